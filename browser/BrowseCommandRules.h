@@ -22,8 +22,11 @@ struct BrowseCommandFacts {
     bool thumbnailListEnabled { true };
     int count { 0 };           // cells of the current view
     int selectedAll { 0 };     // every selected item
-    int selectedItems { 0 };   // selected items that are available, containers included
-    int selectedFiles { 0 };   // the same without containers
+    // Selected items that are available, containers included, and the same
+    // without containers: counted to two at most, unless every item is
+    // selected and available or the view is a media server's.
+    int selectedItems { 0 };
+    int selectedFiles { 0 };
     int allFiles { 0 };        // available files of the view: the count at a media server, else 0 or 1
     bool selectedFilesCopyAllowed { true }; // every selected file allows copying
     bool allFilesCopyAllowed { true };

@@ -1031,9 +1031,23 @@ BrowseCommandFacts LumarcSceneBrowse::GatherFacts() const
     facts.selectedAll = selectedAll.Count();
     if (facts.selectedAll > 0)
         facts.firstSelectedDeleteAllowed = selectedAll.At(0)->IsDeleteAllowed() != FALSE;
+    // The rules ask whether none, one or more than one selected item and file
+    // is available, whether every item is selected and available, and at a
+    // media server whether every selected file allows copying. Each item
+    // asked costs a look at the disk, so the items are asked only until that
+    // is known: with most of a folder of 100,000 photos selected, reading
+    // every file took seconds for every menu shown. The counts may stop at
+    // two.
+    const bool media = facts.finderType == FinderType::MediaServer;
+    const bool everyItemSelected = facts.selectedAll == facts.count;
+    bool oneMissing = false;
     for (const WrapCoreRef& item : selectedAll) {
-        if (!PhotoListView::IsAvailable(item.Get()))
+        if (!media && facts.selectedItems >= 2 && facts.selectedFiles >= 2 && (!everyItemSelected || oneMissing))
+            break;
+        if (!PhotoListView::IsAvailable(item.Get())) {
+            oneMissing = true;
             continue;
+        }
         ++facts.selectedItems;
         if (!PhotoListView::IsContainer(item.Get())) {
             ++facts.selectedFiles;

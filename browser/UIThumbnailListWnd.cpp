@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 #include <strings.h>
 
 namespace {
@@ -1286,8 +1287,22 @@ BOOL UIThumbnailListWnd::StepCells()
     return changed;
 }
 
+DWORD UIThumbnailListWnd::SetTickBudget(DWORD milliseconds)
+{
+    const DWORD previous = m_tickBudget;
+    m_tickBudget = milliseconds;
+    return previous;
+}
+
+bool UIThumbnailListWnd::OverTickBudget() const
+{
+    return m_tickBudget != INFINITE
+        && std::chrono::steady_clock::now() - m_tickStart >= std::chrono::milliseconds(m_tickBudget);
+}
+
 LRESULT UIThumbnailListWnd::OnTick(WPARAM, LPARAM)
 {
+    m_tickStart = std::chrono::steady_clock::now();
     if (IsWindowVisible() && IsWindowEnabled()) {
         if (m_datesArrived && !m_buttonDown && !m_dragging) {
             m_datesArrived = FALSE;
@@ -1431,7 +1446,10 @@ void UIThumbnailListWnd::RenderDamage()
         return rect.left >= client.left && rect.top >= client.top && rect.right <= client.right
             && rect.bottom <= client.bottom && rect.right <= canvas.GetWidth() && rect.bottom <= canvas.GetHeight();
     };
-    std::vector<std::vector<BYTE>> copies(near.size());
+    // Where each copied cell's pixels start in m_movedPixels (none: drawn).
+    constexpr size_t kNotCopied = SIZE_MAX;
+    std::vector<size_t> copyAt(near.size(), kNotCopied);
+    size_t copiedBytes = 0;
     for (size_t i = 0; i < near.size(); ++i) {
         RenderCell* cell = near[i];
         if (!redrawn[i] || !m_drawnAt.count(cell) || m_newLook.count(cell) || !cell->HasDrawn()
@@ -1448,48 +1466,137 @@ void UIThumbnailListWnd::RenderDamage()
         if (!alone)
             continue;
         const size_t rowBytes = static_cast<size_t>(own.right - own.left) * bytesPerPixel;
-        std::vector<BYTE>& copy = copies[i];
-        copy.resize(rowBytes * static_cast<size_t>(own.bottom - own.top));
+        const size_t bytes = rowBytes * static_cast<size_t>(own.bottom - own.top);
+        if (m_movedPixels.size() < copiedBytes + bytes)
+            m_movedPixels.resize(copiedBytes + bytes);
+        copyAt[i] = copiedBytes;
+        BYTE* copy = m_movedPixels.data() + copiedBytes;
+        copiedBytes += bytes;
         for (LONG y = own.top; y < own.bottom; ++y)
-            std::memcpy(copy.data() + rowBytes * static_cast<size_t>(y - own.top),
+            std::memcpy(copy + rowBytes * static_cast<size_t>(y - own.top),
                         canvas.GetLine(y) + static_cast<size_t>(own.left) * bytesPerPixel, rowBytes);
     }
-    // Cleared as ClearBackBuffer clears, then the cells in the frame's order.
-    if (HDC dc = canvas.GetDC())
-        SelectClipRgn(dc, nullptr);
-    for (const RECT& area : areas) {
-        const LONG left = std::clamp<LONG>(area.left, 0, canvas.GetWidth());
-        const LONG right = std::clamp<LONG>(area.right, 0, canvas.GetWidth());
-        const LONG bottom = std::clamp<LONG>(area.bottom, 0, canvas.GetHeight());
-        if (right <= left)
-            continue;
-        const size_t bytes = static_cast<size_t>(right - left) * bytesPerPixel;
-        for (LONG y = std::max<LONG>(area.top, 0); y < bottom; ++y)
-            std::memset(canvas.GetLine(y) + static_cast<size_t>(left) * bytesPerPixel, GetRValue(m_listBackground),
-                        bytes);
-    }
+    // The damage falls apart into groups that share no pixel: overlapping
+    // areas, and a cell with every area that meets where it stands and where
+    // the frame has it. A group is drawn whole in one tick, so a frame never
+    // shows a cell twice or half drawn, and each group's pixels end as a
+    // drawing of all would leave them. Once the tick has used its budget the
+    // groups left wait for the next tick (a part landing in view and many
+    // thumbnails arriving at once are drawn over two or three ticks instead
+    // of holding up input for one long one).
+    const size_t areaCount = areas.size();
+    std::vector<size_t> parent(areaCount + near.size());
+    std::iota(parent.begin(), parent.end(), size_t { 0 });
+    auto root = [&](size_t node) {
+        while (parent[node] != node)
+            node = parent[node] = parent[parent[node]];
+        return node;
+    };
+    auto join = [&](size_t a, size_t b) { parent[root(a)] = root(b); };
+    for (size_t a = 0; a < areaCount; ++a)
+        for (size_t b = a + 1; b < areaCount; ++b)
+            if (RectsMeet(areas[a], areas[b]))
+                join(a, b);
     for (size_t i = 0; i < near.size(); ++i) {
         if (!redrawn[i])
             continue;
-        if (!copies[i].empty()) {
-            const RECT& to = shown[i];
-            const size_t rowBytes = static_cast<size_t>(to.right - to.left) * bytesPerPixel;
-            const LONG left = std::max<LONG>(to.left, 0);
-            const LONG right = std::min<LONG>(to.right, canvas.GetWidth());
+        for (size_t a = 0; a < areaCount; ++a)
+            if (RectsMeet(areas[a], shown[i]) || RectsMeet(areas[a], before[i]))
+                join(areaCount + i, a);
+    }
+    if (HDC dc = canvas.GetDC())
+        SelectClipRgn(dc, nullptr);
+    // Each group is cleared as ClearBackBuffer clears, then its cells are
+    // drawn in the frame's order.
+    std::vector<char> drawnGroup(parent.size(), 0);
+    std::vector<char> decided(parent.size(), 0);
+    auto drawGroup = [&](size_t group) {
+        drawnGroup[group] = 1;
+        for (size_t a = 0; a < areaCount; ++a) {
+            if (root(a) != group)
+                continue;
+            const RECT& area = areas[a];
+            const LONG left = std::clamp<LONG>(area.left, 0, canvas.GetWidth());
+            const LONG right = std::clamp<LONG>(area.right, 0, canvas.GetWidth());
+            const LONG bottom = std::clamp<LONG>(area.bottom, 0, canvas.GetHeight());
             if (right <= left)
                 continue;
-            for (LONG y = std::max<LONG>(to.top, 0); y < std::min<LONG>(to.bottom, canvas.GetHeight()); ++y)
-                std::memcpy(canvas.GetLine(y) + static_cast<size_t>(left) * bytesPerPixel,
-                            copies[i].data() + rowBytes * static_cast<size_t>(y - to.top)
-                                + static_cast<size_t>(left - to.left) * bytesPerPixel,
-                            static_cast<size_t>(right - left) * bytesPerPixel);
-            continue;
+            const size_t bytes = static_cast<size_t>(right - left) * bytesPerPixel;
+            for (LONG y = std::max<LONG>(area.top, 0); y < bottom; ++y)
+                std::memset(canvas.GetLine(y) + static_cast<size_t>(left) * bytesPerPixel,
+                            GetRValue(m_listBackground), bytes);
         }
-        const POINT origin { shown[i].left, shown[i].top };
-        near[i]->DrawToImageAt(&canvas, &origin, &client, 0, 0);
+        for (size_t i = 0; i < near.size(); ++i) {
+            if (!redrawn[i] || root(areaCount + i) != group)
+                continue;
+            if (copyAt[i] != kNotCopied) {
+                const RECT& to = shown[i];
+                const size_t rowBytes = static_cast<size_t>(to.right - to.left) * bytesPerPixel;
+                const LONG left = std::max<LONG>(to.left, 0);
+                const LONG right = std::min<LONG>(to.right, canvas.GetWidth());
+                if (right <= left)
+                    continue;
+                for (LONG y = std::max<LONG>(to.top, 0); y < std::min<LONG>(to.bottom, canvas.GetHeight()); ++y)
+                    std::memcpy(canvas.GetLine(y) + static_cast<size_t>(left) * bytesPerPixel,
+                                m_movedPixels.data() + copyAt[i] + rowBytes * static_cast<size_t>(y - to.top)
+                                    + static_cast<size_t>(left - to.left) * bytesPerPixel,
+                                static_cast<size_t>(right - left) * bytesPerPixel);
+                continue;
+            }
+            const POINT origin { shown[i].left, shown[i].top };
+            near[i]->DrawToImageAt(&canvas, &origin, &client, 0, 0);
+        }
+    };
+    // The groups in the order of their first cell, then those of areas alone.
+    std::vector<size_t> order;
+    for (size_t i = 0; i < near.size(); ++i)
+        if (redrawn[i])
+            order.push_back(areaCount + i);
+    for (size_t a = 0; a < areaCount; ++a)
+        order.push_back(a);
+    bool drewAny = false;
+    for (size_t node : order) {
+        const size_t group = root(node);
+        if (decided[group])
+            continue;
+        decided[group] = 1;
+        if (drewAny && OverTickBudget())
+            continue;
+        drawGroup(group);
+        drewAny = true;
     }
     canvas.ReleaseDC();
-    FrameDrawn();
+    // What the frame now holds: the cells drawn are forgotten; those left
+    // over keep where the frame has them, and their damage waits.
+    std::vector<RECT> left;
+    for (size_t a = 0; a < areaCount; ++a)
+        if (!drawnGroup[root(a)])
+            left.push_back(areas[a]);
+    if (left.empty()) {
+        FrameDrawn();
+    } else {
+        auto meetsLeft = [&](const RECT& place) {
+            return std::any_of(left.begin(), left.end(), [&](const RECT& area) { return RectsMeet(area, place); });
+        };
+        for (size_t i = 0; i < near.size(); ++i)
+            if (redrawn[i] && drawnGroup[root(areaCount + i)]) {
+                m_drawnAt.erase(near[i]);
+                m_newLook.erase(near[i]);
+            }
+        for (auto at = m_drawnAt.begin(); at != m_drawnAt.end();) {
+            if (!nearSet.count(at->first) && !meetsLeft(OffsetRectBy(at->second, -scroll.x, -scroll.y)))
+                at = m_drawnAt.erase(at);
+            else
+                ++at;
+        }
+        m_goneAt.erase(std::remove_if(m_goneAt.begin(), m_goneAt.end(),
+                                      [&](const RECT& place) {
+                                          return !meetsLeft(OffsetRectBy(place, -scroll.x, -scroll.y));
+                                      }),
+                       m_goneAt.end());
+        for (const RECT& area : left)
+            AddDamage(OffsetRectBy(area, scroll.x, scroll.y));
+    }
     if (m_raiseVisible) {
         std::vector<const WrapCore*> waiting;
         for (size_t i = 0; i < near.size(); ++i)
@@ -1498,9 +1605,10 @@ void UIThumbnailListWnd::RenderDamage()
         GetDataCacheManager()->RaisePriorities(waiting);
         m_raiseVisible = FALSE;
     }
-    // The paint copies only these places into the window.
-    for (const RECT& area : areas)
-        InvalidateRect(&area, FALSE);
+    // The paint copies only the places drawn into the window.
+    for (size_t a = 0; a < areaCount; ++a)
+        if (drawnGroup[root(a)])
+            InvalidateRect(&areas[a], FALSE);
     m_framePending = TRUE;
 }
 

@@ -21,6 +21,7 @@
 #include "uikit/DragAutoScroller.h"
 #include "uikit/UIDropTargetAdapter.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -60,6 +61,10 @@ public:
     // thumbnails are made again. TRUE.
     BOOL Refresh(BOOL resetThumbnails);
     const std::string& GetSettingsPrefix() const { return m_settingsPrefix; }
+    // How long a tick may spend before it leaves the changed cells it has not
+    // drawn yet to the next tick (a group of touching cells is drawn whole);
+    // INFINITE draws all in every tick. Answers the previous budget.
+    DWORD SetTickBudget(DWORD milliseconds);
 
     // PhotoListView
     DWORD ViewKind() const override { return kThumbnailListKind; }
@@ -312,6 +317,17 @@ private:
     std::unordered_map<RenderCell*, RECT> m_drawnAt;
     std::unordered_set<RenderCell*> m_newLook;
     std::vector<RECT> m_goneAt;
+    // The pixels of the cells copied in a tick, kept from tick to tick: on
+    // this kind of machine memory new to the process costs a fault a page,
+    // and a tick that moved forty cells took 5-28 ms of processor time to
+    // allocate their copies afresh.
+    std::vector<BYTE> m_movedPixels;
+    // The tick's budget (SetTickBudget) and when the tick being handled began.
+    static constexpr DWORD kTickBudgetMs = 8;
+    DWORD m_tickBudget { kTickBudgetMs };
+    std::chrono::steady_clock::time_point m_tickStart {};
+    // Whether the tick being handled has used its budget.
+    bool OverTickBudget() const;
     // Forgets what the last frame held of the cells (a new frame is drawn).
     void FrameDrawn();
     BOOL m_raiseVisible { TRUE };

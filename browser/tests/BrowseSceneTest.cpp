@@ -127,6 +127,49 @@ TEST_F(BrowseSceneTest, AFolderLocationShowsItsPhotosAndIsRemembered)
     EXPECT_EQ(facts.finderType, FinderType::Folder);
 }
 
+// The commands' rules ask whether none, one or several selected photos are
+// there, and whether every photo is selected and there: the disk is asked
+// about the selected photos only until that is known (a menu over 100,000
+// selected photos read every file), and the commands are enabled as before.
+TEST_F(BrowseSceneTest, TheCommandsAskTheDiskAboutTheSelectionOnlyUntilTheirRulesAreAnswered)
+{
+    MakePhotos(5);
+    ShowFolder(5);
+    auto enabled = [](const BrowseCommandFacts& facts, UINT id) {
+        CommandState state;
+        EXPECT_TRUE(GetBrowseCommandState(id, facts, state)) << id;
+        return state.enabled;
+    };
+    ClickCell(0);
+    ClickCell(3, MK_SHIFT);
+    browsertest::Settle(200);
+    BrowseCommandFacts facts = m_scene->GatherFacts();
+    EXPECT_EQ(facts.selectedAll, 4);
+    EXPECT_EQ(facts.selectedFiles, 2) << "every selected file was asked for";
+    EXPECT_TRUE(enabled(facts, ID_BROWSE_SELECT_ALL));
+    EXPECT_FALSE(enabled(facts, ID_EXIF_INFORMATION));
+    EXPECT_TRUE(enabled(facts, ID_SELECT_NONE));
+
+    // Every photo selected: each is asked for, since one gone (and not yet
+    // dropped from the list) leaves Select All enabled.
+    ClickCell(4, MK_SHIFT);
+    browsertest::Settle(200);
+    facts = m_scene->GatherFacts();
+    EXPECT_EQ(facts.selectedItems, 5);
+    EXPECT_FALSE(enabled(facts, ID_BROWSE_SELECT_ALL));
+    ASSERT_TRUE(std::filesystem::remove(m_paths[2]));
+    facts = m_scene->GatherFacts(); // before the watcher drops its cell
+    ASSERT_EQ(facts.selectedAll, 5);
+    EXPECT_TRUE(enabled(facts, ID_BROWSE_SELECT_ALL));
+    EXPECT_TRUE(enabled(facts, ID_BROWSE_COPY));
+
+    ClickCell(1);
+    browsertest::Settle(200);
+    facts = m_scene->GatherFacts();
+    EXPECT_EQ(facts.selectedFiles, 1);
+    EXPECT_TRUE(enabled(facts, ID_EXIF_INFORMATION));
+}
+
 // The folder shown when the program closed was removed or renamed by another
 // program before the next start: the scene opens on the Pictures folder, not
 // on a folder that no longer exists.

@@ -82,6 +82,15 @@ public:
         SetThumbnail(std::move(picture));
         return TRUE;
     }
+    // A thumbnail of one grey made anew, as when the file changed.
+    void Repaint(BYTE grey)
+    {
+        auto picture = std::make_shared<TImage>();
+        picture->Create(40, 30, 24);
+        for (LONG y = 0; y < picture->GetHeight(); ++y)
+            std::memset(picture->GetLine(y), grey, static_cast<size_t>(picture->GetWidth()) * 3);
+        SetThumbnail(std::move(picture));
+    }
 };
 
 // Lists a few screens of photos at once and hands over further parts when
@@ -1216,6 +1225,9 @@ TEST_F(ThumbnailListTest, EachTickShowsWhatAFullRepaintShowsWhileCellsMove)
                 MakeList();
             }
             ASSERT_EQ(m_list->GetMoveStrategy()->Tag(), glide ? MoveStrategyNorm::kTag : MoveStrategyNone::kTag);
+            // Each tick draws all it has to, however slow the machine (a tick
+            // past its budget is the next test's).
+            m_list->SetTickBudget(INFINITE);
             m_list->SetSortMode(order.mode);
             m_list->SetSortDescending(order.descending);
             auto* finder = new PartsFinder;
@@ -1318,6 +1330,97 @@ TEST_F(ThumbnailListTest, EachTickShowsWhatAFullRepaintShowsWhileCellsMove)
             if (HasFailure())
                 return;
         }
+    }
+}
+
+// A tick draws the cells that changed until its budget is spent and leaves
+// the rest to the next ticks, so that input never waits for a long one: a
+// group of touching cells is drawn whole, so no frame shows a cell half drawn,
+// and the picture ends as a full repaint draws it.
+TEST_F(ThumbnailListTest, ATickPastItsBudgetLeavesWholeCellsToTheNextTicks)
+{
+    MakeList();
+    auto* finder = new PartsFinder;
+    m_list->SetWrapCoreFinder(finder);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == PartsFinder::kListedAtOnce; }));
+    CRect client;
+    m_list->GetClientRect(&client);
+    const CPoint scroll = m_list->GetScrollPosition();
+    // The cells wholly in view, in their places and with their thumbnails.
+    std::vector<RenderCell*> inView;
+    ASSERT_TRUE(browsertest::PumpUntil([&] {
+        inView.clear();
+        for (RenderCell* cell : m_list->GetCells()) {
+            RECT shown = *cell->GetItemRect();
+            OffsetRect(&shown, -scroll.x, -scroll.y);
+            RECT meet;
+            if (IntersectRect(&meet, &shown, &client) && EqualRect(&meet, &shown))
+                inView.push_back(cell);
+        }
+        return inView.size() >= 6 && std::all_of(inView.begin(), inView.end(), [](RenderCell* cell) {
+                   return cell->GetItem()->HasThumbnail() && EqualRect(cell->GetItemRect(), &cell->GetCurrentRect());
+               });
+    }));
+    browsertest::Settle(200);
+    m_list->SendMessage(WM_TICK, 0, 0);
+    m_list->UpdateWindow();
+    const lum::user::WindowPixels before = lum::user::GrabWindowPixels(m_list->m_hWnd);
+
+    // Every cell wholly in view gets a new thumbnail at once; the ticks get
+    // no time to draw them.
+    m_list->SetTickBudget(0);
+    for (size_t i = 0; i < inView.size(); ++i) {
+        auto* photo = static_cast<MemoryPhoto*>(inView[i]->GetItem());
+        photo->Repaint(static_cast<BYTE>(20 + 30 * (i % 7)));
+        m_list->SendMessage(WM_THUMBNAIL_READY, static_cast<WPARAM>(photo->GetId()), reinterpret_cast<LPARAM>(finder));
+    }
+    std::vector<lum::user::WindowPixels> frames;
+    RECT firstUpdate {};
+    for (size_t tick = 0; tick < inView.size() + 4; ++tick) {
+        m_list->SendMessage(WM_TICK, 0, 0);
+        if (tick == 0)
+            m_list->GetUpdateRect(&firstUpdate, FALSE);
+        m_list->UpdateWindow();
+        frames.push_back(lum::user::GrabWindowPixels(m_list->m_hWnd));
+    }
+    // The first tick drew one cell: the others were left for later ticks.
+    const RECT& oneCell = inView.front()->GetCurrentRect();
+    EXPECT_LE(firstUpdate.right - firstUpdate.left, oneCell.right - oneCell.left);
+    EXPECT_LE(firstUpdate.bottom - firstUpdate.top, oneCell.bottom - oneCell.top);
+    EXPECT_NE(frames.front().pixels, frames.back().pixels) << "the first tick drew every cell";
+
+    // The same moment drawn whole: one pixel down and back draws the view.
+    m_list->ScrollToPosition(scroll.x, scroll.y + 1);
+    m_list->ScrollToPosition(scroll.x, scroll.y);
+    m_list->UpdateWindow();
+    const lum::user::WindowPixels full = lum::user::GrabWindowPixels(m_list->m_hWnd);
+    ASSERT_EQ(full.pixels.size(), frames.back().pixels.size());
+    EXPECT_EQ(frames.back().pixels, full.pixels) << "the ticks left the picture unlike a full repaint";
+    ASSERT_NE(before.pixels, full.pixels) << "the new thumbnails do not show";
+
+    // In every frame each cell shows its old look or its new one, whole, and
+    // no pixel is unlike both.
+    for (size_t f = 0; f < frames.size(); ++f) {
+        for (RenderCell* cell : inView) {
+            RECT shown = cell->GetCurrentRect();
+            OffsetRect(&shown, -scroll.x, -scroll.y);
+            bool asBefore = true;
+            bool asAfter = true;
+            for (LONG y = shown.top; y < shown.bottom; ++y)
+                for (LONG x = shown.left; x < shown.right; ++x) {
+                    const size_t at = static_cast<size_t>(y) * static_cast<size_t>(full.width) + static_cast<size_t>(x);
+                    asBefore = asBefore && frames[f].pixels[at] == before.pixels[at];
+                    asAfter = asAfter && frames[f].pixels[at] == full.pixels[at];
+                }
+            EXPECT_TRUE(asBefore || asAfter) << "frame " << f << ": a cell at " << shown.left << "," << shown.top
+                                             << " half drawn";
+        }
+        for (size_t at = 0; at < full.pixels.size(); ++at)
+            if (frames[f].pixels[at] != before.pixels[at] && frames[f].pixels[at] != full.pixels[at]) {
+                ADD_FAILURE() << "frame " << f << ": a pixel in row " << at / static_cast<size_t>(full.width)
+                              << " unlike before and after";
+                break;
+            }
     }
 }
 
