@@ -97,7 +97,11 @@
 // per process, 18 pairs (load 3.7-14.2): 1.61 x (1.20-2.65) before the helper
 // kept decoding to the end of the screen and freed blocks were kept for the
 // next decode, 1.36 x (0.93-3.18) after; 1.10 x in the visits that had both
-// cores (bench/README.md).
+// cores (bench/README.md). 16 more pairs (2026-12-17, load 2-42): main 1.36 x
+// median (1.08-2.03), 1.20 x in the visits that had both cores; the first
+// files' heads read ahead at once and large pages for files read whole gave
+// the same (1.36 x) and were not kept. The list takes its sort from the home's
+// settings: run it in a home of its own for the order by path.
 #include "BenchPhotos.h"
 
 #include "appshared/SceneManager.h"
