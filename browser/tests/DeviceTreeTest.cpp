@@ -157,6 +157,16 @@ void RightClick(HWND window, POINT client)
 
 using browsertest::DroppedFiles;
 
+// The row under `parent` whose text is `text`, or null.
+template <typename Tree>
+UITreeItem* TreeChildNamed(Tree& tree, UITreeItem* parent, const std::string& text)
+{
+    for (UITreeItem* item = tree.GetChildItem(parent); item; item = tree.GetNextSiblingItem(item))
+        if (item->GetText() && text == item->GetText())
+            return item;
+    return nullptr;
+}
+
 class DeviceTree : public ::testing::Test {
 protected:
     void SetUp() override
@@ -456,13 +466,7 @@ protected:
         }
         return why;
     }
-    UITreeItem* ChildNamed(UITreeItem* parent, const std::string& text)
-    {
-        for (UITreeItem* item = tree.GetChildItem(parent); item; item = tree.GetNextSiblingItem(item))
-            if (item->GetText() && text == item->GetText())
-                return item;
-        return nullptr;
-    }
+    UITreeItem* ChildNamed(UITreeItem* parent, const std::string& text) { return TreeChildNamed(tree, parent, text); }
     onlinetest::MediaServerProcess server;
 };
 
@@ -607,18 +611,12 @@ void ListServerPictures(SceneWindow& window, const char* server, int photos)
     LumarcSceneBrowse& scene = window.scene;
     window.ClickTab(3);
     UITreeCtrlDirPeriBrowseFiles& devices = *scene.GetDeviceTree();
-    const auto childNamed = [&](UITreeItem* parent, const char* text) -> UITreeItem* {
-        for (UITreeItem* item = devices.GetChildItem(parent); item; item = devices.GetNextSiblingItem(item))
-            if (item->GetText() && std::string(item->GetText()) == text)
-                return item;
-        return nullptr;
-    };
     UITreeItem* item = devices.FindItemByType(kTreeNetworkRoot);
     ASSERT_NE(item, nullptr);
     for (const char* next : { server, "Pictures", "All Pictures" }) {
         browsertest::Click(devices.m_hWnd, RowMiddle(devices, item));
         UITreeItem* parent = item;
-        ASSERT_TRUE(browsertest::PumpUntil([&] { return (item = childNamed(parent, next)) != nullptr; }, 30000))
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return (item = TreeChildNamed(devices, parent, next)) != nullptr; }, 30000))
             << next << " was not listed";
     }
     browsertest::Click(devices.m_hWnd, RowMiddle(devices, item));
@@ -1288,18 +1286,12 @@ TEST_F(LiveDeviceTree, AKilledServerBeingBrowsedIsSaidNotToAnswer)
     ASSERT_TRUE(window.made);
     window.ClickTab(3);
     UITreeCtrlDirPeriBrowseFiles& devices = *window.scene.GetDeviceTree();
-    const auto childNamed = [&](UITreeItem* parent, const char* text) -> UITreeItem* {
-        for (UITreeItem* child = devices.GetChildItem(parent); child; child = devices.GetNextSiblingItem(child))
-            if (child->GetText() && std::string(child->GetText()) == text)
-                return child;
-        return nullptr;
-    };
     UITreeItem* item = devices.FindItemByType(kTreeNetworkRoot);
     UITreeItem* nas = nullptr;
     for (const char* next : { "KilledNAS", "Pictures", "All Pictures" }) {
         browsertest::Click(devices.m_hWnd, RowMiddle(devices, item));
         UITreeItem* parent = item;
-        ASSERT_TRUE(browsertest::PumpUntil([&] { return (item = childNamed(parent, next)) != nullptr; }, 30000))
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return (item = TreeChildNamed(devices, parent, next)) != nullptr; }, 30000))
             << next << " was not listed";
         if (!nas)
             nas = item;
@@ -1362,19 +1354,13 @@ TEST_F(LiveDeviceTree, BackAndNextToTheFoldersOfAStoppedServerSayItDoesNotAnswer
     ASSERT_TRUE(window.made);
     window.ClickTab(3);
     UITreeCtrlDirPeriBrowseFiles& devices = *window.scene.GetDeviceTree();
-    const auto childNamed = [&](UITreeItem* parent, const char* text) -> UITreeItem* {
-        for (UITreeItem* child = devices.GetChildItem(parent); child; child = devices.GetNextSiblingItem(child))
-            if (child->GetText() && std::string(child->GetText()) == text)
-                return child;
-        return nullptr;
-    };
     UITreeItem* network = devices.FindItemByType(kTreeNetworkRoot);
     UITreeItem* item = network;
     const DWORD searched = GetTickCount();
     for (const char* next : { "StoppedNAS", "Pictures", "All Pictures" }) {
         browsertest::Click(devices.m_hWnd, RowMiddle(devices, item));
         UITreeItem* parent = item;
-        ASSERT_TRUE(browsertest::PumpUntil([&] { return (item = childNamed(parent, next)) != nullptr; }, 30000))
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return (item = TreeChildNamed(devices, parent, next)) != nullptr; }, 30000))
             << next << " was not listed";
     }
     browsertest::Click(devices.m_hWnd, RowMiddle(devices, item));
@@ -1382,7 +1368,7 @@ TEST_F(LiveDeviceTree, BackAndNextToTheFoldersOfAStoppedServerSayItDoesNotAnswer
     ASSERT_TRUE(browsertest::PumpUntil([&] { return list->Count() == 2; }, 30000)) << "the photos were not listed";
 
     server.Stop();
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return childNamed(network, "StoppedNAS") == nullptr; }, 30000))
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return TreeChildNamed(devices, network, "StoppedNAS") == nullptr; }, 30000))
         << "the stopped server stayed in the tree";
     // The search of the network's first click ends (it then says that no
     // server was found, since none is left).
@@ -1419,7 +1405,7 @@ TEST_F(LiveDeviceTree, BackAndNextToTheFoldersOfAStoppedServerSayItDoesNotAnswer
 
     // Started again, the server is back in the tree: Back says nothing of it.
     ASSERT_EQ(StartServer(dir, "minidlna", "StoppedNAS", 8217, 2), "");
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return childNamed(network, "StoppedNAS") != nullptr; }, 30000))
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return TreeChildNamed(devices, network, "StoppedNAS") != nullptr; }, 30000))
         << "the server did not come back";
     app.shown.clear();
     CRect rect;
