@@ -21,6 +21,7 @@
 #include "import/AcquisitionSource.h"
 #include "import/ImportFileItem.h"
 #include "import/ImportLog.h"
+#include "kernel/MountTable.h"
 
 #include "cameras.h"
 #include "kernel_files.h"
@@ -163,6 +164,15 @@ void BenchLog(const std::string& root)
 {
     const int files = 10000;
     std::string card = root + "/logcard";
+    // The log is written only at a mounted card's root: the folder is one,
+    // as the desktop would have mounted it.
+    lum::kernel::TestMount mounted;
+    mounted.entry.mountPoint = card;
+    mounted.entry.fsType = "vfat";
+    mounted.entry.source = "/dev/sdz1";
+    mounted.label = "CARD";
+    mounted.driveType = DRIVE_REMOVABLE;
+    lum::kernel::SetTestMounts({ mounted });
     std::vector<std::string> paths;
     for (int i = 1; i <= files; ++i) {
         char name[64];
@@ -203,6 +213,7 @@ void BenchLog(const std::string& root)
             std::exit(1);
         }
     }
+    lum::kernel::SetTestMounts({});
     fs::remove_all(card);
     std::printf("log      %d files checked in %.1f ms   target 200 ms   %s\n", files, best * 1000,
                 best <= 0.2 ? "met" : "NOT MET");

@@ -128,6 +128,13 @@ HANDLE CreateTemporary(const std::string& path)
     return INVALID_HANDLE_VALUE;
 }
 
+// The drive is still the root of a mounted volume: a medium's mount point
+// with the medium in it, not a folder it left behind nor the main disk's root.
+bool IsMediumRoot(const std::string& drive)
+{
+    return !drive.empty() && GetPathDriveLength(drive.c_str()) == static_cast<int>(drive.size());
+}
+
 } // namespace
 
 ImportLog::ImportLog(const char* path) : m_drive(path ? path : ""), m_logName(GetLogFileName()) { }
@@ -299,6 +306,16 @@ void ImportLog::Warn() const { GetImportPrompts().Show(LoadImportString(IDS_IMPO
 
 bool ImportLog::Save(bool quiet)
 {
+    // A card taken out may leave its mount point behind, a fixed folder on
+    // the main disk: a log written there would be lost to the card, whose
+    // pictures would then be offered again as new. So the drive must still
+    // be the root of a mounted volume, and its entries stay untouched (the
+    // prune would drop every one of a card that is gone).
+    if (!IsMediumRoot(m_drive)) {
+        if (!quiet)
+            Warn();
+        return false;
+    }
     Prune();
     std::stable_sort(m_entries.begin(), m_entries.end(), [](const ImportLogEntry& a, const ImportLogEntry& b) {
         int folder = _stricmp(a.folder.c_str(), b.folder.c_str());

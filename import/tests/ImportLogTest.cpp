@@ -205,6 +205,50 @@ TEST_F(ImportLogTest, ADifferentMediumEmptiesTheEntries)
     EXPECT_TRUE(log.GetEntries().empty()) << "the drive text was emptied: another medium";
 }
 
+// A card taken out while its pictures were copied leaves its mount point
+// behind when that folder is fixed (a line of the file-system table, a rule
+// of the desktop): the log then belongs to the card, never to that empty
+// folder on the main disk, or the card's pictures would be offered again as
+// new when it comes back. The save says it failed, as for a locked card.
+TEST_F(ImportLogTest, ACardTakenOutBeforeTheSaveGetsNoLogInItsLeftoverFolder)
+{
+    const std::string foreign = card.Put("DCIM/100CANON/IMG_0001.JPG");
+    {
+        SCOPED_TRACE("the desktop's mount");
+        ImportLog log;
+        log.SetDrive(card.root().c_str());
+        log.AddFile(foreign.c_str());
+        lum::kernel::SetTestMounts({}); // taken out; the folder stays
+        EXPECT_FALSE(log.Save(false));
+        ASSERT_EQ(prompts.texts.size(), 1u);
+        EXPECT_EQ(prompts.texts[0], LoadImportString(IDS_IMPORT_LOG_FAILED));
+        EXPECT_FALSE(fs::exists(log.GetLogPath()));
+        EXPECT_FALSE(fs::exists(log.GetTempPath()));
+        EXPECT_FALSE(log.Save(true));
+        EXPECT_EQ(prompts.texts.size(), 1u) << "quiet";
+        EXPECT_FALSE(fs::exists(log.GetLogPath()));
+    }
+    {
+        SCOPED_TRACE("a real mount");
+        prompts.texts.clear();
+        const std::string fixed = dir.path() + "/fixed";
+        auto disk = std::make_unique<SmallDisk>(fixed, 1 << 20);
+        if (!disk->Why().empty())
+            GTEST_SKIP() << "no mount of its own: " << disk->Why();
+        const std::string picture = fixed + "/DCIM/100CANON/IMG_0001.JPG";
+        ImportTempDir::Write(picture, "picture");
+        ImportLog log;
+        log.SetDrive(fixed.c_str());
+        ASSERT_EQ(log.GetDrive(), fixed);
+        log.AddFile(picture.c_str());
+        disk.reset(); // taken out; the folder stays
+        ASSERT_TRUE(fs::is_directory(fixed));
+        EXPECT_FALSE(log.Save(false));
+        EXPECT_EQ(prompts.texts.size(), 1u);
+        EXPECT_TRUE(fs::is_empty(fixed)) << "nothing written on the main disk";
+    }
+}
+
 TEST(ImportLogNameTest, TheLogNameComesFromTheSettingsTheIdentityOrANewUuid)
 {
     RegKey acquire(RegKey::UserProgramVersion, "Acquire");

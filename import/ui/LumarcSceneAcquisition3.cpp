@@ -897,9 +897,10 @@ int LumarcSceneAcquisition3::DeleteCurrent(int index)
         db->DeletePhoto(photo, TRUE);
     }
     m_history.Clear(false);
-    // The photo now at that place, or the first when the last one went.
+    // The photo now at that place (the one after the deleted photo), or the
+    // first when the last one went.
     m_current = -1;
-    ShowImage(index < m_items->Count() - 1 ? index : 0);
+    ShowImage(index < m_items->Count() ? index : 0);
     return 1;
 }
 

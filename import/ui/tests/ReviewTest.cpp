@@ -168,6 +168,39 @@ TEST_F(Review, DeletingAPhotoShowsTheOneNowInItsPlaceOrTheFirst)
     }
 }
 
+// The photo after the deleted one takes its place, the next-to-last's too (it
+// once jumped to the first), and so does one whose file another program
+// removed meanwhile.
+TEST_F(Review, DeletingTheNextToLastOrAGonePhotoShowsTheOneAfterIt)
+{
+    const struct {
+        int count;
+        int deleted;
+        bool gone; // its file removed before the deletion
+    } cases[] = { { 3, 1, false }, { 3, 1, true }, { 4, 1, true }, { 4, 2, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("deleting photo " + std::to_string(c.deleted + 1) + " of " + std::to_string(c.count)
+                     + (c.gone ? ", its file gone" : ""));
+        paths.clear();
+        fs::remove_all(wiztest::PictureFolder() + "/Trip");
+        LumarcSceneAcquisition3* review = Open(c.count);
+        ASSERT_NE(review, nullptr);
+        ASSERT_TRUE(WaitForDecode(review));
+        review->ShowImage(c.deleted);
+        ASSERT_TRUE(WaitForDecode(review));
+        if (c.gone)
+            fs::remove(paths[static_cast<size_t>(c.deleted)]);
+        wiztest::ScriptedPrompts prompts({ IDOK });
+        uitest::Click(review->GetDeleteButton()->GetSafeHwnd(), POINT { 22, 20 });
+        ASSERT_EQ(prompts.texts.size(), 1u);
+        EXPECT_EQ(review->GetItems()->Count(), c.count - 1);
+        EXPECT_EQ(review->GetCurrentIndex(), c.deleted);
+        EXPECT_STREQ(review->GetItems()->At(review->GetCurrentIndex())->GetPath(),
+                     paths[static_cast<size_t>(c.deleted + 1)].c_str());
+        Manager()->ChangeScene(scenes::kImportSelectDevice);
+    }
+}
+
 TEST_F(Review, FourQuarterTurnsStayAChangeAndSaveTheFileAsItWas)
 {
     LumarcSceneAcquisition3* review = Open(2);
