@@ -148,6 +148,27 @@ TEST_F(OnlineItem, AnAlbumListedAgainWhileAPhotoIsFetchedLeavesTheFetchedItemWho
     EXPECT_EQ(online->GetPhoto()->cacheFlags[GlimmerpostPhoto::kFullPresent], 1);
 }
 
+// Logging out from the tree ends the service and its command layer, while the
+// viewer or a batch dialog may still hold an item of the album: fetching it
+// afterwards fails as a failed download instead of reaching the layer.
+TEST_F(OnlineItem, AnItemKeptPastTheServicesEndFailsItsFetchCleanly)
+{
+    GPImageProp prop = ItemProp("p1", "Beach");
+    prop.fileSize = 100;
+    GlimmerpostPhoto* photo = List({ prop });
+    ASSERT_NE(photo, nullptr);
+    WrapCoreRef item(new WrapCoreForOnlinePhoto(photo, inbox.Window(), nullptr, dir.path().c_str()));
+    auto* online = static_cast<WrapCoreForOnlinePhoto*>(item.Get());
+    GlimmerpostService::Shutdown();
+    const size_t asked = core.Asked().size();
+    EXPECT_NE(online->MakeReady(nullptr, nullptr), 0);
+    EXPECT_FALSE(online->IsReady());
+    EXPECT_EQ(online->GetFullImage(), nullptr);
+    EXPECT_EQ(online->GetPhoto()->RequestThumbnail((dir / "t.jpg").c_str(), inbox.Window()), E_FAIL);
+    EXPECT_EQ(online->RequestThumbnailFile(), 1) << "no service to queue it with";
+    EXPECT_EQ(core.Asked().size(), asked) << "nothing reached the core";
+}
+
 TEST_F(OnlineItem, APhotoHandsOutItsIdAndFullImageUrlNullWhileUnset)
 {
     GlimmerpostPhoto blank(nullptr);
