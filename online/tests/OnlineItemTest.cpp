@@ -169,6 +169,33 @@ TEST_F(OnlineItem, AnItemKeptPastTheServicesEndFailsItsFetchCleanly)
     EXPECT_EQ(core.Asked().size(), asked) << "nothing reached the core";
 }
 
+// The render worker asks for the thumbnail while the main thread's finder
+// reads the item's thumbnail file to queue it: the name is the item's from
+// the start and never changes under the reader.
+TEST_F(OnlineItem, TheThumbnailFileIsNamedBeforeTheWorkerFirstAsksForIt)
+{
+    GlimmerpostPhoto* photo = List({ ItemProp("p1", "Beach") });
+    ASSERT_NE(photo, nullptr);
+    WrapCoreRef item(new WrapCoreForOnlinePhoto(photo, inbox.Window(), nullptr, dir.path().c_str()));
+    auto* online = static_cast<WrapCoreForOnlinePhoto*>(item.Get());
+    const std::string expected = dir / "TNp1.jpg";
+    std::atomic<bool> done { false };
+    std::thread worker([&] {
+        online->CreateThumbnail();
+        done = true;
+    });
+    int reads = 0, wrong = 0;
+    do {
+        ++reads;
+        if (online->GetThumbnailFile() != expected)
+            ++wrong;
+    } while (!done);
+    worker.join();
+    EXPECT_EQ(wrong, 0) << "of " << reads << " reads";
+    EXPECT_EQ(online->GetThumbnailFile(), expected);
+    service->ClearDownloadQueue();
+}
+
 TEST_F(OnlineItem, APhotoHandsOutItsIdAndFullImageUrlNullWhileUnset)
 {
     GlimmerpostPhoto blank(nullptr);
