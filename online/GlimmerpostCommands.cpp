@@ -77,10 +77,15 @@ HWND GlimmerpostCommands::MainWindow()
     return main ? main->GetSafeHwnd() : nullptr;
 }
 
-GlimmerpostCommands::GlimmerpostCommands() : m_doneEvent(CreateEventA(nullptr, FALSE, FALSE, nullptr)) { }
+GlimmerpostCommands::GlimmerpostCommands()
+    : m_doneEvent(CreateEventA(nullptr, FALSE, FALSE, nullptr))
+    , m_link(std::make_shared<GlimmerpostCommandsLink>(this))
+{
+}
 
 GlimmerpostCommands::~GlimmerpostCommands()
 {
+    m_link->Clear();
     CloseWaitWindow(IDOK);
     CloseHandle(m_doneEvent);
 }

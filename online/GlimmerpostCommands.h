@@ -31,6 +31,20 @@ using PhotoVector = std::vector<std::shared_ptr<GlimmerpostPhoto>>;
 
 constexpr UINT WM_ONLINE_ITEM_FAILED = 33787;
 
+// How a photo record reaches the layer that listed it. A record may outlive
+// its layer (an item the viewer or a batch dialog still holds when the user
+// logs out from the tree, which ends the service): once the layer is gone the
+// link answers null, and the record's fetches fail as failed downloads.
+class GlimmerpostCommandsLink {
+public:
+    explicit GlimmerpostCommandsLink(GlimmerpostCommands* layer) : m_layer(layer) { }
+    GlimmerpostCommands* Get() const { return m_layer.load(); }
+    void Clear() { m_layer.store(nullptr); }
+
+private:
+    std::atomic<GlimmerpostCommands*> m_layer;
+};
+
 // A message number from a status detail: 0 nothing, else a string id.
 UINT GlimmerpostMessageForDetail(int detail);
 // The core's status detail as the layers report it.
@@ -58,6 +72,8 @@ public:
     virtual int UploadPhoto(const char* albumId, const char* path, const char* title, int index,
                             TransferProgressProc progress, int* statusOut, void* context) = 0;
     HANDLE GetDoneEvent() const { return m_doneEvent; }
+    // What the layer's photo records hold instead of the layer itself.
+    const std::shared_ptr<GlimmerpostCommandsLink>& GetLink() const { return m_link; }
     // 0 when the status could be read: the session state (0-4) and the detail.
     virtual int GetStatus(int* state, int* detail) = 0;
 
@@ -120,6 +136,7 @@ protected:
     void ReportDetail(HWND owner, int detail);
 
     HANDLE m_doneEvent;
+    const std::shared_ptr<GlimmerpostCommandsLink> m_link;
     GlimmerpostEventSink m_sink;
     std::unique_ptr<GlimmerpostWaitDlg> m_wait;
 };

@@ -138,7 +138,7 @@ std::string ShortIDFromPhotoID(const char* id)
 
 // --- photo -----------------------------------------------------------------------
 
-GlimmerpostPhoto::GlimmerpostPhoto(GlimmerpostCommands* owner) : m_owner(owner)
+GlimmerpostPhoto::GlimmerpostPhoto(GlimmerpostCommands* owner) : m_owner(owner ? owner->GetLink() : nullptr)
 {
     AcquireIdRegistry();
 }
@@ -238,9 +238,10 @@ int GlimmerpostPhoto::SetModifiedText(const char* text)
 
 int GlimmerpostPhoto::Download(const char* path, TransferProgressProc progress, void* context)
 {
-    if (!m_owner)
+    GlimmerpostCommands* layer = m_owner ? m_owner->Get() : nullptr;
+    if (!layer)
         return E_FAIL;
-    const int result = m_owner->GetFullImage(this, path, progress, context);
+    const int result = layer->GetFullImage(this, path, progress, context);
     if (result != 0)
         return result;
     const int64_t size = FileSizeOf(path);
@@ -255,7 +256,8 @@ int GlimmerpostPhoto::Download(const char* path, TransferProgressProc progress, 
 
 int GlimmerpostPhoto::RequestThumbnail(const char* path, HWND notify)
 {
-    return m_owner ? m_owner->GetThumbnail(this, path, notify) : E_FAIL;
+    GlimmerpostCommands* layer = m_owner ? m_owner->Get() : nullptr;
+    return layer ? layer->GetThumbnail(this, path, notify) : E_FAIL;
 }
 
 BOOL GlimmerpostPhoto::IsStillImage() const

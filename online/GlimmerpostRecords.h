@@ -15,6 +15,7 @@
 #include <vector>
 
 class GlimmerpostCommands;
+class GlimmerpostCommandsLink;
 class GlimmerpostPhoto;
 
 // Progress of one transfer: (value, status, context); nonzero asks to abort.
@@ -134,7 +135,9 @@ private:
         return 0;
     }
 
-    GlimmerpostCommands* m_owner;
+    // The layer through a link that outlives it: a record held past the
+    // layer's end fails its fetches.
+    std::shared_ptr<GlimmerpostCommandsLink> m_owner;
     std::string m_id;
     std::string m_shortId;
     std::string m_caption;

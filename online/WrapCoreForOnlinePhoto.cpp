@@ -115,6 +115,7 @@ WrapCoreForOnlinePhoto::WrapCoreForOnlinePhoto(GlimmerpostPhoto* photo, HWND own
     , m_keep(photo ? photo->weak_from_this().lock() : nullptr)
     , m_photo(photo)
     , m_cacheFolder(cacheFolder ? cacheFolder : "")
+    , m_thumbnailFile(photo ? m_cacheFolder + "/TN" + SafeId(photo->GetIDString()) + ".jpg" : std::string())
     , m_localPath(GetPath() ? GetPath() : "")
 {
     // Named as the service names the photo, whatever its file is called.
@@ -139,8 +140,6 @@ int WrapCoreForOnlinePhoto::RequestThumbnailFile()
     ++m_requests;
     if (!m_photo)
         return 0;
-    if (m_thumbnailFile.empty())
-        m_thumbnailFile = m_cacheFolder + "/TN" + SafeId(m_photo->GetIDString()) + ".jpg";
     PathUtil().CreateDirectories(m_cacheFolder.c_str());
     if (ThumbnailFileCurrent()) {
         const char* shortId = m_photo->GetShortID();

@@ -58,7 +58,9 @@ private:
     const std::shared_ptr<GlimmerpostPhoto> m_keep;
     GlimmerpostPhoto* const m_photo;
     std::string m_cacheFolder;
-    std::string m_thumbnailFile;
+    // Named once, before the item is shared: the render worker asks for the
+    // file while the main thread's finder reads its name.
+    const std::string m_thumbnailFile;
     std::string m_localPath;
     std::atomic<int> m_requests { 0 };
     ItemProgressProc m_progress { nullptr };

@@ -148,6 +148,54 @@ TEST_F(OnlineItem, AnAlbumListedAgainWhileAPhotoIsFetchedLeavesTheFetchedItemWho
     EXPECT_EQ(online->GetPhoto()->cacheFlags[GlimmerpostPhoto::kFullPresent], 1);
 }
 
+// Logging out from the tree ends the service and its command layer, while the
+// viewer or a batch dialog may still hold an item of the album: fetching it
+// afterwards fails as a failed download instead of reaching the layer.
+TEST_F(OnlineItem, AnItemKeptPastTheServicesEndFailsItsFetchCleanly)
+{
+    GPImageProp prop = ItemProp("p1", "Beach");
+    prop.fileSize = 100;
+    GlimmerpostPhoto* photo = List({ prop });
+    ASSERT_NE(photo, nullptr);
+    WrapCoreRef item(new WrapCoreForOnlinePhoto(photo, inbox.Window(), nullptr, dir.path().c_str()));
+    auto* online = static_cast<WrapCoreForOnlinePhoto*>(item.Get());
+    GlimmerpostService::Shutdown();
+    const size_t asked = core.Asked().size();
+    EXPECT_NE(online->MakeReady(nullptr, nullptr), 0);
+    EXPECT_FALSE(online->IsReady());
+    EXPECT_EQ(online->GetFullImage(), nullptr);
+    EXPECT_EQ(online->GetPhoto()->RequestThumbnail((dir / "t.jpg").c_str(), inbox.Window()), E_FAIL);
+    EXPECT_EQ(online->RequestThumbnailFile(), 1) << "no service to queue it with";
+    EXPECT_EQ(core.Asked().size(), asked) << "nothing reached the core";
+}
+
+// The render worker asks for the thumbnail while the main thread's finder
+// reads the item's thumbnail file to queue it: the name is the item's from
+// the start and never changes under the reader.
+TEST_F(OnlineItem, TheThumbnailFileIsNamedBeforeTheWorkerFirstAsksForIt)
+{
+    GlimmerpostPhoto* photo = List({ ItemProp("p1", "Beach") });
+    ASSERT_NE(photo, nullptr);
+    WrapCoreRef item(new WrapCoreForOnlinePhoto(photo, inbox.Window(), nullptr, dir.path().c_str()));
+    auto* online = static_cast<WrapCoreForOnlinePhoto*>(item.Get());
+    const std::string expected = dir / "TNp1.jpg";
+    std::atomic<bool> done { false };
+    std::thread worker([&] {
+        online->CreateThumbnail();
+        done = true;
+    });
+    int reads = 0, wrong = 0;
+    do {
+        ++reads;
+        if (online->GetThumbnailFile() != expected)
+            ++wrong;
+    } while (!done);
+    worker.join();
+    EXPECT_EQ(wrong, 0) << "of " << reads << " reads";
+    EXPECT_EQ(online->GetThumbnailFile(), expected);
+    service->ClearDownloadQueue();
+}
+
 TEST_F(OnlineItem, APhotoHandsOutItsIdAndFullImageUrlNullWhileUnset)
 {
     GlimmerpostPhoto blank(nullptr);
