@@ -799,7 +799,7 @@ void UIThumbnailListWnd::RecalcLayout()
     SetScrollSizes(MM_TEXT, GridScrollSize(client));
     for (size_t i = 0; i < m_cells.size(); ++i) {
         const RECT target = TargetOf(i);
-        m_cells[i]->Layout(&target);
+        LayOutCell(m_cells[i], target);
         if (m_placeAtOnce)
             m_cells[i]->SetCurrentRect(m_cells[i]->GetItemRect());
     }
@@ -881,10 +881,8 @@ bool UIThumbnailListWnd::LayoutFrom(size_t first, RenderCell* anchor, LONG ancho
     const size_t count = m_cells.size();
     if (m_collectMoving) {
         // The next tick looks at every cell for moving ones anyway.
-        for (size_t i = first; i < count; ++i) {
-            const RECT target = TargetOf(i);
-            m_cells[i]->Layout(&target);
-        }
+        for (size_t i = first; i < count; ++i)
+            LayOutCell(m_cells[i], TargetOf(i));
         ScrollIfMoved(position);
         m_renderRequested = TRUE;
         return true;
@@ -991,7 +989,7 @@ bool UIThumbnailListWnd::PlaceCell(size_t index, const RECT& view)
 {
     RenderCell* cell = m_cells[index];
     const RECT target = TargetOf(index);
-    cell->Layout(&target);
+    LayOutCell(cell, target);
     const RECT& current = cell->GetCurrentRect();
     const bool shows = RectsMeet(target, view) || RectsMeet(current, view);
     if (EqualRect(&target, &current) && !cell->IsDirty())
@@ -1012,7 +1010,7 @@ void UIThumbnailListWnd::PlaceWaitingCell(size_t index, const RECT& view)
 {
     RenderCell* cell = m_cells[index];
     const RECT target = TargetOf(index);
-    cell->Layout(&target);
+    LayOutCell(cell, target);
     if (!m_moving.empty() && m_moving.count(cell))
         return;
     const RECT was = cell->GetCurrentRect();
@@ -1024,6 +1022,24 @@ void UIThumbnailListWnd::PlaceWaitingCell(size_t index, const RECT& view)
         m_drawnAt.emplace(cell, was);
     }
     cell->SetCurrentRect(&target);
+}
+
+void UIThumbnailListWnd::LayOutCell(RenderCell* cell, const RECT& target)
+{
+    cell->Layout(&target);
+    // A cell draws itself at its place's size wherever it stands, and what a
+    // tick draws again are the shown rectangles: one of another size would
+    // leave what the cell drew past it on the screen once it moves on (a
+    // thumbnail size change makes every cell glide to a place of a new size).
+    // It takes the new size at once, from where it stands; its corner glides
+    // as before.
+    const RECT& current = cell->GetCurrentRect();
+    const LONG width = target.right - target.left;
+    const LONG height = target.bottom - target.top;
+    if (current.right - current.left != width || current.bottom - current.top != height) {
+        const RECT resized { current.left, current.top, current.left + width, current.top + height };
+        cell->SetCurrentRect(&resized);
+    }
 }
 
 RECT UIThumbnailListWnd::ViewRect() const

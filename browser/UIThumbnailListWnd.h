@@ -191,6 +191,9 @@ private:
     // One that moves where the view (scrolled coordinates) shows leaves
     // damage where it was and where it goes.
     void PlaceWaitingCell(size_t index, const RECT& view);
+    // Gives the cell its place; its shown rectangle keeps where it stands
+    // and takes the place's size.
+    void LayOutCell(RenderCell* cell, const RECT& target);
     // The client area in scrolled coordinates.
     RECT ViewRect() const;
     // The waiting cells in the lines in view.

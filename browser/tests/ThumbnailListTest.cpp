@@ -1329,6 +1329,35 @@ TEST_F(ThumbnailListTest, EachTickShowsWhatAFullRepaintShowsWhileCellsMove)
             lum::user::PumpUntilIdle(); // the parts posted to the list meanwhile
             if (HasFailure())
                 return;
+
+            // The cell size changes (the view's thumbnail size): every cell
+            // glides to its place on the new grid, drawn at the new size
+            // wherever it stands. Larger and larger again while the first
+            // glide is under way, a scroll during a glide, and back to the
+            // small ones the next order's list starts with.
+            if (glide) {
+                const struct {
+                    int mode;
+                    int ticks; // how many of `tick`'s runs before the next step
+                    bool scroll;
+                } steps[] = { { 1, 1, false }, { 2, 3, false }, { 1, 1, true }, { 0, 4, false } };
+                for (const auto& step : steps) {
+                    m_list->SetDisplayMode(step.mode);
+                    if (step.scroll) {
+                        m_list->SendMessage(WM_TICK, 0, 0);
+                        m_list->UpdateWindow();
+                        lum::user::InjectWheel(browsertest::ToScreen(m_list->m_hWnd, client.CenterPoint()),
+                                               -WHEEL_DELTA);
+                        lum::user::PumpUntilIdle();
+                    }
+                    for (int run = 0; run < step.ticks; ++run)
+                        tick("display mode " + std::to_string(step.mode) + (step.scroll ? ", scrolled" : ""));
+                    if (HasFailure()) {
+                        m_list->SetDisplayMode(0);
+                        return;
+                    }
+                }
+            }
         }
     }
 }
