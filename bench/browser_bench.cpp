@@ -100,8 +100,8 @@
 // cores (bench/README.md). 16 more pairs (2026-12-17, load 2-42): main 1.36 x
 // median (1.08-2.03), 1.20 x in the visits that had both cores; the first
 // files' heads read ahead at once and large pages for files read whole gave
-// the same (1.36 x) and were not kept. The list takes its sort from the home's
-// settings: run it in a home of its own for the order by path.
+// the same (1.36 x) and were not kept. Each list is set to the order by path
+// (or --sort's) and the first display mode, whatever the home's settings say.
 #include "BenchPhotos.h"
 
 #include "appshared/SceneManager.h"
@@ -109,6 +109,7 @@
 #include "render/DataCacheManager.h"
 #include "render/RenderCell.h"
 #include "render/RenderCellFactory.h"
+#include "render/WrapCoreFinder.h"
 #include "render/WrapCoreFinderFactory.h"
 #include "render/WrapCoreForImage.h"
 
@@ -344,8 +345,7 @@ bool TopRowShown(UIThumbnailListWnd& list)
     return true;
 }
 
-// The list's sort mode and direction (--sort N, --descending); 0 keeps the
-// list's own (by path).
+// The list's sort mode and direction (--sort N, --descending); 0 is by path.
 int g_sortMode = 0;
 bool g_descending = false;
 // --glide: the cells glide to their places as in the program (else they jump).
@@ -371,11 +371,17 @@ std::pair<int, int> CellsAwayInView(UIThumbnailListWnd& list)
     return { shown, away };
 }
 
-void SetSort(UIThumbnailListWnd& list)
+// Set on every list, never left to the home's settings, which the list reads
+// when it is made and which any run of the program or of this benchmark in
+// that home (`--sort 5 --descending`) writes: in an order by size the largest
+// files come first once the listing goes on past the first screen's wait (a
+// slow first screen under load), and in a camera folder the 125 hard links of
+// its largest photo, one without an embedded thumbnail, filled the first
+// screen, every cell decoded in full.
+void SetOrderAndLook(UIThumbnailListWnd& list)
 {
-    if (g_sortMode == 0)
-        return;
-    list.SetSortMode(g_sortMode);
+    list.SetDisplayMode(0);
+    list.SetSortMode(g_sortMode != 0 ? g_sortMode : SortMode::Path);
     list.SetSortDescending(g_descending ? TRUE : FALSE);
 }
 
@@ -385,7 +391,7 @@ OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count, std::vec
     UIThumbnailListWnd list(RGB(255, 255, 255), FALSE, FALSE);
     list.SetCellFactory(std::make_unique<RenderCellFactory>());
     list.Create(CRect(0, 0, 1024, 720), &frame, 1, FALSE);
-    SetSort(list);
+    SetOrderAndLook(list);
     Pump();
     OpenTimes times;
     const double processorStart = ProcessSeconds();
@@ -474,7 +480,7 @@ ScrollRuns ScrollFrames(CWnd& frame, const std::string& folder, int count, int n
     UIThumbnailListWnd list(RGB(255, 255, 255), FALSE, FALSE);
     list.SetCellFactory(std::make_unique<RenderCellFactory>());
     list.Create(CRect(0, 0, 1024, 720), &frame, 1, FALSE);
-    SetSort(list);
+    SetOrderAndLook(list);
     list.SetWrapCoreFinder(WrapCoreFinderFactoryEx().Create(folder.c_str()));
     PumpUntil([&] { return list.Count() == count; }, 120);
     list.SelectAll();
