@@ -167,6 +167,26 @@ UITreeItem* TreeChildNamed(Tree& tree, UITreeItem* parent, const std::string& te
     return nullptr;
 }
 
+// Clicks `from` and then each row of `names` under it once it is listed, as
+// a user opens a server's folders; answers the last row, or null (the test
+// has failed) when one was not listed in time (`firstWait` for the first: a
+// server announcing itself).
+template <typename Tree>
+UITreeItem* OpenRows(Tree& tree, UITreeItem* from, std::initializer_list<const char*> names, DWORD firstWait = 30000)
+{
+    UITreeItem* item = from;
+    for (const char* next : names) {
+        browsertest::Click(tree.m_hWnd, RowMiddle(tree, item));
+        UITreeItem* parent = item;
+        const DWORD wait = parent == from ? firstWait : 30000;
+        if (!browsertest::PumpUntil([&] { return (item = TreeChildNamed(tree, parent, next)) != nullptr; }, wait)) {
+            ADD_FAILURE() << next << " was not listed";
+            return nullptr;
+        }
+    }
+    return item;
+}
+
 class DeviceTree : public ::testing::Test {
 protected:
     void SetUp() override
@@ -613,12 +633,8 @@ void ListServerPictures(SceneWindow& window, const char* server, int photos)
     UITreeCtrlDirPeriBrowseFiles& devices = *scene.GetDeviceTree();
     UITreeItem* item = devices.FindItemByType(kTreeNetworkRoot);
     ASSERT_NE(item, nullptr);
-    for (const char* next : { server, "Pictures", "All Pictures" }) {
-        browsertest::Click(devices.m_hWnd, RowMiddle(devices, item));
-        UITreeItem* parent = item;
-        ASSERT_TRUE(browsertest::PumpUntil([&] { return (item = TreeChildNamed(devices, parent, next)) != nullptr; }, 30000))
-            << next << " was not listed";
-    }
+    item = OpenRows(devices, item, { server, "Pictures", "All Pictures" });
+    ASSERT_NE(item, nullptr);
     browsertest::Click(devices.m_hWnd, RowMiddle(devices, item));
     EXPECT_EQ(scene.GetCurrentUri(), item->GetURI()) << "the folder became the location";
     UIThumbnailListWnd* list = scene.GetThumbnailList();
@@ -887,15 +903,10 @@ TEST_F(LiveDeviceTree, PhotosDroppedOnARygelFolderAreCopiedIntoIt)
         GTEST_SKIP() << why;
     MakeTree();
     UITreeItem* item = tree.FindItemByType(kTreeNetworkRoot);
-    for (const char* next : { "TreeRygel", "Files & Folders", "media" }) {
-        browsertest::Click(tree.m_hWnd, RowMiddle(tree, item));
-        UITreeItem* parent = item;
-        // Rygel announces itself only after loading its plug-ins, which takes
-        // well over half a minute on a busy machine.
-        const DWORD wait = parent == tree.FindItemByType(kTreeNetworkRoot) ? 90000 : 30000;
-        ASSERT_TRUE(browsertest::PumpUntil([&] { return (item = ChildNamed(parent, next)) != nullptr; }, wait))
-            << next << " was not listed";
-    }
+    // Rygel announces itself only after loading its plug-ins, which takes
+    // well over half a minute on a busy machine.
+    item = OpenRows(tree, item, { "TreeRygel", "Files & Folders", "media" }, 90000);
+    ASSERT_NE(item, nullptr);
     UITreeItem* folderItem = item;
     browsertest::Click(tree.m_hWnd, RowMiddle(tree, folderItem));
     const std::string folderUri = folderItem->GetURI();
@@ -1053,12 +1064,8 @@ TEST_F(LiveDeviceTree, AServerThatStopsDuringAnUploadIsToldWithTheCountCopiedAnd
         standIn = &server;
         ASSERT_GT(server.Port(), 0);
         UITreeItem* item = tree.FindItemByType(kTreeNetworkRoot);
-        for (const char* next : { c.name, "Uploads" }) {
-            browsertest::Click(tree.m_hWnd, RowMiddle(tree, item));
-            UITreeItem* parent = item;
-            ASSERT_TRUE(browsertest::PumpUntil([&] { return (item = ChildNamed(parent, next)) != nullptr; }, 30000))
-                << next << " was not listed";
-        }
+        item = OpenRows(tree, item, { c.name, "Uploads" });
+        ASSERT_NE(item, nullptr);
         browsertest::Click(tree.m_hWnd, RowMiddle(tree, item));
 
         app.shown.clear(); // a note that no server was found yet is not this test's
@@ -1105,12 +1112,8 @@ TEST_F(LiveDeviceTree, AServerLeavingWhileANewFolderIsNamedIsToldAndLeavesTheTre
     ASSERT_GT(server.Port(), 0);
     MakeTree();
     UITreeItem* item = tree.FindItemByType(kTreeNetworkRoot);
-    for (const char* next : { "LeavingNAS", "Shots" }) {
-        browsertest::Click(tree.m_hWnd, RowMiddle(tree, item));
-        UITreeItem* parent = item;
-        ASSERT_TRUE(browsertest::PumpUntil([&] { return (item = ChildNamed(parent, next)) != nullptr; }, 30000))
-            << next << " was not listed";
-    }
+    item = OpenRows(tree, item, { "LeavingNAS", "Shots" });
+    ASSERT_NE(item, nullptr);
     const std::string serverUri = ChildNamed(tree.FindItemByType(kTreeNetworkRoot), "LeavingNAS")->GetURI();
     VespraManager* manager = VespraManager::Instance();
 
@@ -1209,12 +1212,8 @@ TEST_F(LiveDeviceTree, AServerAnnouncedAgainAfterItsGoodbyeKeepsTheFolderTheUser
     MakeTree();
     UITreeItem* network = tree.FindItemByType(kTreeNetworkRoot);
     UITreeItem* item = network;
-    for (const char* next : { "RestartNAS", "Shots" }) {
-        browsertest::Click(tree.m_hWnd, RowMiddle(tree, item));
-        UITreeItem* parent = item;
-        ASSERT_TRUE(browsertest::PumpUntil([&] { return (item = ChildNamed(parent, next)) != nullptr; }, 30000))
-            << next << " was not listed";
-    }
+    item = OpenRows(tree, item, { "RestartNAS", "Shots" });
+    ASSERT_NE(item, nullptr);
     browsertest::Click(tree.m_hWnd, RowMiddle(tree, item));
     const std::string folderUri = item->GetURI();
     const auto shotsRow = [&]() -> UITreeItem* {
@@ -1287,15 +1286,9 @@ TEST_F(LiveDeviceTree, AKilledServerBeingBrowsedIsSaidNotToAnswer)
     window.ClickTab(3);
     UITreeCtrlDirPeriBrowseFiles& devices = *window.scene.GetDeviceTree();
     UITreeItem* item = devices.FindItemByType(kTreeNetworkRoot);
-    UITreeItem* nas = nullptr;
-    for (const char* next : { "KilledNAS", "Pictures", "All Pictures" }) {
-        browsertest::Click(devices.m_hWnd, RowMiddle(devices, item));
-        UITreeItem* parent = item;
-        ASSERT_TRUE(browsertest::PumpUntil([&] { return (item = TreeChildNamed(devices, parent, next)) != nullptr; }, 30000))
-            << next << " was not listed";
-        if (!nas)
-            nas = item;
-    }
+    item = OpenRows(devices, item, { "KilledNAS", "Pictures", "All Pictures" });
+    ASSERT_NE(item, nullptr);
+    UITreeItem* nas = TreeChildNamed(devices, devices.FindItemByType(kTreeNetworkRoot), "KilledNAS");
     // The folder's photos are listed (as another window of the program did),
     // not yet downloaded.
     MediaNode* node = VespraManager::Instance()->FindNode(item->GetURI());
@@ -1357,12 +1350,8 @@ TEST_F(LiveDeviceTree, BackAndNextToTheFoldersOfAStoppedServerSayItDoesNotAnswer
     UITreeItem* network = devices.FindItemByType(kTreeNetworkRoot);
     UITreeItem* item = network;
     const DWORD searched = GetTickCount();
-    for (const char* next : { "StoppedNAS", "Pictures", "All Pictures" }) {
-        browsertest::Click(devices.m_hWnd, RowMiddle(devices, item));
-        UITreeItem* parent = item;
-        ASSERT_TRUE(browsertest::PumpUntil([&] { return (item = TreeChildNamed(devices, parent, next)) != nullptr; }, 30000))
-            << next << " was not listed";
-    }
+    item = OpenRows(devices, item, { "StoppedNAS", "Pictures", "All Pictures" });
+    ASSERT_NE(item, nullptr);
     browsertest::Click(devices.m_hWnd, RowMiddle(devices, item));
     UIThumbnailListWnd* list = window.scene.GetThumbnailList();
     ASSERT_TRUE(browsertest::PumpUntil([&] { return list->Count() == 2; }, 30000)) << "the photos were not listed";
@@ -1562,19 +1551,8 @@ TEST_F(LiveDeviceTree, DeleteInAServerFolderAsksThenDeletesThePhotoOnTheServer)
     UITreeCtrlDirPeriBrowseFiles& devices = *window.scene.GetDeviceTree();
     UITreeItem* item = devices.FindItemByType(kTreeNetworkRoot);
     ASSERT_NE(item, nullptr);
-    for (const char* next : { "DeleteNAS", "Shots" }) {
-        browsertest::Click(devices.m_hWnd, RowMiddle(devices, item));
-        UITreeItem* parent = item;
-        ASSERT_TRUE(browsertest::PumpUntil(
-            [&] {
-                for (item = devices.GetChildItem(parent); item; item = devices.GetNextSiblingItem(item))
-                    if (item->GetText() && std::string(item->GetText()) == next)
-                        return true;
-                return false;
-            },
-            30000))
-            << next << " was not listed";
-    }
+    item = OpenRows(devices, item, { "DeleteNAS", "Shots" });
+    ASSERT_NE(item, nullptr);
     browsertest::Click(devices.m_hWnd, RowMiddle(devices, item));
     UIThumbnailListWnd& list = window.List();
     RenderCell* first = nullptr;
