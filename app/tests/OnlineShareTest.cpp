@@ -103,6 +103,10 @@ protected:
         VespraManager::DestroyInstance();
     }
     uitest::PrivateRegistry m_registry;
+    // The album's photos are fetched into a cache of the test's own: the
+    // tests beside this one fetch other pictures under the same photo ids, and
+    // a file left by an earlier run would be current and never fetched.
+    uitest::PrivateCacheHome m_cache;
 };
 
 TEST_F(OnlineShare, ReadyNoticesReachTheRelayWindowsAndMoveTheQueueUntilTheMainWindowEnds)
@@ -460,19 +464,6 @@ TEST_F(OnlineShare, AlbumsOpenedInTurnWhileAThumbnailIsInTransferGetEveryThumbna
 // whole.
 TEST_F(OnlineShare, QuickTapsOnNextWhileAnOnlinePhotoLoadsStepOncePerTap)
 {
-    // The photos are fetched into a cache of the test's own: one left by an
-    // earlier run in the same home is current and would never be fetched.
-    struct OwnCache {
-        std::string saved;
-        bool had = false;
-        OwnCache()
-        {
-            if (const char* cache = getenv("XDG_CACHE_HOME"))
-                had = true, saved = cache;
-            setenv("XDG_CACHE_HOME", apptest::NewFolder("online-taps-cache").c_str(), 1);
-        }
-        ~OwnCache() { had ? setenv("XDG_CACHE_HOME", saved.c_str(), 1) : unsetenv("XDG_CACHE_HOME"); }
-    } ownCache;
     GlimmerpostService::AllowRestart();
     const COLORREF palette[] = { RGB(220, 30, 30), RGB(30, 190, 40), RGB(40, 60, 220), RGB(200, 200, 30),
                                  RGB(200, 40, 200) };

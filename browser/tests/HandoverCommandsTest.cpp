@@ -925,6 +925,9 @@ TEST_F(HandoverCommands, SharingSendsTheSelectedPhotosIntoANewAlbumAsJpegFiles)
 // photos by their ids.
 TEST_F(HandoverCommands, SharingFromAnOnlineAlbumAsksForALinkToTheSelectedPhotos)
 {
+    // The album's thumbnails are fetched into a cache of the test's own, not
+    // the one the online tests beside it fill under other photos' ids.
+    uitest::PrivateCacheHome cache;
     FakeGPCore core;
     core.SetAlbums({ { "abc", "Summer" } });
     core.SetPhotos("abc", { FakePhotoProp("p1"), FakePhotoProp("p2") });

@@ -107,6 +107,35 @@ private:
     Saved m_savedMachine;
 };
 
+// Points the cache home (and with it the temporary folder) into a folder of
+// this object's own: the tests running side by side share the run's home, and
+// a cache named by what it holds (an online album's photos, say) would be
+// written and read by all of them.
+class PrivateCacheHome {
+public:
+    PrivateCacheHome()
+    {
+        const char* value = getenv("XDG_CACHE_HOME");
+        m_had = value != nullptr;
+        m_saved = value ? value : "";
+        setenv("XDG_CACHE_HOME", m_folder.Path().c_str(), 1);
+    }
+    ~PrivateCacheHome()
+    {
+        if (m_had)
+            setenv("XDG_CACHE_HOME", m_saved.c_str(), 1);
+        else
+            unsetenv("XDG_CACHE_HOME");
+    }
+    PrivateCacheHome(const PrivateCacheHome&) = delete;
+    PrivateCacheHome& operator=(const PrivateCacheHome&) = delete;
+
+private:
+    TempFolder m_folder;
+    bool m_had { false };
+    std::string m_saved;
+};
+
 // Input at client coordinates of a window, then pumped.
 inline POINT ToScreen(HWND hwnd, POINT client)
 {
