@@ -23,6 +23,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <thread>
 
 namespace printuitest {
@@ -242,6 +244,67 @@ TEST_F(PrintScenesTest, AStepLeftBeforeItsPhotoCheckEndsTellsNothing)
     EXPECT_TRUE(PumpUntil([&] { return told() > 0; }));
     lum::user::PumpUntilIdle();
     EXPECT_EQ(told(), 1u) << "one box";
+}
+
+// A photo moved or deleted while the print step shows (its check long over)
+// prints as a black box: Print names it, for the pages to print only, before
+// asking whether to start.
+TEST_F(PrintScenesTest, APhotoGoneWhileTheStepShowsIsNamedBeforePrintingStarts)
+{
+    std::string error;
+    ASSERT_TRUE(lum::print::test::PrivateCups::Get(&error)) << error;
+    WriteTemplate(m_templates.Path(), "twoup", "Acme", TwoUp(), "Two photos");
+    const std::string gone = WritePhoto(m_photos.Path(), "2 gone.jpg", 30, 180, 40);
+    MakeWizard();
+    HandOver({ WritePhoto(m_photos.Path(), "1.jpg", 220, 30, 30), gone, WritePhoto(m_photos.Path(), "3.jpg", 40, 60, 220) });
+    auto* form = ChooseAllAndGoToPaper();
+    ASSERT_TRUE(form);
+    TemplateRenderWnd* grid = form->GetGrid();
+    ASSERT_EQ(grid->GetCells().size(), 1u);
+    const RECT* cell = grid->GetCells()[0]->GetItemRect();
+    Click(grid->GetSafeHwnd(), POINT { (cell->left + cell->right) / 2, cell->top + 60 });
+    ASSERT_TRUE(PumpUntil([&] { return Current<LumarcScenePrintPhoto3>() != nullptr; }));
+    auto* print = Current<LumarcScenePrintPhoto3>();
+    ::Sleep(500);
+    lum::user::PumpUntilIdle();
+    ASSERT_TRUE(m_prompts.texts.empty()) << "every photo read when the step showed: " << m_prompts.texts.front();
+
+    ASSERT_TRUE(std::filesystem::remove(gone));
+    // The fixture's prompts answer again once this test's go (left after them).
+    const auto restore = std::unique_ptr<ScriptedPrompts, void (*)(ScriptedPrompts*)>(
+        &m_prompts, [](ScriptedPrompts* prompts) { SetPrintPrompts(prompts); });
+    // Every question answered Cancel: nothing is sent to the printer.
+    const auto cancelling = std::make_unique<ScriptedPrompts>(IDCANCEL);
+    const auto naming = [&](const char* name) {
+        for (const std::string& text : cancelling->texts)
+            if (text.find(name) != std::string::npos)
+                return true;
+        return false;
+    };
+    struct Case {
+        const char* what;
+        int page; // -1: Print All Pages
+        bool named;
+    };
+    for (const Case& c : { Case { "this page, the one with the gone photo", 0, true },
+                           Case { "this page, a page without it", 1, false }, Case { "all pages", -1, true } }) {
+        SCOPED_TRACE(c.what);
+        cancelling->texts.clear();
+        if (c.page >= 0 && print->GetShownPage() != c.page) {
+            UIPageNavBar* bar = print->GetPageBar();
+            Click(bar->GetSelector().GetSafeHwnd(), bar->GetSelector().GetCellRects().at(size_t(c.page)).CenterPoint());
+            ASSERT_TRUE(PumpUntil([&] { return print->GetShownPage() == c.page; }));
+        }
+        ClickMiddle((c.page >= 0 ? print->GetPrintPageButton() : print->GetPrintAllButton())->GetSafeHwnd());
+        ASSERT_TRUE(PumpUntil([&] { return cancelling->Said(IDS_PRINT_ASK); })) << "asked to start";
+        EXPECT_EQ(naming("2 gone.jpg"), c.named);
+        EXPECT_FALSE(naming("1.jpg"));
+        EXPECT_FALSE(naming("3.jpg"));
+        if (c.named) {
+            ASSERT_EQ(cancelling->texts.size(), 2u);
+            EXPECT_EQ(cancelling->texts.back(), LoadPrintString(IDS_PRINT_ASK)) << "named before the question";
+        }
+    }
 }
 
 TEST_F(PrintScenesTest, ThreePhotosOnATwoUpLayoutPrintWhereThePreviewShowedThem)
