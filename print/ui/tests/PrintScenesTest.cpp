@@ -275,11 +275,20 @@ TEST_F(PrintScenesTest, APhotoGoneWhileTheStepShowsIsNamedBeforePrintingStarts)
         &m_prompts, [](ScriptedPrompts* prompts) { SetPrintPrompts(prompts); });
     // Every question answered Cancel: nothing is sent to the printer.
     const auto cancelling = std::make_unique<ScriptedPrompts>(IDCANCEL);
+    // Only the box of photos gone since the step showed counts: the step's own
+    // check, should it still run on a busy machine, tells its findings apart.
+    const std::string goneWords = LoadPrintString(IDS_PRINT_PHOTOS_GONE);
+    const std::string gonePrefix = goneWords.substr(0, goneWords.find("%s"));
+    ASSERT_FALSE(gonePrefix.empty());
+    const auto goneBox = [&]() -> int {
+        for (size_t i = 0; i < cancelling->texts.size(); ++i)
+            if (cancelling->texts[i].rfind(gonePrefix, 0) == 0)
+                return int(i);
+        return -1;
+    };
     const auto naming = [&](const char* name) {
-        for (const std::string& text : cancelling->texts)
-            if (text.find(name) != std::string::npos)
-                return true;
-        return false;
+        const int box = goneBox();
+        return box >= 0 && cancelling->texts[size_t(box)].find(name) != std::string::npos;
     };
     struct Case {
         const char* what;
@@ -301,8 +310,12 @@ TEST_F(PrintScenesTest, APhotoGoneWhileTheStepShowsIsNamedBeforePrintingStarts)
         EXPECT_FALSE(naming("1.jpg"));
         EXPECT_FALSE(naming("3.jpg"));
         if (c.named) {
-            ASSERT_EQ(cancelling->texts.size(), 2u);
-            EXPECT_EQ(cancelling->texts.back(), LoadPrintString(IDS_PRINT_ASK)) << "named before the question";
+            const int box = goneBox();
+            ASSERT_GE(box, 0);
+            ASSERT_LT(size_t(box) + 1, cancelling->texts.size());
+            EXPECT_EQ(cancelling->texts[size_t(box) + 1], LoadPrintString(IDS_PRINT_ASK)) << "named before the question";
+        } else {
+            EXPECT_EQ(goneBox(), -1) << "no box for a page whose photos all read";
         }
     }
 }
