@@ -380,6 +380,7 @@ void SendMailDlg::OnOK()
     std::vector<std::string> attachments;
     std::string copies; // this send's folder of reduced copies
     bool prepared = true;
+    std::string unread; // photos not attached, one a line
     if (!IsReducedMode()) {
         bool allReady = true;
         for (int i = 0; i < m_items->Count(); ++i)
@@ -388,9 +389,18 @@ void SendMailDlg::OnOK()
             UIWrapCoreProgressDlg ready(m_items, this);
             ready.DoModal();
         }
-        for (int i = 0; i < m_items->Count(); ++i)
-            if (const char* path = m_items->At(i)->GetPath())
+        // A photo moved or deleted since it was chosen would reach the mail
+        // program as a name without a file.
+        for (int i = 0; i < m_items->Count(); ++i) {
+            const char* path = m_items->At(i)->GetPath();
+            if (!path)
+                continue;
+            std::error_code error;
+            if (std::filesystem::is_regular_file(path, error) && ::access(path, R_OK) == 0)
                 attachments.emplace_back(path);
+            else
+                unread += (unread.empty() ? "" : "\n") + std::filesystem::path(path).filename().string();
+        }
     } else {
         std::vector<std::string> sources;
         for (int i = 0; i < m_items->Count(); ++i)
@@ -404,7 +414,6 @@ void SendMailDlg::OnOK()
         converter.SetTargetSize(kBoxWidthPerStep * SizeStep(), kBoxHeightPerStep * SizeStep(), 0);
         prepared = !folder.empty() && converter.ConvertFiles(sources, targets, &SendMailDlg::SendProgress, this) != 0;
         m_progress.ShowWindow(SW_HIDE);
-        std::string unread; // photos of which no copy could be made, one a line
         for (size_t i = 0; i < targets.size(); ++i) {
             if (!prepared)
                 break;
@@ -413,14 +422,14 @@ void SendMailDlg::OnOK()
             else
                 unread += (unread.empty() ? "" : "\n") + std::filesystem::path(sources[i]).filename().string();
         }
-        // A photo left out is never passed over: the user is told which, and
-        // a message with no photo at all is not sent.
-        if (!unread.empty()) {
-            CString text;
-            text.Format(static_cast<UINT>(IDS_MAIL_NOT_COPIED), unread.c_str());
-            AfxMessageBox(text.GetString(), MB_OK | MB_ICONEXCLAMATION);
-            prepared = !attachments.empty();
-        }
+    }
+    // A photo left out is never passed over: the user is told which, and a
+    // message with no photo at all is not sent.
+    if (prepared && !unread.empty()) {
+        CString text;
+        text.Format(static_cast<UINT>(IDS_MAIL_NOT_COPIED), unread.c_str());
+        AfxMessageBox(text.GetString(), MB_OK | MB_ICONEXCLAMATION);
+        prepared = !attachments.empty();
     }
     BOOL sent = FALSE;
     CRect placed;

@@ -243,8 +243,17 @@ void WallpaperDlg::OnOK()
     const Placement placement = GetPlacement();
     if (m_source && m_items && m_items->Count() > 0) {
         std::unique_ptr<TImage> full(m_items->At(0)->GetFullImage());
-        if (!full || !SetAsWallpaper(*full, placement, ScreenSize(), WallpaperPath()))
+        if (!full) {
+            // The preview was made when the dialog opened; the photo may have
+            // gone since. The desktop is not the one to blame for that.
+            const char* path = m_items->At(0)->GetPath();
+            CString text;
+            text.Format(static_cast<UINT>(IDS_WALLPAPER_PHOTO_GONE),
+                        path ? std::filesystem::path(path).filename().string().c_str() : "");
+            AfxMessageBox(text.GetString(), MB_OK | MB_ICONEXCLAMATION);
+        } else if (!SetAsWallpaper(*full, placement, ScreenSize(), WallpaperPath())) {
             AfxMessageBox(IDS_WALLPAPER_NOT_SET, MB_OK | MB_ICONEXCLAMATION);
+        }
     }
     RegKey(RegKey::UserProgramVersion, kSettingsKey).SetDWORD("type", static_cast<DWORD>(placement));
     UIDialog::OnOK();

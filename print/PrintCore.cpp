@@ -129,6 +129,7 @@ GlyphComposite* PrintCore::Reset()
     SetCurrentCore(0);
     m_unreadable.clear();
     m_laidOut.clear();
+    m_pagePhotos.clear();
     m_template.reset();
     m_document.reset();
     editor::MaterialStocker::Release();
@@ -199,6 +200,8 @@ bool PrintCore::LayOutPhotos(const PrintPhotoList& photos, const TemplateSlotLis
                 note(m_unreadable, path);
                 continue;
             }
+            m_pagePhotos.resize(std::max(m_pagePhotos.size(), p + 1));
+            note(m_pagePhotos[p], path);
             const uint32_t k = (uint32_t(frames[i]->angle) / 900) % 4;
             const RECT& r = rects[i];
             int32_t w = r.right - r.left;
@@ -225,6 +228,19 @@ bool PrintCore::LayOutPhotos(const PrintPhotoList& photos, const TemplateSlotLis
         }
     }
     return true;
+}
+
+std::vector<std::string> PrintCore::GetPhotosGoneSinceLayout(int page) const
+{
+    std::vector<std::string> gone;
+    for (size_t p = 0; p < m_pagePhotos.size(); ++p) {
+        if (page >= 0 && size_t(page) != p)
+            continue;
+        for (const std::string& path : m_pagePhotos[p])
+            if (std::find(gone.begin(), gone.end(), path) == gone.end() && !CanReadPicture(path.c_str()))
+                gone.push_back(path);
+    }
+    return gone;
 }
 
 void PrintCore::ComputeFrameRects(const std::vector<TemplateSlotRecord*>& frames, std::vector<RECT>& rects) const

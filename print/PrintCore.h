@@ -114,6 +114,10 @@ public:
     // Every photo of the last layout, readable or not, each once, in the order
     // laid out.
     const std::vector<std::string>& GetLaidOutPhotos() const { return m_laidOut; }
+    // The photos of a page (of every page for -1) that were read when laid
+    // out and whose files cannot be read now (moved, deleted, emptied since),
+    // each once, in the order laid out. Only the files' heads are read.
+    std::vector<std::string> GetPhotosGoneSinceLayout(int page) const;
     void ComputeFrameRects(const std::vector<TemplateSlotRecord*>& frames, std::vector<RECT>& rects) const;
 
     int GetPageCount() const override;
@@ -140,6 +144,8 @@ private:
     PrintTextSettings m_textSettings;
     std::vector<std::string> m_unreadable;
     std::vector<std::string> m_laidOut;
+    // Per page, the photos it holds a picture of.
+    std::vector<std::vector<std::string>> m_pagePhotos;
 };
 
 // A photo glyph for a file, with its material stocked; null when the file

@@ -31,6 +31,7 @@
 #define IDC_WALLPAPER_FIT 1153
 #define IDC_WALLPAPER_PREVIEW 1154
 #define IDS_WALLPAPER_NOT_SET 11797
+#define IDS_WALLPAPER_PHOTO_GONE 11799 // %s: the photo's file name
 
 // ---- External applications ----
 #define IDD_EXTERNAL_APPS 1208

@@ -51,3 +51,4 @@
 #define IDS_PRINT_MASKS_UNREADABLE 11612
 #define IDS_PRINT_PHOTOS_UNREADABLE 11613 // the photos' names, one a line
 #define IDS_PRINT_MORE_PHOTOS 11614 // how many more
+#define IDS_PRINT_PHOTOS_GONE 11615 // the photos' names, one a line

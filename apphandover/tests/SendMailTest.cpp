@@ -249,6 +249,60 @@ TEST_F(SendMail, APhotoWithoutACopyIsNamedAndTheOthersAreSent)
     EXPECT_FALSE(std::filesystem::exists(m_log)) << "no empty message";
 }
 
+// Files sent as they are: one moved away while the dialog shows is named and
+// left out, not handed to the mail program as a name without a file; with
+// none left, nothing is sent and the dialog stays.
+TEST_F(SendMail, AnUnchangedFileGoneWhileTheDialogShowsIsNamedAndLeftOut)
+{
+    RegKey(RegKey::UserProgramVersion, SendMailDlg::kSettingsKey).SetDWORD("Original", 1);
+    WritePhoto(m_dir / "x/kept.jpg", 64, 48);
+    WritePhoto(m_dir / "x/Été & co's \"best\" #5.jpg", 64, 48);
+    const std::string gone = m_dir / "x/Été & co's \"best\" #5.jpg";
+    WrapCoreList items;
+    items.Add(PhotoItem(m_dir / "x/kept.jpg"));
+    items.Add(PhotoItem(gone));
+    SendMailDlg dialog;
+    dialog.SetItems(&items);
+    modalsteps::MessageBoxWatch::Seen().clear();
+    modalsteps::MessageBoxWatch answers(&dialog, "send-mail-unchanged-file-gone");
+    const INT_PTR result = uitest::RunModal(dialog, {
+        [&] {
+            std::filesystem::rename(gone, m_dir / "moved.jpg");
+            uitest::ClickItem(dialog, IDOK);
+            return true;
+        },
+    });
+    EXPECT_EQ(result, IDOK);
+    ASSERT_EQ(modalsteps::MessageBoxWatch::Seen().size(), 1u) << "the file left out is named";
+    EXPECT_NE(modalsteps::MessageBoxWatch::Seen()[0].find("Été & co's \"best\" #5.jpg"), std::string::npos)
+        << modalsteps::MessageBoxWatch::Seen()[0];
+    EXPECT_EQ(Recorded(), (std::vector<std::string> { "--attach", m_dir / "x/kept.jpg" }));
+
+    std::filesystem::remove(m_log);
+    WrapCoreList none;
+    none.Add(PhotoItem(m_dir / "x/kept.jpg"));
+    SendMailDlg second;
+    second.SetItems(&none);
+    modalsteps::MessageBoxWatch::Seen().clear();
+    modalsteps::MessageBoxWatch answersAgain(&second, "send-mail-unchanged-nothing-left");
+    const INT_PTR again = uitest::RunModal(second, {
+        [&] {
+            std::filesystem::remove(m_dir / "x/kept.jpg");
+            uitest::ClickItem(second, IDOK);
+            return true;
+        },
+        [&] {
+            if (modalsteps::MessageBoxWatch::Seen().empty() || !second.GetDlgItem(IDCANCEL)->IsWindowEnabled())
+                return false;
+            uitest::ClickItem(second, IDCANCEL);
+            return true;
+        },
+    });
+    EXPECT_EQ(again, IDCANCEL);
+    EXPECT_EQ(modalsteps::MessageBoxWatch::Seen().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(m_log)) << "no empty message";
+}
+
 TEST_F(SendMail, AMailProgramThatRefusesIsAFailure)
 {
     FakeMailProgram(3);

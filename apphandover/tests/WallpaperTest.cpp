@@ -118,6 +118,47 @@ TEST(WallpaperDialog, WhereTheDesktopCannotTakeItOkSaysSoAndLeavesNoPictureBehin
     std::filesystem::remove(wallpaper);
 }
 
+// The photo deleted while the dialog shows its preview: OK names the photo
+// that could not be read rather than blaming the desktop, writes no bitmap,
+// and still stores the placement.
+TEST(WallpaperDialog, APhotoGoneWhileTheDialogIsOpenIsNamedOnOk)
+{
+    uitest::PrivateRegistry registry;
+    TempDir dir { "handover-wallpaper" };
+    ScopedVariable bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+    ScopedVariable settings("GSETTINGS_BACKEND", "memory");
+    const std::string photo = dir / "Été 12.jpg";
+    WritePhoto(photo, 800, 600);
+    WrapCoreList items;
+    items.Add(PhotoItem(photo));
+    const std::string wallpaper = WallpaperDlg::WallpaperPath();
+    std::filesystem::remove(wallpaper);
+    WallpaperDlg dialog;
+    dialog.SetItems(&items);
+    modalsteps::MessageBoxWatch::Seen().clear();
+    modalsteps::MessageBoxWatch answers(&dialog, "wallpaper-photo-gone-message");
+    const INT_PTR result = uitest::RunModal(dialog, {
+        [&] {
+            std::filesystem::remove(photo);
+            uitest::ClickItem(dialog, IDC_WALLPAPER_STRETCH);
+            return true;
+        },
+        [&] {
+            uitest::ClickItem(dialog, IDOK);
+            return true;
+        },
+    });
+    EXPECT_EQ(result, IDOK);
+    ASSERT_EQ(modalsteps::MessageBoxWatch::Seen().size(), 1u) << "the user is told";
+    const std::string& told = modalsteps::MessageBoxWatch::Seen()[0];
+    EXPECT_NE(told.find("\"Été 12.jpg\" could not be read"), std::string::npos) << told;
+    EXPECT_EQ(told.find("desktop may offer"), std::string::npos) << told;
+    EXPECT_FALSE(std::filesystem::exists(wallpaper));
+    DWORD type = 0;
+    RegKey(RegKey::UserProgramVersion, WallpaperDlg::kSettingsKey).GetDWORD("type", &type);
+    EXPECT_EQ(type, 2u);
+}
+
 TEST(WallpaperDialog, TheFitPlacementWritesThePhotoFittedToTheScreen)
 {
     TempDir dir { "handover-wallpaper" };

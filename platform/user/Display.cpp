@@ -169,6 +169,23 @@ bool OnNoScreen(const RECT& rect)
     return true;
 }
 
+// The owner a window manager is to keep the window in front of. An owner put
+// out of the way beyond every screen (a dialog that waits there while the
+// progress it owns shows) is shown nowhere, and a window manager stacks a
+// window whose owner it does not show as a window of its own: a click on the
+// program's window would then bury the progress, Cancel and all, behind it.
+// Such owners are passed over for theirs.
+HWND ShownOwner(HWND owner)
+{
+    for (int depth = 0; owner && depth < 64; ++depth) {
+        const Facts facts = ReadFacts(owner);
+        if (!facts.alive || !facts.visible || facts.iconic || !facts.owner || !OnNoScreen(facts.rect))
+            break;
+        owner = facts.owner;
+    }
+    return owner;
+}
+
 void Sync(HWND hwnd)
 {
     Facts facts = ReadFacts(hwnd);
@@ -196,7 +213,7 @@ void Sync(HWND hwnd)
     if (window->flags() != flags)
         window->setFlags(flags);
     QWindow* transient = nullptr;
-    if (auto owner = g_windows.find(facts.owner); owner != g_windows.end())
+    if (auto owner = g_windows.find(ShownOwner(facts.owner)); owner != g_windows.end())
         transient = owner->second;
     if (window->transientParent() != transient)
         window->setTransientParent(transient);

@@ -130,18 +130,22 @@ LRESULT LumarcScenePrintPhoto3::OnTellUnreadable(WPARAM, LPARAM)
         lum::MutexLock hold(m_check->lock);
         photos.swap(m_check->told);
     }
-    if (photos.empty())
-        return 0;
+    if (!photos.empty())
+        TellPhotos(IDS_PRINT_PHOTOS_UNREADABLE, photos);
+    return 0;
+}
+
+void LumarcScenePrintPhoto3::TellPhotos(UINT format, const std::vector<std::string>& photos)
+{
     // A few names are enough to find them; the box stays on the screen.
     std::vector<std::string> shown;
     for (const std::string& photo : photos)
         shown.emplace_back(GetFileNamePtr(photo.c_str()));
     const std::string names = NameLines(shown, 12, LoadPrintString(IDS_PRINT_MORE_PHOTOS));
-    const std::string format = LoadPrintString(IDS_PRINT_PHOTOS_UNREADABLE);
-    std::vector<char> text(format.size() + names.size() + 1);
-    std::snprintf(text.data(), text.size(), format.c_str(), names.c_str());
+    const std::string words = LoadPrintString(format);
+    std::vector<char> text(words.size() + names.size() + 1);
+    std::snprintf(text.data(), text.size(), words.c_str(), names.c_str());
     GetPrintPrompts().Show(text.data(), MB_OK | MB_ICONEXCLAMATION);
-    return 0;
 }
 
 std::unique_ptr<UISplitterWnd> LumarcScenePrintPhoto3::MakeSplitter()
@@ -250,9 +254,15 @@ int LumarcScenePrintPhoto3::Print(int page)
         ShowPrintMessage(IDS_PRINT_NO_PRINTER, MB_ICONEXCLAMATION | MB_OK);
         return 0;
     }
+    PrintCore* core = PrintCore::Instance();
+    // The step checked its photos when it showed; one moved or deleted since
+    // would print as a black box in its frame, so the user hears of it while
+    // printing can still be called off.
+    const std::vector<std::string> gone = core->GetPhotosGoneSinceLayout(page);
+    if (!gone.empty())
+        TellPhotos(IDS_PRINT_PHOTOS_GONE, gone);
     if (ShowPrintMessage(IDS_PRINT_ASK, MB_ICONQUESTION | MB_OKCANCEL) != IDOK)
         return 0;
-    PrintCore* core = PrintCore::Instance();
     int32_t hAdjust = 0, vAdjust = 0;
     if (m_panel->IsAdjustmentOn()) {
         hAdjust = int32_t(m_panel->GetLeftOffset() * 100.0f);

@@ -53,6 +53,8 @@ private:
     // of those that do not (with those whose files cannot be read) once the
     // check ends, if the step still shows.
     void StartPhotoCheck();
+    // One box naming the photos, the names put into the string `format`.
+    static void TellPhotos(UINT format, const std::vector<std::string>& photos);
     void StopPhotoCheck();
 
     std::shared_ptr<PhotoCheck> m_check;

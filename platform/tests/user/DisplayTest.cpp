@@ -158,6 +158,43 @@ TEST_F(DisplayTest, AQtWindowFollowsAndShowsEachTopLevelWindow)
     DestroyWindow(top);
 }
 
+// A window stands in front of its owner as the window manager sees it. An
+// owner waiting beyond every screen (a dialog out of the way while the
+// progress it owns shows) is shown nowhere: the window stands in front of that
+// owner's owner instead, else a click on the program's window buries it.
+TEST_F(DisplayTest, AWindowWhoseOwnerWaitsBeyondTheScreensStandsInFrontOfThatOwnersOwner)
+{
+    HWND main = MakeSolid(RGB(200, 200, 200), 0, 0, 500, 400);
+    const auto ownedBy = [](HWND owner, int x, int y) {
+        HWND hwnd = CreateWindowEx(0, SolidClass(), "owned", WS_POPUP | WS_CAPTION, x, y, 200, 150, owner, nullptr,
+                                   nullptr, nullptr);
+        ShowWindow(hwnd, SW_SHOW);
+        return hwnd;
+    };
+    HWND dialog = ownedBy(main, 50, 50);
+    Settle();
+    struct Case {
+        const char* what;
+        bool ownerAway;
+    };
+    for (const Case& c : { Case { "its owner on the screen", false }, Case { "its owner beyond the screens", true } }) {
+        SCOPED_TRACE(c.what);
+        // Shown and its owner moved away at once, as the converter's progress is.
+        HWND progress = ownedBy(dialog, 80, 80);
+        if (c.ownerAway)
+            SetWindowPos(dialog, nullptr, -10000, -10000, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        Settle();
+        ASSERT_NE(QtWindowOf(progress), nullptr);
+        ASSERT_NE(QtWindowOf(main), nullptr);
+        EXPECT_EQ(QtWindowOf(progress)->transientParent(), QtWindowOf(c.ownerAway ? main : dialog));
+        DestroyWindow(progress);
+        SetWindowPos(dialog, nullptr, 50, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        Settle();
+    }
+    DestroyWindow(dialog);
+    DestroyWindow(main);
+}
+
 // The display copied the rectangle around each drawing's clip to the screen:
 // two cells changed at opposite corners of a view were copied with the whole
 // view between them. Now it copies the rectangles themselves when that costs

@@ -23,6 +23,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <thread>
 
 namespace printuitest {
@@ -242,6 +244,80 @@ TEST_F(PrintScenesTest, AStepLeftBeforeItsPhotoCheckEndsTellsNothing)
     EXPECT_TRUE(PumpUntil([&] { return told() > 0; }));
     lum::user::PumpUntilIdle();
     EXPECT_EQ(told(), 1u) << "one box";
+}
+
+// A photo moved or deleted while the print step shows (its check long over)
+// prints as a black box: Print names it, for the pages to print only, before
+// asking whether to start.
+TEST_F(PrintScenesTest, APhotoGoneWhileTheStepShowsIsNamedBeforePrintingStarts)
+{
+    std::string error;
+    ASSERT_TRUE(lum::print::test::PrivateCups::Get(&error)) << error;
+    WriteTemplate(m_templates.Path(), "twoup", "Acme", TwoUp(), "Two photos");
+    const std::string gone = WritePhoto(m_photos.Path(), "2 gone.jpg", 30, 180, 40);
+    MakeWizard();
+    HandOver({ WritePhoto(m_photos.Path(), "1.jpg", 220, 30, 30), gone, WritePhoto(m_photos.Path(), "3.jpg", 40, 60, 220) });
+    auto* form = ChooseAllAndGoToPaper();
+    ASSERT_TRUE(form);
+    TemplateRenderWnd* grid = form->GetGrid();
+    ASSERT_EQ(grid->GetCells().size(), 1u);
+    const RECT* cell = grid->GetCells()[0]->GetItemRect();
+    Click(grid->GetSafeHwnd(), POINT { (cell->left + cell->right) / 2, cell->top + 60 });
+    ASSERT_TRUE(PumpUntil([&] { return Current<LumarcScenePrintPhoto3>() != nullptr; }));
+    auto* print = Current<LumarcScenePrintPhoto3>();
+    ::Sleep(500);
+    lum::user::PumpUntilIdle();
+    ASSERT_TRUE(m_prompts.texts.empty()) << "every photo read when the step showed: " << m_prompts.texts.front();
+
+    ASSERT_TRUE(std::filesystem::remove(gone));
+    // The fixture's prompts answer again once this test's go (left after them).
+    const auto restore = std::unique_ptr<ScriptedPrompts, void (*)(ScriptedPrompts*)>(
+        &m_prompts, [](ScriptedPrompts* prompts) { SetPrintPrompts(prompts); });
+    // Every question answered Cancel: nothing is sent to the printer.
+    const auto cancelling = std::make_unique<ScriptedPrompts>(IDCANCEL);
+    // Only the box of photos gone since the step showed counts: the step's own
+    // check, should it still run on a busy machine, tells its findings apart.
+    const std::string goneWords = LoadPrintString(IDS_PRINT_PHOTOS_GONE);
+    const std::string gonePrefix = goneWords.substr(0, goneWords.find("%s"));
+    ASSERT_FALSE(gonePrefix.empty());
+    const auto goneBox = [&]() -> int {
+        for (size_t i = 0; i < cancelling->texts.size(); ++i)
+            if (cancelling->texts[i].rfind(gonePrefix, 0) == 0)
+                return int(i);
+        return -1;
+    };
+    const auto naming = [&](const char* name) {
+        const int box = goneBox();
+        return box >= 0 && cancelling->texts[size_t(box)].find(name) != std::string::npos;
+    };
+    struct Case {
+        const char* what;
+        int page; // -1: Print All Pages
+        bool named;
+    };
+    for (const Case& c : { Case { "this page, the one with the gone photo", 0, true },
+                           Case { "this page, a page without it", 1, false }, Case { "all pages", -1, true } }) {
+        SCOPED_TRACE(c.what);
+        cancelling->texts.clear();
+        if (c.page >= 0 && print->GetShownPage() != c.page) {
+            UIPageNavBar* bar = print->GetPageBar();
+            Click(bar->GetSelector().GetSafeHwnd(), bar->GetSelector().GetCellRects().at(size_t(c.page)).CenterPoint());
+            ASSERT_TRUE(PumpUntil([&] { return print->GetShownPage() == c.page; }));
+        }
+        ClickMiddle((c.page >= 0 ? print->GetPrintPageButton() : print->GetPrintAllButton())->GetSafeHwnd());
+        ASSERT_TRUE(PumpUntil([&] { return cancelling->Said(IDS_PRINT_ASK); })) << "asked to start";
+        EXPECT_EQ(naming("2 gone.jpg"), c.named);
+        EXPECT_FALSE(naming("1.jpg"));
+        EXPECT_FALSE(naming("3.jpg"));
+        if (c.named) {
+            const int box = goneBox();
+            ASSERT_GE(box, 0);
+            ASSERT_LT(size_t(box) + 1, cancelling->texts.size());
+            EXPECT_EQ(cancelling->texts[size_t(box) + 1], LoadPrintString(IDS_PRINT_ASK)) << "named before the question";
+        } else {
+            EXPECT_EQ(goneBox(), -1) << "no box for a page whose photos all read";
+        }
+    }
 }
 
 TEST_F(PrintScenesTest, ThreePhotosOnATwoUpLayoutPrintWhereThePreviewShowedThem)
