@@ -80,6 +80,7 @@ public:
     void SetPageSource(print::PageSource* source);
     print::PageSource* GetPageSource() const { return m_document; }
     void SetPaletteHost(DrawPaletteHost* host) { m_paletteHost = host; }
+    DrawPaletteHost* GetPaletteHost() const { return m_paletteHost; }
 
     void BuildPages();
     int32_t SetTool(int32_t mode);

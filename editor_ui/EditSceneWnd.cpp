@@ -53,6 +53,7 @@ int EditSceneWnd::OnCreate(LPCREATESTRUCT create)
     EditController::Instance().AddListener(m_hWnd);
     SelectedGlyph::Instance().AddListener(m_hWnd);
     EditHistory::Instance().AddListener(m_hWnd);
+    m_keys = ::LoadAccelerators(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_DECOR_KEYS));
     return 0;
 }
 
@@ -62,6 +63,9 @@ void EditSceneWnd::OnDestroy()
     EditController::Instance().RemoveListener(m_hWnd);
     SelectedGlyph::Instance().RemoveListener(m_hWnd);
     EditHistory::Instance().RemoveListener(m_hWnd);
+    if (m_keys)
+        ::DestroyAcceleratorTable(m_keys);
+    m_keys = nullptr;
     DestroyChildAt(&m_undoButton);
     DestroyChildAt(&m_redoButton);
     DestroyChildAt(&m_zoomInButton);
@@ -98,6 +102,30 @@ BOOL EditSceneWnd::OnCommand(WPARAM wParam, LPARAM lParam)
         }
     }
     return SceneWnd::OnCommand(wParam, lParam);
+}
+
+bool EditSceneWnd::TakesKeysOf(HWND window) const
+{
+    const HWND draw = m_drawWnd ? m_drawWnd->GetSafeHwnd() : nullptr;
+    if (!window || !draw)
+        return false;
+    if (window == draw)
+        return true;
+    const DrawPaletteHost* host = m_drawWnd->GetPaletteHost();
+    const HWND palettes = host ? host->GetHostWindow() : nullptr;
+    if (!palettes || (window != palettes && !::IsChild(palettes, window)))
+        return false;
+    // A field that takes text (a size, a postmark's line) keeps Ctrl+C and
+    // the others for its own text.
+    return (::SendMessage(window, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) == 0;
+}
+
+BOOL EditSceneWnd::PreTranslateMessage(MSG* msg)
+{
+    if (m_keys && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && TakesKeysOf(msg->hwnd)
+        && ::TranslateAccelerator(m_drawWnd->GetSafeHwnd(), m_keys, msg))
+        return TRUE;
+    return SceneWnd::PreTranslateMessage(msg);
 }
 
 BOOL EditSceneWnd::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo)

@@ -1,8 +1,10 @@
 // The base of a scene that edits a page in a drawing window: it keeps the
 // undo, redo, zoom-in and zoom-out buttons in step with what the editor can
 // do, turns their clicks into the editor's commands, enables the Edit menu's
-// entries, listens to the editor's state notices while its window exists and
-// destroys the buttons and the drawing window its subclass made.
+// entries, takes the Edit menu's keys (and F2 for typing a text in place)
+// for the drawing window, listens to the editor's state notices while its
+// window exists and destroys the buttons and the drawing window its subclass
+// made.
 //
 // User-interface thread only.
 #pragma once
@@ -38,6 +40,10 @@ protected:
     virtual void RefreshControls() = 0;
 
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // The scene's keys become the drawing window's commands while the page,
+    // or the palettes' column outside a field that takes text, has the focus:
+    // a text being typed (in place or in a palette) keeps its own keys.
+    BOOL PreTranslateMessage(MSG* msg) override;
     BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnDestroy();
@@ -50,6 +56,12 @@ protected:
     std::unique_ptr<UIBitmapButton> m_zoomInButton;
     std::unique_ptr<UIBitmapButton> m_zoomOutButton;
     std::unique_ptr<DrawWnd> m_drawWnd;
+
+private:
+    // Whether a key typed into that window is the scene's.
+    bool TakesKeysOf(HWND window) const;
+
+    HACCEL m_keys { nullptr };
 };
 
 } // namespace lum::editor

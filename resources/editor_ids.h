@@ -6,6 +6,9 @@
 
 #define IDR_DECOR_MENU 1197
 #define IDR_DECOR_ZORDER_POPUP 308
+// The keys of the Edit menu and of editing a text in place, taken while the
+// page or the palettes' column has the focus.
+#define IDR_DECOR_KEYS 309
 #define IDD_SAVE_CHANGES 1187
 #define IDC_SAVE_CHANGES_SAVE_AS 1188
 #define IDC_SAVE_CHANGES_DONT_SAVE 1189

@@ -1,8 +1,8 @@
 // The decoration scene as the program assembles it: the palettes' column
 // beside the real drawing window, tools picked in the floating selector,
-// objects made on the page and changed through their palettes, and the
-// changes undone and redone with the scene's buttons, all through the input
-// harness.
+// objects made on the page and changed through their palettes, the changes
+// undone and redone with the scene's buttons, and the Edit menu's keys, all
+// through the input harness.
 #include "app/DecorPalettes.h"
 
 #include "DecorTeardown.h"
@@ -731,6 +731,33 @@ protected:
         }
         uitest::Pump();
     }
+    // A key pressed and released (with Ctrl, and Shift, held when asked),
+    // taken as the program's loop takes keys: each meets the windows'
+    // translations before it is dispatched.
+    static void PressAsTheProgram(UINT key, bool ctrl = false, bool shift = false)
+    {
+        if (ctrl)
+            lum::user::InjectKey(VK_CONTROL, true);
+        if (shift)
+            lum::user::InjectKey(VK_SHIFT, true);
+        lum::user::InjectKey(key, true);
+        lum::user::InjectKey(key, false);
+        if (shift)
+            lum::user::InjectKey(VK_SHIFT, false);
+        if (ctrl)
+            lum::user::InjectKey(VK_CONTROL, false);
+        MSG msg;
+        for (int round = 0; round < 3; ++round) {
+            while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                CWinThread* thread = AfxGetThread();
+                if (thread && thread->PreTranslateMessage(&msg))
+                    continue;
+                ::TranslateMessage(&msg);
+                ::DispatchMessage(&msg);
+            }
+            uitest::Pump();
+        }
+    }
     // Pumps until the condition holds or the time is up.
     static bool PumpUntil(const std::function<bool()>& done, int milliseconds = 3000)
     {
@@ -742,6 +769,75 @@ protected:
         return done();
     }
 };
+
+// The Edit menu's keys and F2 act on the page while it has the focus, as the
+// menu's entries do; a text being typed, in place or in a palette's field,
+// keeps them for itself.
+TEST_F(DecorTextAndMenuTest, TheEditKeysActOnThePageAndATextBeingTypedKeepsThem)
+{
+    Glyph* text = MakeText(POINT { 9000, 7000 }, "draft");
+    ASSERT_NE(text, nullptr);
+    const POINT middle { text->GetInt(tag::PX), text->GetInt(tag::PY) };
+    PickTool(0);
+    ClickPage(POINT { 2000, 2000 });
+    ClickPage(middle);
+    ASSERT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), text);
+    ASSERT_EQ(::GetFocus(), Draw());
+
+    // F2 opens the chosen text for typing; Ctrl+Z there is the text's.
+    const size_t made = EditHistory::Instance().GetCursor();
+    PressAsTheProgram(VK_F2);
+    ASSERT_TRUE(m_draw->IsInPlaceVisible()) << "F2 opened no box";
+    PressAsTheProgram('Z', true);
+    EXPECT_TRUE(m_draw->IsInPlaceVisible());
+    EXPECT_EQ(EditHistory::Instance().GetCursor(), made) << "Ctrl+Z in the box undid a change of the page";
+    Type("final");
+    Key(VK_RETURN);
+    EXPECT_FALSE(m_draw->IsInPlaceVisible());
+    EXPECT_STREQ(text->GetString(tag::Text), "final");
+
+    // Copy and paste make a second text; undo and redo (both keys) take it
+    // back and bring it again.
+    ClickPage(POINT { 2000, 2000 });
+    ClickPage(middle);
+    ASSERT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), text);
+    PressAsTheProgram('C', true);
+    PressAsTheProgram('V', true);
+    ASSERT_EQ(Layer()->GetChildCount(), 2u) << "Ctrl+C, Ctrl+V pasted nothing";
+    PressAsTheProgram('Z', true);
+    EXPECT_EQ(Layer()->GetChildCount(), 1u) << "Ctrl+Z";
+    PressAsTheProgram('Y', true);
+    EXPECT_EQ(Layer()->GetChildCount(), 2u) << "Ctrl+Y";
+    PressAsTheProgram('Z', true);
+    PressAsTheProgram('Z', true, true);
+    EXPECT_EQ(Layer()->GetChildCount(), 2u) << "Ctrl+Shift+Z";
+    EXPECT_TRUE(m_scene->GetUndoButton()->IsEnabled());
+    EXPECT_FALSE(m_scene->GetRedoButton()->IsEnabled());
+
+    // Select All, then Cut empties the page; Paste brings both back.
+    PressAsTheProgram('A', true);
+    EXPECT_EQ(SelectedGlyph::Instance().GetList().GetCount(), 2) << "Ctrl+A";
+    PressAsTheProgram('X', true);
+    EXPECT_EQ(Layer()->GetChildCount(), 0u) << "Ctrl+X";
+    PressAsTheProgram('V', true);
+    EXPECT_EQ(Layer()->GetChildCount(), 2u) << "Ctrl+V after Ctrl+X";
+    Shot("edit-keys");
+
+    // A size typed into the text's palette: Ctrl+A there is the field's.
+    Glyph* pasted = Layer()->GetChild(0);
+    SelectedGlyph::Instance().Select(pasted);
+    SelectedGlyph::Instance().Notify();
+    uitest::Pump();
+    ChangeTextPaletteWnd* palette = Shown<ChangeTextPaletteWnd>();
+    ASSERT_NE(palette, nullptr);
+    ClickBox(palette->FontTab()->Tool().AutoSizeBox());
+    UIDecimalEdit* size = palette->FontTab()->Tool().SizeEdit();
+    uitest::Click(size->GetSafeHwnd(), POINT { 10, 5 });
+    ASSERT_EQ(::GetFocus(), size->GetSafeHwnd());
+    PressAsTheProgram('A', true);
+    EXPECT_EQ(SelectedGlyph::Instance().GetList().GetCount(), 1) << "Ctrl+A in a palette's field chose the page's objects";
+    EXPECT_EQ(Layer()->GetChildCount(), 2u);
+}
 
 TEST_F(DecorTextAndMenuTest, ADoubleClickOnATextOpensItForEditingSelectedOrNot)
 {
