@@ -202,6 +202,9 @@ std::unique_ptr<UIBitmapButton> MakeDeleteFavouriteButton(CWnd* parent)
     LoadButtonPicture(*button, "favorite_delete.bmp");
     const RECT text { 28, 0, 101, 25 };
     button->SetText(InterfaceFont(), PaletteString(IDS_PALETTE_DELETE_FAVORITE).c_str(), &text);
+    // From 28 pixels in, beside the picture: centred in its rectangle, which
+    // reaches past the button, the word's end was cut off.
+    button->SetTextFormat(DT_SINGLELINE | DT_VCENTER);
     button->SetTextColors(kMenuTextColors);
     button->ShowWindow(SW_HIDE);
     return button;

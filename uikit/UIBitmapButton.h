@@ -49,6 +49,9 @@ public:
     void SetToolTip(const char* text);
     void SetToolTip(UINT textId);
     // Seven colours, one per display state.
+    // How the text is placed in its rectangle (DrawText's format); centred
+    // on one line unless set.
+    void SetTextFormat(UINT format) { m_textFormat = format; }
     void SetTextColors(const COLORREF* colors);
     void SetAllTextColors(const COLORREF* color);
     void SetTextColor(COLORREF color, int state);

@@ -1,6 +1,7 @@
 // The pen palettes: the category menu, the width handed to the tool, the
 // favourites shared with a second program, and the Change Pen palette.
 #include "palettes/DecorPickers.h"
+#include "palettes/PaletteLook.h"
 #include "palettes/PaletteBrushes.h"
 #include "palettes/PickerGrids.h"
 #include "palettes/PenPalettes.h"
@@ -203,6 +204,47 @@ TEST_F(PenPaletteTest, DeletingTheLastFavouriteEmptiesThePaletteOfASecondProgram
     ASSERT_TRUE(done) << "the second program did not answer";
     EXPECT_EQ(ReadFile(folder + "/result"), "empty");
     std::remove(EditDataStore::Instance().PenFilePath().c_str());
+}
+
+// The favourites' delete button shows its whole word beside its picture (it
+// showed "Delet": the word was centred in a rectangle reaching past the
+// button's right edge).
+class DeleteFavouriteButtonTest : public PaletteTest { };
+
+TEST_F(DeleteFavouriteButtonTest, ShowsItsWholeWordBesideItsPicture)
+{
+    std::unique_ptr<UIBitmapButton> button = lum::palettes::MakeDeleteFavouriteButton(FrameWnd());
+    ASSERT_NE(button->GetSafeHwnd(), nullptr);
+    button->ShowWindow(SW_SHOW);
+    const auto shown = [&] {
+        button->Invalidate(FALSE);
+        button->UpdateWindow();
+        Pump();
+        return lum::user::GrabWindowPixels(button->GetSafeHwnd());
+    };
+    const auto worded = shown();
+    CString word;
+    word.LoadString(IDS_PALETTE_DELETE_FAVORITE);
+    CRect measured(0, 0, 0, 0);
+    {
+        CClientDC dc(button.get());
+        HGDIOBJ old = ::SelectObject(dc.GetSafeHdc(), lum::palettes::InterfaceFont());
+        ::DrawText(dc.GetSafeHdc(), word.GetString(), -1, &measured, DT_CALCRECT | DT_SINGLELINE);
+        ::SelectObject(dc.GetSafeHdc(), old);
+    }
+    button->SetText(lum::palettes::InterfaceFont(), "", nullptr);
+    const auto bare = shown();
+    ASSERT_EQ(worded.width, 73);
+    ASSERT_EQ(bare.width, worded.width);
+    int first = worded.width, last = -1;
+    for (int y = 0; y < worded.height; ++y)
+        for (int x = 0; x < worded.width; ++x)
+            if (worded.At(x, y) != bare.At(x, y))
+                first = std::min(first, x), last = std::max(last, x);
+    KeepPicture(button->GetSafeHwnd(), "delete-favourite-button");
+    ASSERT_GE(last, 0) << "no word drawn";
+    EXPECT_GE(first, 28) << "the word starts beside the picture";
+    EXPECT_GE(last - first + 1, measured.Width() - 2) << "the whole word is drawn, " << measured.Width() << " wide";
 }
 
 // The second program's part: a New Pen palette on the favourites, until they are gone.
