@@ -176,9 +176,13 @@ bool ReplacementFile::Publish(bool replace)
         struct stat old {};
         mode_t mode = NewFileMode();
         const bool replacing = replace && ::stat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-        if (replacing && !(old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) {
-            // A photo made read-only stays, as a write to it would be refused:
-            // the rename would replace it whatever its own protection.
+        if (replacing
+            && (!(old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))
+                || ::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0)) {
+            // A photo made read-only, or one this user may not write (another
+            // user's in a folder both may write to), stays, as a write to it
+            // would be refused: the rename would replace it whatever its own
+            // protection, and make the photo this user's.
             errno = EACCES;
             ok = false;
         } else if (replacing) {
