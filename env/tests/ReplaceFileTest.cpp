@@ -165,6 +165,31 @@ TEST(ReplacementFile, AReadOnlyPhotoIsNotWrittenOver)
     EXPECT_EQ(TempDir::Read(target), "new");
 }
 
+// A photo shown through a link (a folder of favourites linking into the
+// archive) is written where the link leads: the photo turns, and the link
+// stays a link instead of becoming a turned copy beside the unturned photo.
+TEST(ReplacementFile, APhotoReachedThroughALinkIsWrittenWhereTheLinkLeads)
+{
+    TempDir dir;
+    fs::create_directory(dir / "archive");
+    fs::create_directory(dir / "favourites");
+    const std::string photo = dir / "archive/beach.jpg";
+    const std::string link = dir / "favourites/beach.jpg";
+    TempDir::Write(photo, "old");
+    ASSERT_EQ(::chmod(photo.c_str(), 0640), 0);
+    fs::create_symlink("../archive/beach.jpg", link);
+    {
+        lum::ReplacementFile file(link);
+        ASSERT_TRUE(Put(file, "new"));
+        EXPECT_EQ(fs::path(file.Path()).parent_path(), fs::path(dir / "archive")) << "made beside the photo";
+        ASSERT_TRUE(file.Commit());
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(TempDir::Read(photo), "new");
+    EXPECT_EQ(StatOf(photo).st_mode & 07777, 0640u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "favourites"), fs::directory_iterator()), 1);
+}
+
 // A second user's turn or save of a photo in a folder both may write to (a
 // shared folder of a group, no sticky bit): a photo of the first user that the
 // second may read but not write stays as it was, with its owner, as a write to
