@@ -1374,9 +1374,27 @@ void LumarcSceneBrowse::DeleteSelection(int keyword, BOOL removeFromLibrary, BOO
     if (selected.Count() == 0)
         return;
     std::vector<std::string> paths;
-    for (const WrapCoreRef& item : selected)
-        if (item->GetPath())
-            paths.emplace_back(item->GetPath());
+    std::string notPhotos;
+    for (const WrapCoreRef& item : selected) {
+        if (!item->GetPath())
+            continue;
+        // A photo's name that another program has since given a folder (with
+        // files of its own) is not deleted with the photos chosen.
+        const DWORD attributes = deleteFiles ? GetFileAttributes(item->GetPath()) : INVALID_FILE_ATTRIBUTES;
+        if (!(item->GetItemType() & ItemType::ContainerBit) && attributes != INVALID_FILE_ATTRIBUTES
+            && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            notPhotos += std::string("\n") + item->GetPath();
+            continue;
+        }
+        paths.emplace_back(item->GetPath());
+    }
+    if (!notPhotos.empty()) {
+        CString text;
+        text.Format(BrowseText(IDS_DELETE_NOT_PHOTOS).c_str(), notPhotos.c_str());
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        if (paths.empty())
+            return;
+    }
     PathUtil util;
     // The files go first, the library following: a photo whose file is still
     // there (the trash refused it) keeps its rows, and the rows of the photos

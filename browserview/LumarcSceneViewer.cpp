@@ -531,6 +531,13 @@ void LumarcSceneViewer::DeleteCurrent()
     if (AfxMessageBox(Formatted(IDS_VIEW_DELETE_ASK, item->GetName()).c_str(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     const std::string path = item->GetPath();
+    // The question was for the photo: a folder another program put under its
+    // name since (with files of its own) is not the user's to lose here.
+    const DWORD attributes = GetFileAttributes(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        AfxMessageBox(Formatted(IDS_VIEW_DELETE_NOT_PHOTO, item->GetName()).c_str(), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     // The library's row goes with the file, and only then. The user was asked
     // above: the shell asks nothing more, and tells only of a failure.
     DeletePhotoFiles({ path }, { .toTrash = true, .ask = false, .owner = GetSafeHwnd() });

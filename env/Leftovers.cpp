@@ -121,6 +121,11 @@ private:
         struct stat st {};
         if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             return;
+        // Only this user's: in a folder several users share, another user's
+        // file of such a name is theirs (their program's work or a photo so
+        // named), not this start's to remove.
+        if (st.st_uid != ::geteuid())
+            return;
         const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             return;

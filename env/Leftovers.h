@@ -15,9 +15,9 @@ namespace lum {
 // ".<name>.saving<number>.<extension>" and "<name>.lumscan".
 bool IsLeftoverTemporaryName(std::string_view name);
 
-// Removes the leftover temporaries (regular files only) in each folder and in
-// the folders below it down to `depth` levels; no link is followed. A
-// temporary that a running process still holds stays. Answers how many files
+// Removes the leftover temporaries (regular files only, of this user) in each
+// folder and in the folders below it down to `depth` levels; no link is
+// followed. A temporary that a running process still holds stays. Answers how many files
 // were removed.
 int RemoveLeftoverTemporaries(const std::vector<std::string>& folders, int depth);
 

@@ -108,6 +108,17 @@ ReplacementFile::ReplacementFile(std::string target)
 {
     if (m_target.empty() || m_target.back() == '/')
         return;
+    // A photo reached through a link (a folder of favourites) is written
+    // where the link leads: renamed over the link, the new picture would
+    // take the link's place as a copy and leave the photo as it was.
+    struct stat named {};
+    if (::lstat(m_target.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
+        struct stat led {};
+        char* resolved = ::realpath(m_target.c_str(), nullptr);
+        if (resolved && ::stat(resolved, &led) == 0 && S_ISREG(led.st_mode))
+            m_target = resolved;
+        std::free(resolved);
+    }
     std::string pattern = TemporaryPattern(m_target);
     // mkostemp creates exclusively (O_EXCL): a link or file planted under the
     // name is never opened, and the name is not known before it is taken.
@@ -176,9 +187,13 @@ bool ReplacementFile::Publish(bool replace)
         struct stat old {};
         mode_t mode = NewFileMode();
         const bool replacing = replace && ::stat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-        if (replacing && !(old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) {
-            // A photo made read-only stays, as a write to it would be refused:
-            // the rename would replace it whatever its own protection.
+        if (replacing
+            && (!(old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))
+                || ::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0)) {
+            // A photo made read-only, or one this user may not write (another
+            // user's in a folder both may write to), stays, as a write to it
+            // would be refused: the rename would replace it whatever its own
+            // protection, and make the photo this user's.
             errno = EACCES;
             ok = false;
         } else if (replacing) {

@@ -114,6 +114,7 @@
 #define IDS_ROTATE_COUNTERCLOCKWISE_ASK_ONE 11653 // the photo's file name
 #define IDS_ROTATE_CLOCKWISE_ASK_ONE 11654        // the photo's file name
 #define IDS_ROTATE_FAILED 11655                   // the photos' paths, each after a new line
+#define IDS_DELETE_NOT_PHOTOS 11659               // the paths, each after a new line
 #define IDS_NO_PHOTOS 11707
 #define IDS_FOLDER_HEADER 11715        // display name
 #define IDS_KEYWORD_HEADER 11722       // display name

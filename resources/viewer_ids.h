@@ -75,5 +75,6 @@
 #define IDS_VIEW_SAVE_FAILED 11652
 #define IDS_VIEW_SOURCE_CHANGED 11656 // %s: the file name
 #define IDS_VIEW_SAVE_AS_FAILED 11657 // %s: the path of the new file
+#define IDS_VIEW_DELETE_NOT_PHOTO 11658 // %s: the photo's name
 // The header title, shown when the title picture is missing.
 #define IDS_VIEW_TITLE 15001

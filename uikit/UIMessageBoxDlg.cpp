@@ -167,7 +167,17 @@ BOOL UIMessageBoxDlg::OnInitDialog()
     {
         CClientDC dc(this);
         CFont* old = dc.SelectObject(font);
-        dc.DrawText(m_text, &m_textRect, kTextFormat | DT_CALCRECT);
+        m_textFormat = kTextFormat;
+        dc.DrawText(m_text, &m_textRect, m_textFormat | DT_CALCRECT);
+        // A word wider than the screen (a photo's long path) would take the
+        // window and its buttons past the screen's edge: such a text is broken
+        // inside its words to the screen's width instead.
+        const int widest = ::GetSystemMetrics(SM_CXSCREEN) - 10;
+        if (m_textRect.right + 10 > widest && widest > 400) {
+            m_textRect = RECT { 59, 20, widest - 10, 59 };
+            m_textFormat = kTextFormat | DT_EDITCONTROL;
+            dc.DrawText(m_text, &m_textRect, m_textFormat | DT_CALCRECT);
+        }
         dc.SelectObject(old);
     }
 
@@ -254,7 +264,7 @@ void UIMessageBoxDlg::OnPaint()
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(RGB(0, 0, 0));
     RECT text = m_textRect;
-    dc.DrawText(m_text, &text, kTextFormat);
+    dc.DrawText(m_text, &text, m_textFormat ? m_textFormat : kTextFormat);
     dc.SelectObject(old);
 }
 

@@ -57,5 +57,6 @@ private:
     int m_minWidth { 0 };
     RECT m_windowRect {};
     RECT m_textRect {};
+    UINT m_textFormat { 0 };
     HICON m_icon { nullptr };
 };

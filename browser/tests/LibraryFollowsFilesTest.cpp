@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -553,6 +554,44 @@ TEST_F(LibraryFollowsFiles, DeletingFilesFromAKeywordAsksOnlyTheScenesQuestion)
         << "the bar no longer tells of the photo deleted";
     EXPECT_EQ(Library().GetPhotoID(trip1.c_str(), TRUE), 0);
     ExpectLibraryIsTheDisk("a photo deleted from a keyword");
+}
+
+// Another program put a folder (with a file of its own) in the place of a
+// photo the keyword shows: deleting the photo with its file leaves that
+// folder where it is, and the user is told.
+TEST_F(LibraryFollowsFiles, DeletingFilesFromAKeywordLeavesAFolderPutInAPhotosPlace)
+{
+    const std::string trip1 = m_trip + "/trip1.jpg";
+    m_scene->Navigate(("KEY://0/" + std::to_string(m_keyword)).c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 3; }));
+    browsertest::Settle(300);
+    const POINT photo = MiddleOf(trip1);
+    fs::remove(trip1);
+    fs::create_directory(trip1);
+    std::ofstream(trip1 + "/notes.txt") << "kept";
+    std::string told;
+    browsertest::Click(List().m_hWnd, photo);
+    FromMenuAt(photo, { modalsteps::ChooseMenuEntry(ID_DELETE_PHOTOS),
+                        modalsteps::InDialog("Delete",
+                                             [](HWND dialog) {
+                                                 uitest::ClickMiddle(GetDlgItem(dialog, IDC_CHECK_DELETE_FILES));
+                                                 uitest::ClickMiddle(GetDlgItem(dialog, IDOK));
+                                             }),
+                        [&, ticks = 0]() mutable {
+                            HWND box = GetActiveWindow();
+                            if (box && box != m_frame.m_hWnd && !GetDlgItem(box, IDC_CHECK_DELETE_FILES)) {
+                                for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+                                    told += uitest::WindowText(child) + "|";
+                                PostMessage(box, WM_COMMAND, IDOK, 0);
+                                return true;
+                            }
+                            return ++ticks > 40;
+                        } });
+    std::string kept;
+    std::getline(std::ifstream(trip1 + "/notes.txt"), kept);
+    EXPECT_EQ(kept, "kept") << "the folder and its file stay where they were";
+    EXPECT_NE(told.find("no longer photos"), std::string::npos) << told;
+    EXPECT_NE(told.find(trip1), std::string::npos) << told;
 }
 
 // A photo of the library that another program moved away still stands in its

@@ -742,6 +742,28 @@ TEST_F(ViewerScene, DeletingTheNextToLastPhotoShowsTheNewLastOne)
     EXPECT_EQ(m_viewer.GetCurrentIndex(), 0) << "after the last one, the first";
 }
 
+// Another program put a folder (with files of its own) where the photo on
+// show was: Delete, asked and answered for the photo, must not move that
+// folder to the trash; the user is told, and the photo stays in the list.
+TEST_F(ViewerScene, DeleteLeavesAFolderPutInThePhotosPlace)
+{
+    auto items = Photos(2, 320, 240);
+    Open(items);
+    const std::string path = items->At(0)->GetPath();
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    TempDir::Write(path + "/notes.txt", "kept");
+    {
+        MessageBoxAnswerer answer(m_frame.GetSafeHwnd());
+        Command(ID_VIEW_DELETE);
+        uitest::Pump();
+    }
+    EXPECT_EQ(TempDir::Read(path + "/notes.txt"), "kept") << "the folder and its file stay where they were";
+    EXPECT_NE(MessageBoxAnswerer::Said().find("no longer a photo"), std::string::npos) << MessageBoxAnswerer::Said();
+    EXPECT_EQ(items->Count(), 2);
+    EXPECT_EQ(m_viewer.GetCurrentIndex(), 0);
+}
+
 // The scene's window is made again each time the user comes back to it, on
 // the same scene object: the view must not keep the picture freed with the
 // window before.

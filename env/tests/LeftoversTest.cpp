@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -87,6 +88,24 @@ TEST(Leftovers, TheSweepRemovesLeftoversDownToItsDepthAndNothingElse)
     TempDir::Write(root + "/f.jpg.lumtmp-Qw3rty", "x");
     fs::create_symlink(root, dir / "PicturesLink");
     EXPECT_EQ(lum::RemoveLeftoverTemporaries({ dir / "PicturesLink", root }, 0), 1);
+}
+
+// A folder shared by several users (a group's photos, registered by each):
+// a file of another user named like a leftover is theirs, whether their own
+// program's or a photo of that name, and one user's start leaves it.
+TEST(Leftovers, AnotherUsersFileNamedLikeALeftoverStays)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file to another user";
+    TempDir dir;
+    const std::string theirs = dir / "$00c0ffee01$.JPG";
+    const std::string mine = dir / "a.jpg.lumtmp-Qw3rty";
+    TempDir::Write(theirs, "another user's photo");
+    TempDir::Write(mine, "half a photo");
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(lum::RemoveLeftoverTemporaries({ dir.path() }, 0), 1);
+    EXPECT_EQ(TempDir::Read(theirs), "another user's photo");
+    EXPECT_FALSE(fs::exists(mine));
 }
 
 } // namespace

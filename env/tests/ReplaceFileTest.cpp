@@ -13,7 +13,9 @@
 #include <climits>
 #include <filesystem>
 #include <string>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -161,6 +163,87 @@ TEST(ReplacementFile, AReadOnlyPhotoIsNotWrittenOver)
         EXPECT_TRUE(file.Commit());
     }
     EXPECT_EQ(TempDir::Read(target), "new");
+}
+
+// A photo shown through a link (a folder of favourites linking into the
+// archive) is written where the link leads: the photo turns, and the link
+// stays a link instead of becoming a turned copy beside the unturned photo.
+TEST(ReplacementFile, APhotoReachedThroughALinkIsWrittenWhereTheLinkLeads)
+{
+    TempDir dir;
+    fs::create_directory(dir / "archive");
+    fs::create_directory(dir / "favourites");
+    const std::string photo = dir / "archive/beach.jpg";
+    const std::string link = dir / "favourites/beach.jpg";
+    TempDir::Write(photo, "old");
+    ASSERT_EQ(::chmod(photo.c_str(), 0640), 0);
+    fs::create_symlink("../archive/beach.jpg", link);
+    {
+        lum::ReplacementFile file(link);
+        ASSERT_TRUE(Put(file, "new"));
+        EXPECT_EQ(fs::path(file.Path()).parent_path(), fs::path(dir / "archive")) << "made beside the photo";
+        ASSERT_TRUE(file.Commit());
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(TempDir::Read(photo), "new");
+    EXPECT_EQ(StatOf(photo).st_mode & 07777, 0640u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "favourites"), fs::directory_iterator()), 1);
+}
+
+// A second user's turn or save of a photo in a folder both may write to (a
+// shared folder of a group, no sticky bit): a photo of the first user that the
+// second may read but not write stays as it was, with its owner, as a write to
+// it would be refused; one the second may write is written. The second user is
+// a child process given another uid, which only root may do.
+TEST(ReplacementFile, AnotherUsersPhotoThisUserMayNotWriteIsNotWrittenOver)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a second user";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string kept = dir / "kept.jpg";
+    const std::string shared = dir / "shared.jpg";
+    TempDir::Write(kept, "old");
+    TempDir::Write(shared, "old");
+    ASSERT_EQ(::chmod(kept.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0646), 0);
+
+    constexpr uid_t kSecondUser = 65534;
+    const pid_t child = fork();
+    if (child == 0) {
+        // Relative names from inside the folder: the test's own folders above
+        // it may be closed to the second user.
+        if (::chdir(dir.path().c_str()) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(kSecondUser) != 0
+            || ::setuid(kSecondUser) != 0)
+            _exit(10);
+        int result = 0;
+        {
+            lum::ReplacementFile file("kept.jpg");
+            if (!Put(file, "new") || file.Commit())
+                result |= 1;
+            else if (GetLastError() != static_cast<DWORD>(ERROR_ACCESS_DENIED))
+                result |= 2;
+        }
+        {
+            lum::ReplacementFile file("shared.jpg");
+            if (!Put(file, "new") || !file.Commit())
+                result |= 4;
+        }
+        _exit(result);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "the commit over the photo the user may not write succeeded";
+    EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "the refusal is not told as access denied";
+    EXPECT_EQ(WEXITSTATUS(status) & 4, 0) << "the photo the user may write was not written";
+    EXPECT_NE(WEXITSTATUS(status), 10) << "could not become the second user";
+    EXPECT_EQ(TempDir::Read(kept), "old");
+    EXPECT_EQ(StatOf(kept).st_uid, 0u);
+    EXPECT_EQ(TempDir::Read(shared), "new");
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".lumtmp-"), std::string::npos) << entry.path();
 }
 
 // A photo's creation time is shown and sorted by: writing the photo over, as

@@ -166,6 +166,24 @@ QList<TextLine> LayoutText(const TextFont& font, const QString& input, int width
                     candidate.chop(1);
                 if (Width(font, candidate, format, tab) > width && breakAt > lineStart)
                     break;
+                if ((format & DT_EDITCONTROL) && breakAt <= lineStart && Width(font, candidate, format, tab) > width) {
+                    // As a multi-line edit control shows it: a word wider
+                    // than the line is broken where the line ends (at least
+                    // one character a line, never inside a surrogate pair).
+                    qsizetype low = 1, high = wordEnd - lineStart;
+                    while (low < high) {
+                        const qsizetype middle = (low + high + 1) / 2;
+                        if (Width(font, text.mid(lineStart, middle), format, tab) <= width)
+                            low = middle;
+                        else
+                            high = middle - 1;
+                    }
+                    if (low > 1 && text[lineStart + low].isLowSurrogate())
+                        --low;
+                    breakAt = lineStart + low;
+                    i = breakAt;
+                    break;
+                }
                 breakAt = wordEnd;
                 i = wordEnd;
             }

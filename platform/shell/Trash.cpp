@@ -4,6 +4,7 @@
 #include "kernel_files.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -114,17 +115,40 @@ bool WriteInfo(int fd, const std::string& encodedPath)
     return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
+constexpr size_t kRecordSuffix = sizeof ".trashinfo" - 1;
+constexpr size_t kLongestTrashName = NAME_MAX - kRecordSuffix;
+constexpr size_t kLongestExtension = 16;
+
+// The text cut to at most `limit` bytes, never inside a character of several.
+std::string CutName(const std::string& text, size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
 // Reserves a name in the trash by creating its info file exclusively, then
 // moves the item in under that name. 0, or the errno of the failure.
 int MoveInto(const std::string& trash, const std::string& path, const std::string& infoPath)
 {
     const size_t slash = path.rfind('/');
     const std::string name = path.substr(slash + 1);
-    const size_t dot = name.rfind('.');
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && name.size() - dot > kLongestExtension)
+        dot = std::string::npos; // a dot far back is no extension to keep
     const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
     const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
     for (int n = 1; n < 10000; ++n) {
-        const std::string candidate = n == 1 ? name : stem + "." + std::to_string(n) + ext;
+        // The record's name is the item's with ".trashinfo" after it, and
+        // must fit: a longer name is kept under a shorter one (the record
+        // still names the whole path to put it back to).
+        const std::string number = n == 1 ? "" : "." + std::to_string(n);
+        const std::string candidate = n == 1 && name.size() <= kLongestTrashName
+            ? name
+            : CutName(stem, kLongestTrashName - number.size() - ext.size()) + number + ext;
         const std::string info = trash + "/info/" + candidate + ".trashinfo";
         const int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {

@@ -175,6 +175,25 @@ TEST(MessageBoxDlg, TheWindowFitsTheText)
         EXPECT_EQ(box.WindowSize().cx, box->GetTextRect().right + 10) << "an unbroken word widens the window";
         EXPECT_GT(box.WindowSize().cx, 309);
     }
+    {
+        // A photo's path thousands of characters long, as a message names it:
+        // the window stays on the screen, the path broken over lines, and its
+        // button can be seen and pressed.
+        const std::string path = "\"" + std::string(3000, 'D') + ".jpg\" could not be turned.";
+        ShownMessageBox box(path.c_str(), MB_OK);
+        RECT window {}, button {};
+        (*box).GetWindowRect(&window);
+        ::GetWindowRect(box.Button(IDC_MESSAGEBOX_BUTTON1), &button);
+        const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
+        const int screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+        EXPECT_GE(window.left, 0);
+        EXPECT_LE(window.right, screenWidth);
+        EXPECT_GE(button.left, 0);
+        EXPECT_LE(button.right, screenWidth);
+        EXPECT_LE(button.bottom, screenHeight);
+        const RECT& text = box->GetTextRect();
+        EXPECT_GE(text.bottom - text.top, 60) << "the path takes several lines";
+    }
 }
 
 TEST(MessageBoxDlg, TheCaptionIsTheApplicationTitleUnlessOneWasSet)

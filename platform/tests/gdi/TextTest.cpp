@@ -205,6 +205,8 @@ TEST(Text, LayoutHandlesPrefixesBreaksAndPathEllipsis)
         { u"one\r\ntwo\nthree", 500, 0, { u"one", u"two", u"three" }, -1 },
         { u"one\r\ntwo", 500, DT_SINGLELINE, { u"one  two" }, -1 },
         { u"aaaa bbbb cccc", 1, DT_WORDBREAK, { u"aaaa", u"bbbb", u"cccc" }, -1 },
+        // As an edit control: a word wider than the line is broken in it.
+        { u"abc de", 1, DT_WORDBREAK | DT_EDITCONTROL, { u"a", u"b", u"c", u"d", u"e" }, -1 },
     };
     for (const Case& k : cases) {
         auto lines = lum::gdi::LayoutText(f, QString::fromUtf16(k.text), k.width, k.format);

@@ -156,6 +156,42 @@ TEST_F(FileOperationTest, DeletingWithUndoMovesToTheTrashWithItsRecord)
     EXPECT_NE(Run(FO_DELETE, List({ "/" }), "", FOF_NOCONFIRMATION | FOF_NOERRORUI), 0);
 }
 
+// A photo whose name is as long as a name may be goes to the trash too, twice
+// over: its record would not fit under its own name with ".trashinfo" after
+// it, so it is kept there under a shorter one, its record naming where it was
+// (the whole name).
+TEST_F(FileOperationTest, APhotoWithTheLongestNameGoesToTheTrash)
+{
+    std::string name;
+    while (name.size() + 3 <= 255 - 4)
+        name += "\xE5\x86\x99"; // 写
+    name += ".jpg";
+    ASSERT_LE(name.size(), 255u);
+    const std::string trash = std::string(std::getenv("XDG_DATA_HOME")) + "/Trash";
+    for (const char* content : { "first", "second" }) {
+        SCOPED_TRACE(content);
+        m_dir.write(name, content);
+        ASSERT_EQ(Run(FO_DELETE, List({ m_dir / name }), "", FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI),
+                  0);
+        EXPECT_FALSE(m_dir.exists(name));
+    }
+    int kept = 0;
+    for (const auto& entry : fs::directory_iterator(trash + "/info")) {
+        std::ifstream info(entry.path());
+        const std::string record(std::istreambuf_iterator<char>(info), {});
+        if (record.find("Path=" + m_dir.path() + "/%E5%86%99") == std::string::npos)
+            continue;
+        EXPECT_NE(record.find(".jpg\nDeletionDate="), std::string::npos) << record;
+        const std::string stored = entry.path().filename().string();
+        ASSERT_GT(stored.size(), std::string(".trashinfo").size());
+        const std::string file = trash + "/files/" + stored.substr(0, stored.size() - std::string(".trashinfo").size());
+        EXPECT_TRUE(fs::is_regular_file(file)) << file;
+        EXPECT_EQ(fs::path(file).extension(), ".jpg");
+        ++kept;
+    }
+    EXPECT_EQ(kept, 2);
+}
+
 TEST_F(FileOperationTest, CopyOntoAnExistingNameGetsANewNameAndReportsTheMapping)
 {
     fs::create_directories(m_dir / "target");
