@@ -21,10 +21,12 @@ does not count; the final picture of each pane is kept (--shots) to check that e
 filled. The program's memory (the resident set of its processes) is read at the end of each run.
 
     bench/peer_bench.py [--runs 10] [--kinds half] [--programs ours,gthumb,geeqie]
-                        [--base BUILD_DIR] [--cores 6,7] [--service-cores 4,5] [--root DIR]
-                        [--shots DIR] [--in-process]
+                        [--base BUILD_DIR] [--variant NAME=BUILD_DIR ...] [--cores 6,7]
+                        [--service-cores 4,5] [--root DIR] [--shots DIR] [--in-process]
 
---base also runs the program of another build (before a change: "base") in the same rotation.
+--base also runs the program of another build (before a change: "base") in the same rotation;
+--variant does the same under a name of its own (a private build that tries something, e.g.
+"still=DIR" for a build whose list does not glide), as often as it is given.
 --in-process also runs `browser_bench --camera-only` (the list alone, in the benchmark's
 process, without start-up) once a round. Installs the peers with apt-get when missing (run it as
 root); the CI never runs it. See bench/README.md.
@@ -367,10 +369,10 @@ def measure(program, folder, args, base, home, geeqierc, shots, label):
     proc = None
     try:
         env = dict(s.env)
-        if program in ("ours", "base"):
+        if program in args.builds:
             # A first start shows the user's Pictures folder.
             env["XDG_PICTURES_DIR"] = folder
-            command = [os.path.join(BUILD if program == "ours" else args.base, "bin", "lumarchive")]
+            command = [os.path.join(args.builds[program], "bin", "lumarchive")]
         elif program == "gthumb":
             command = ["gthumb", folder]
         else:
@@ -380,7 +382,7 @@ def measure(program, folder, args, base, home, geeqierc, shots, label):
                 with open(os.path.join(config, "geeqierc.xml"), "w") as f:
                     f.write(geeqierc)
             command = ["geeqie", folder]
-        grabber = Grabber(s.display, PANES[program])
+        grabber = Grabber(s.display, PANES.get(program, PANES["ours"]))
         blank = grabber.grab()
         load = os.getloadavg()[0]
         samples = []
@@ -389,7 +391,7 @@ def measure(program, folder, args, base, home, geeqierc, shots, label):
                                 stderr=s.log, start_new_session=True)
         last_change, current = None, (blank, None)
         while True:
-            shot = grabber.grab(TOP_LEFT[program])
+            shot = grabber.grab(TOP_LEFT.get(program, TOP_LEFT["ours"]))
             now = time.monotonic() - start
             samples.append((now, shot))
             if shot[0] != current[0]:
@@ -459,6 +461,8 @@ def main():
     parser.add_argument("--kinds", default="half", help="of embedded, half, plain")
     parser.add_argument("--programs", default="ours,gthumb,geeqie")
     parser.add_argument("--base", help="the build directory of another build of the program, run as \"base\"")
+    parser.add_argument("--variant", action="append", default=[], metavar="NAME=BUILD_DIR",
+                        help="another build of the program, run under that name")
     parser.add_argument("--cores", default="6,7", help="the cores every program measured is pinned to")
     parser.add_argument("--service-cores", default="4,5",
                         help="the cores of the displays, window managers, session buses and this driver")
@@ -476,9 +480,19 @@ def main():
     if not os.path.exists(os.path.join(BUILD, "bin", "lumarchive")):
         sys.exit("peer_bench: build the program first (scripts/build --target lumarchive browser_bench)")
     kinds = args.kinds.split(",")
-    programs = args.programs.split(",") + (["base"] if args.base else [])
-    if args.base and not os.path.exists(os.path.join(args.base, "bin", "lumarchive")):
-        sys.exit("peer_bench: no bin/lumarchive in --base %s" % args.base)
+    # Our program's builds by the name each runs under.
+    args.builds = {"ours": BUILD}
+    if args.base:
+        args.builds["base"] = args.base
+    for variant in args.variant:
+        name, _, directory = variant.partition("=")
+        if not name or not directory or name in args.builds or name in ("gthumb", "geeqie"):
+            sys.exit("peer_bench: --variant wants NAME=BUILD_DIR with a name of its own, not %s" % variant)
+        args.builds[name] = directory
+    programs = args.programs.split(",") + [name for name in args.builds if name != "ours"]
+    for name, directory in args.builds.items():
+        if not os.path.exists(os.path.join(directory, "bin", "lumarchive")):
+            sys.exit("peer_bench: no bin/lumarchive in %s (%s)" % (directory, name))
     base = tempfile.mkdtemp(prefix="peer_bench-")
     if args.shots:
         os.makedirs(args.shots, exist_ok=True)
@@ -536,6 +550,15 @@ def main():
                     line += ","
                 loads = [r["load"] for r in rs]
                 line += " %.0f MB, load %.1f-%.1f" % (median(r["memory"] for r in rs), min(loads), max(loads))
+                print(line)
+            # Each other build of ours against the peers, round by round.
+            for program in [p for p in programs if p in args.builds and p != "ours"]:
+                line = "  %-7s %-5s %s, rounds it finished first:" % (program, kind, visit)
+                for peer in [p for p in programs if p not in args.builds]:
+                    both = [r for r in rounds if program in r and peer in r]
+                    line += " against %s first screen %d, top-left %d of %d;" % (
+                        peer, sum(1 for r in both if r[program]["complete"] < r[peer]["complete"]),
+                        sum(1 for r in both if r[program]["top_left"] < r[peer]["top_left"]), len(both))
                 print(line)
 
 
