@@ -740,4 +740,45 @@ TEST_F(BrowseViewWalkTest, BackFromTheViewChoosesThePhotoShownLastAndScrollsToIt
     EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "browse-after-view-chooses-last-shown").empty());
 }
 
+// Zoomed from the menu bar or the Zoom button, the view still steps with the
+// keys: a click on a menu entry leaves the focus where it was (on the photo),
+// so Right after a zoom shows the next photo.
+TEST_F(BrowseViewWalkTest, TheKeysStillStepAfterAZoomChosenFromAMenu)
+{
+    const std::string folder = Folder("zoomed", "z", 5);
+    Show(folder, 5);
+    DoubleClick(CellOf(folder + "/z1.jpg"));
+    ASSERT_EQ(ShownPhoto(), folder + "/z1.jpg");
+    LumarcSceneViewer& viewer = *Viewer();
+    ClickMiddleOf(&viewer.GetView());
+    UIFlatToolbarMenu* bar = View()->GetMenuBar();
+    CWnd* viewMenu = nullptr;
+    for (int i = 0; bar && bar->GetChild(i); ++i) {
+        CString text;
+        bar->GetChild(i)->GetWindowText(text);
+        if (text == "&View")
+            viewMenu = bar->GetChild(i);
+    }
+    const auto pressRight = [] {
+        lum::user::InjectKey(VK_RIGHT, true);
+        lum::user::InjectKey(VK_RIGHT, false);
+        PumpAsTheProgram();
+    };
+    const auto focused = [&] {
+        return ::GetFocus() == viewer.GetView().m_hWnd ? std::string("the photo") : uitest::WindowText(::GetFocus());
+    };
+    pressRight();
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return viewer.GetCurrentIndex() == 1; })) << "Right steps";
+    ChooseFrom(viewMenu, "Zoom In");
+    ASSERT_FALSE(viewer.GetView().GetFitMode());
+    pressRight();
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return viewer.GetCurrentIndex() == 2; }))
+        << "Right after View > Zoom In steps to the next photo; focus on " << focused();
+    ChooseFrom(ChildReading(&viewer, "Zoom"), "Zoom In");
+    pressRight();
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return viewer.GetCurrentIndex() == 3; }))
+        << "Right after the Zoom button's Zoom In steps to the next photo; focus on " << focused();
+    EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "view-stepped-after-zoom").empty());
+}
+
 } // namespace
