@@ -781,4 +781,49 @@ TEST_F(BrowseViewWalkTest, TheKeysStillStepAfterAZoomChosenFromAMenu)
     EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "view-stepped-after-zoom").empty());
 }
 
+// Pixels of the frame's top `rows` rows (all when 0) unlike what a full
+// repaint of the frame then draws.
+int UnlikeAFullRepaint(HWND frame, int rows, const std::string& shot)
+{
+    lum::user::PumpUntilIdle();
+    const lum::user::WindowPixels shown = lum::user::GrabWindowPixels(frame);
+    ::RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    lum::user::PumpUntilIdle();
+    const lum::user::WindowPixels repainted = lum::user::GrabWindowPixels(frame);
+    if (shown.width != repainted.width || shown.height != repainted.height)
+        return -1;
+    int unlike = 0;
+    for (int y = 0; y < (rows ? std::min(shown.height, rows) : shown.height); ++y)
+        for (int x = 0; x < shown.width; ++x)
+            unlike += shown.At(x, y) != repainted.At(x, y);
+    lum::user::SaveTestPicture(shown, shot);
+    return unlike;
+}
+
+// The window made narrow and wide again shows what a full repaint shows: the
+// header's shading spans the whole width, so what was painted at the other
+// width must not stay. The browser (its header: the list's cells may still
+// glide below) widened, then the view with a zoomed photo and both scroll
+// bars made smaller (every pixel).
+TEST_F(BrowseViewWalkTest, AWindowResizedShowsWhatAFullRepaintShows)
+{
+    const std::string folder = Folder("resized", "r", 3);
+    Show(folder, 3);
+    HWND frame = Frame()->GetSafeHwnd();
+    CRect was;
+    ::GetWindowRect(frame, &was);
+    ::MoveWindow(frame, was.left, was.top, 900, 650, TRUE);
+    lum::user::PumpUntilIdle();
+    ::MoveWindow(frame, was.left, was.top, 1200, 750, TRUE);
+    EXPECT_EQ(UnlikeAFullRepaint(frame, 110, "browse-widened"), 0) << "the browser's header after widening";
+
+    DoubleClick(CellOf(folder + "/r1.jpg"));
+    ASSERT_EQ(ShownPhoto(), folder + "/r1.jpg");
+    for (int i = 0; i < 3; ++i)
+        Viewer()->SendMessage(WM_COMMAND, ID_VIEW_ZOOM_IN, 0);
+    lum::user::PumpUntilIdle();
+    ::MoveWindow(frame, was.left, was.top, 900, 650, TRUE);
+    EXPECT_EQ(UnlikeAFullRepaint(frame, 0, "view-narrowed"), 0) << "the view after it was made smaller";
+}
+
 } // namespace
