@@ -131,6 +131,9 @@ void SceneWnd::OnPaint()
 void SceneWnd::OnSize(UINT type, int cx, int cy)
 {
     CWnd::OnSize(type, cx, cy);
+    // The skin's shading spans the main window's whole width: at a new size
+    // every pixel of it changes, not only those the resize uncovered.
+    Invalidate(FALSE);
     if (!m_launcher || !m_launcher->GetSafeHwnd())
         return;
     CRect client;

@@ -246,6 +246,10 @@ LRESULT FlatPopupMenu::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, boo
             DestroyWindow(root->m_hWnd);
         break;
     case WM_SETCURSOR: SetCursor(LoadCursor(nullptr, IDC_ARROW)); return TRUE;
+    // A click on a menu never activates it: the window the menu was opened
+    // over stays active and keeps its focus, so the keys the user pressed
+    // there before (a scene's arrows) still reach it once the menu is gone.
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: OnKeyDown(static_cast<UINT>(wParam)); return 0;
     case WM_TIMER: OpenSubmenu(wParam); return 0;

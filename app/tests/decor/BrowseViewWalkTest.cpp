@@ -740,4 +740,90 @@ TEST_F(BrowseViewWalkTest, BackFromTheViewChoosesThePhotoShownLastAndScrollsToIt
     EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "browse-after-view-chooses-last-shown").empty());
 }
 
+// Zoomed from the menu bar or the Zoom button, the view still steps with the
+// keys: a click on a menu entry leaves the focus where it was (on the photo),
+// so Right after a zoom shows the next photo.
+TEST_F(BrowseViewWalkTest, TheKeysStillStepAfterAZoomChosenFromAMenu)
+{
+    const std::string folder = Folder("zoomed", "z", 5);
+    Show(folder, 5);
+    DoubleClick(CellOf(folder + "/z1.jpg"));
+    ASSERT_EQ(ShownPhoto(), folder + "/z1.jpg");
+    LumarcSceneViewer& viewer = *Viewer();
+    ClickMiddleOf(&viewer.GetView());
+    UIFlatToolbarMenu* bar = View()->GetMenuBar();
+    CWnd* viewMenu = nullptr;
+    for (int i = 0; bar && bar->GetChild(i); ++i) {
+        CString text;
+        bar->GetChild(i)->GetWindowText(text);
+        if (text == "&View")
+            viewMenu = bar->GetChild(i);
+    }
+    const auto pressRight = [] {
+        lum::user::InjectKey(VK_RIGHT, true);
+        lum::user::InjectKey(VK_RIGHT, false);
+        PumpAsTheProgram();
+    };
+    const auto focused = [&] {
+        return ::GetFocus() == viewer.GetView().m_hWnd ? std::string("the photo") : uitest::WindowText(::GetFocus());
+    };
+    pressRight();
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return viewer.GetCurrentIndex() == 1; })) << "Right steps";
+    ChooseFrom(viewMenu, "Zoom In");
+    ASSERT_FALSE(viewer.GetView().GetFitMode());
+    pressRight();
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return viewer.GetCurrentIndex() == 2; }))
+        << "Right after View > Zoom In steps to the next photo; focus on " << focused();
+    ChooseFrom(ChildReading(&viewer, "Zoom"), "Zoom In");
+    pressRight();
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return viewer.GetCurrentIndex() == 3; }))
+        << "Right after the Zoom button's Zoom In steps to the next photo; focus on " << focused();
+    EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "view-stepped-after-zoom").empty());
+}
+
+// Pixels of the frame's top `rows` rows (all when 0) unlike what a full
+// repaint of the frame then draws.
+int UnlikeAFullRepaint(HWND frame, int rows, const std::string& shot)
+{
+    lum::user::PumpUntilIdle();
+    const lum::user::WindowPixels shown = lum::user::GrabWindowPixels(frame);
+    ::RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    lum::user::PumpUntilIdle();
+    const lum::user::WindowPixels repainted = lum::user::GrabWindowPixels(frame);
+    if (shown.width != repainted.width || shown.height != repainted.height)
+        return -1;
+    int unlike = 0;
+    for (int y = 0; y < (rows ? std::min(shown.height, rows) : shown.height); ++y)
+        for (int x = 0; x < shown.width; ++x)
+            unlike += shown.At(x, y) != repainted.At(x, y);
+    lum::user::SaveTestPicture(shown, shot);
+    return unlike;
+}
+
+// The window made narrow and wide again shows what a full repaint shows: the
+// header's shading spans the whole width, so what was painted at the other
+// width must not stay. The browser (its header: the list's cells may still
+// glide below) widened, then the view with a zoomed photo and both scroll
+// bars made smaller (every pixel).
+TEST_F(BrowseViewWalkTest, AWindowResizedShowsWhatAFullRepaintShows)
+{
+    const std::string folder = Folder("resized", "r", 3);
+    Show(folder, 3);
+    HWND frame = Frame()->GetSafeHwnd();
+    CRect was;
+    ::GetWindowRect(frame, &was);
+    ::MoveWindow(frame, was.left, was.top, 900, 650, TRUE);
+    lum::user::PumpUntilIdle();
+    ::MoveWindow(frame, was.left, was.top, 1200, 750, TRUE);
+    EXPECT_EQ(UnlikeAFullRepaint(frame, 110, "browse-widened"), 0) << "the browser's header after widening";
+
+    DoubleClick(CellOf(folder + "/r1.jpg"));
+    ASSERT_EQ(ShownPhoto(), folder + "/r1.jpg");
+    for (int i = 0; i < 3; ++i)
+        Viewer()->SendMessage(WM_COMMAND, ID_VIEW_ZOOM_IN, 0);
+    lum::user::PumpUntilIdle();
+    ::MoveWindow(frame, was.left, was.top, 900, 650, TRUE);
+    EXPECT_EQ(UnlikeAFullRepaint(frame, 0, "view-narrowed"), 0) << "the view after it was made smaller";
+}
+
 } // namespace
