@@ -299,6 +299,11 @@ void DrawWnd::RefreshTool()
         m_inPlace->EndEdit();
 }
 
+bool DrawWnd::CanUndo() const
+{
+    return EditController::Instance().CanUndo() || (m_currentTool == &m_penTool && m_penTool.HasStrokeToCommit());
+}
+
 void DrawWnd::CancelTextEdit()
 {
     if (IsInPlaceVisible())
@@ -700,11 +705,12 @@ bool DrawWnd::RunCommand(UINT id)
         break;
     }
     case ID_EDIT_UNDO:
-        if (controller.CanUndo()) {
+        if (CanUndo()) {
             if (host)
                 ::PostMessage(host, WM_UNDO_REDO_BEGIN, 0, 0);
             RefreshTool();
-            controller.Undo();
+            if (controller.CanUndo())
+                controller.Undo();
             if (m_paletteHost)
                 m_paletteHost->SetToolMode(3, 0);
             ToolSettings::Instance().TakeMode();

@@ -85,6 +85,9 @@ public:
     void BuildPages();
     int32_t SetTool(int32_t mode);
     void RefreshTool();
+    // Undo is offered while there is history to undo or a pen stroke being
+    // drawn (which Undo first makes a glyph, then takes away).
+    bool CanUndo() const;
     void CancelTextEdit();
     int32_t FitZoom(int32_t width, int32_t height);
     bool CanEditObjects() const;

@@ -39,7 +39,7 @@ BOOL EditSceneWnd::UpdateToolButtons()
         if (button && button->GetSafeHwnd())
             button->Enable(on ? TRUE : FALSE);
     };
-    enable(m_undoButton, controller.CanUndo());
+    enable(m_undoButton, m_drawWnd ? m_drawWnd->CanUndo() : controller.CanUndo());
     enable(m_redoButton, controller.CanRedo());
     enable(m_zoomInButton, controller.CanZoomIn());
     enable(m_zoomOutButton, controller.CanZoomOut());
@@ -141,7 +141,7 @@ BOOL EditSceneWnd::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* 
         };
         int enabled = -1;
         switch (id) {
-        case kSceneUndo: enabled = controller.CanUndo(); break;
+        case kSceneUndo: enabled = m_drawWnd ? m_drawWnd->CanUndo() : controller.CanUndo(); break;
         case kSceneRedo: enabled = controller.CanRedo(); break;
         case ID_EDIT_CUT: enabled = controller.CanCut(); break;
         case ID_EDIT_COPY: enabled = CanCopySelection(); break;

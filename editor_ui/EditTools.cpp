@@ -688,12 +688,21 @@ bool PenTool::OnRelease(UINT flags, POINT point)
     if (m_shiftLine && packets <= 0)
         AddPoint(point, m_width);
     m_shiftLine = 0;
+    // A stroke drawn can be undone (Undo lets the tool go first, which
+    // makes it a glyph): the scene's Undo button and menu say so now.
+    if (HasStrokeToCommit())
+        EditController::Instance().NotifyListeners();
     return false;
+}
+
+bool PenTool::HasStrokeToCommit() const
+{
+    return m_stroke && m_stroke->GetCount() >= 2 && m_stroke->CanDraw();
 }
 
 void PenTool::CommitStroke()
 {
-    if (!m_stroke || m_stroke->GetCount() < 2 || !m_stroke->CanDraw())
+    if (!HasStrokeToCommit())
         return;
     RECT bounds {};
     m_stroke->GetBounds(&bounds);

@@ -117,6 +117,9 @@ public:
     void SetBorderColor(uint32_t color);
     void SetBorderWidth(int32_t width);
     void CommitStroke();
+    // True while the strokes drawn since the tool was taken up are waiting
+    // to become a glyph (they do when the tool is let go).
+    bool HasStrokeToCommit() const;
     PenTablet& GetTablet() { return m_tablet; }
     const PenStroke* GetStroke() const { return m_stroke.get(); }
 

@@ -436,6 +436,54 @@ TEST_F(DecorSceneTest, TheMenuBarsSaveIsOfferedOnlyWithChangesAndEndsAStrokeFirs
     ToolSettings::Instance().TakeMode();
 }
 
+// A pen stroke just drawn on a page with no history is undone like any
+// change: the Undo button is offered at the release, and a click ends the
+// stroke (a glyph) and takes it away; Redo brings it back.
+TEST_F(DecorSceneTest, AStrokeJustDrawnIsOfferedToUndoAndUndone)
+{
+    LumarcSceneDecor* scene = Open(m_photo);
+    ASSERT_NE(scene, nullptr);
+    PenStyle pen;
+    pen.kind = GlyphTag("PNSD");
+    pen.width = 150;
+    pen.color = 0xFF2040E0;
+    pen.brushMode = 1;
+    ToolSettings::Instance().SetPen(pen);
+    DrawWnd* draw = scene->GetDrawWnd();
+    draw->SetTool(TOOL_FREE_HAND);
+    uitest::Pump();
+    ASSERT_FALSE(scene->GetUndoButton()->IsEnabled()) << "nothing to undo yet";
+    const auto toClient = [&](POINT page) {
+        draw->GetLayout().GetCurrentPage()->PageToWindow(&page, 1);
+        return page;
+    };
+    const HWND window = draw->GetSafeHwnd();
+    // Two press-drag-release runs: one stroke.
+    for (int run = 0; run < 2; ++run) {
+        const POINT start { 6000, 6000 + run * 3000 };
+        uitest::MouseDown(window, toClient(start));
+        for (int i = 1; i <= 6; ++i)
+            uitest::MouseMove(window, toClient(POINT { start.x + i * 1500, start.y + i * 600 }), MK_LBUTTON);
+        uitest::MouseUp(window, toClient(POINT { start.x + 9000, start.y + 3600 }));
+        uitest::Pump();
+    }
+    ASSERT_EQ(Layer()->GetChildCount(), 0u) << "the stroke is still being drawn";
+    EXPECT_TRUE(scene->GetUndoButton()->IsEnabled()) << "the stroke drawn can be undone";
+    RECT r {};
+    ::GetClientRect(scene->GetUndoButton()->GetSafeHwnd(), &r);
+    uitest::Click(scene->GetUndoButton()->GetSafeHwnd(), POINT { r.right / 2, r.bottom / 3 });
+    uitest::Pump();
+    EXPECT_EQ(Layer()->GetChildCount(), 0u) << "the stroke is undone";
+    EXPECT_FALSE(scene->GetUndoButton()->IsEnabled());
+    ASSERT_TRUE(scene->GetRedoButton()->IsEnabled());
+    ::GetClientRect(scene->GetRedoButton()->GetSafeHwnd(), &r);
+    uitest::Click(scene->GetRedoButton()->GetSafeHwnd(), POINT { r.right / 2, r.bottom / 3 });
+    uitest::Pump();
+    EXPECT_EQ(Layer()->GetChildCount(), 1u) << "both runs come back as one stroke";
+    draw->SetTool(kToolSelect);
+    ToolSettings::Instance().TakeMode();
+}
+
 // A photo opened from the program's own cache (a media server's photo is
 // shown from there, and the cache goes when the program ends) is never saved
 // over: Save asks for a name in the user's pictures folder, and a name in
