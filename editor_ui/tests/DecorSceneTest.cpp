@@ -154,6 +154,37 @@ MaterialImage* DocumentPhoto()
     return dynamic_cast<MaterialImage*>(MaterialStocker::Instance().Get(picture->GetInt(tag::MaterialId)));
 }
 
+// Takes up a blue pen in the scene's drawing window and draws `runs`
+// press-drag-release runs with it, the first from (6000, 6000) page units to
+// 9000 right and 5400 down, each next one 3000 lower; the tool stays up, so
+// the runs are one stroke still being drawn.
+DrawWnd* DrawWithThePen(LumarcSceneDecor* scene, int runs = 1)
+{
+    PenStyle pen;
+    pen.kind = GlyphTag("PNSD");
+    pen.width = 150;
+    pen.color = 0xFF2040E0;
+    pen.brushMode = 1;
+    ToolSettings::Instance().SetPen(pen);
+    DrawWnd* draw = scene->GetDrawWnd();
+    draw->SetTool(TOOL_FREE_HAND);
+    uitest::Pump();
+    const auto toClient = [&](POINT page) {
+        draw->GetLayout().GetCurrentPage()->PageToWindow(&page, 1);
+        return page;
+    };
+    const HWND window = draw->GetSafeHwnd();
+    for (int run = 0; run < runs; ++run) {
+        const POINT start { 6000, 6000 + run * 3000 };
+        uitest::MouseDown(window, toClient(start));
+        for (int i = 1; i <= 6; ++i)
+            uitest::MouseMove(window, toClient(POINT { start.x + i * 1500, start.y + i * 900 }), MK_LBUTTON);
+        uitest::MouseUp(window, toClient(POINT { start.x + 9000, start.y + 5400 }));
+        uitest::Pump();
+    }
+    return draw;
+}
+
 class DecorSceneTest : public shelltest::ShellTest {
 protected:
     void SetUp() override
@@ -409,24 +440,7 @@ TEST_F(DecorSceneTest, TheMenuBarsSaveIsOfferedOnlyWithChangesAndEndsAStrokeFirs
     EXPECT_TRUE(saveFlagsShown() & FlatPopupMenu::kDisabled) << "nothing to save yet";
 
     // A pen stroke drawn and not yet ended: the menu ends it, and Save is offered.
-    PenStyle pen;
-    pen.kind = GlyphTag("PNSD");
-    pen.width = 150;
-    pen.color = 0xFF2040E0;
-    pen.brushMode = 1;
-    ToolSettings::Instance().SetPen(pen);
-    DrawWnd* draw = scene->GetDrawWnd();
-    draw->SetTool(TOOL_FREE_HAND);
-    const auto toClient = [&](POINT page) {
-        draw->GetLayout().GetCurrentPage()->PageToWindow(&page, 1);
-        return page;
-    };
-    const HWND window = draw->GetSafeHwnd();
-    uitest::MouseDown(window, toClient(POINT { 6000, 6000 }));
-    for (int i = 1; i <= 6; ++i)
-        uitest::MouseMove(window, toClient(POINT { 6000 + i * 1500, 6000 + i * 900 }), MK_LBUTTON);
-    uitest::MouseUp(window, toClient(POINT { 15000, 11400 }));
-    uitest::Pump();
+    DrawWnd* draw = DrawWithThePen(scene);
     ASSERT_EQ(Layer()->GetChildCount(), 0u) << "the stroke is still being drawn";
     EXPECT_FALSE(saveFlagsShown() & FlatPopupMenu::kDisabled);
     EXPECT_EQ(Layer()->GetChildCount(), 1u);
@@ -443,30 +457,9 @@ TEST_F(DecorSceneTest, AStrokeJustDrawnIsOfferedToUndoAndUndone)
 {
     LumarcSceneDecor* scene = Open(m_photo);
     ASSERT_NE(scene, nullptr);
-    PenStyle pen;
-    pen.kind = GlyphTag("PNSD");
-    pen.width = 150;
-    pen.color = 0xFF2040E0;
-    pen.brushMode = 1;
-    ToolSettings::Instance().SetPen(pen);
-    DrawWnd* draw = scene->GetDrawWnd();
-    draw->SetTool(TOOL_FREE_HAND);
-    uitest::Pump();
     ASSERT_FALSE(scene->GetUndoButton()->IsEnabled()) << "nothing to undo yet";
-    const auto toClient = [&](POINT page) {
-        draw->GetLayout().GetCurrentPage()->PageToWindow(&page, 1);
-        return page;
-    };
-    const HWND window = draw->GetSafeHwnd();
     // Two press-drag-release runs: one stroke.
-    for (int run = 0; run < 2; ++run) {
-        const POINT start { 6000, 6000 + run * 3000 };
-        uitest::MouseDown(window, toClient(start));
-        for (int i = 1; i <= 6; ++i)
-            uitest::MouseMove(window, toClient(POINT { start.x + i * 1500, start.y + i * 600 }), MK_LBUTTON);
-        uitest::MouseUp(window, toClient(POINT { start.x + 9000, start.y + 3600 }));
-        uitest::Pump();
-    }
+    DrawWnd* draw = DrawWithThePen(scene, 2);
     ASSERT_EQ(Layer()->GetChildCount(), 0u) << "the stroke is still being drawn";
     EXPECT_TRUE(scene->GetUndoButton()->IsEnabled()) << "the stroke drawn can be undone";
     RECT r {};
