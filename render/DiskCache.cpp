@@ -5,10 +5,14 @@
 #include "kernel_files.h"
 #include "kernel_sync.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +46,30 @@ void MakeHiddenFolder(const std::string& path)
     CreateDirectory(path.c_str(), nullptr);
     SetFileAttributes(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
 }
+
+// An exclusive lock on the folder map for as long as the object lives. The
+// programs of one user share the root: each adds a folder under the lock, so
+// that no two take the same free number or write their records at the same
+// place. Where the filesystem has no locks, adding goes on without.
+class MapLock {
+public:
+    explicit MapLock(const std::string& map) : m_fd(::open(map.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        if (m_fd >= 0) {
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) { }
+        }
+    }
+    ~MapLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // lets go of the lock
+    }
+    MapLock(const MapLock&) = delete;
+    MapLock& operator=(const MapLock&) = delete;
+
+private:
+    int m_fd;
+};
 
 }
 
@@ -176,7 +204,11 @@ int DiskCache::AddFolderLocked(const char* sourceFolder)
         return -1;
     // Another program of the suite may have appended since the map was
     // mapped: map it again, so that its records are seen and not overwritten.
+    // From here to the new folder's record the map is locked: a program
+    // adding a folder at the same moment waits, then sees the record and the
+    // folder made here.
     const std::string map = Join(m_root, kMapFileName);
+    const MapLock locked(map);
     m_map.Open(map.c_str(), "rw");
     if (const int number = FindInMapLocked(key); number > 0) {
         MakeHiddenFolder(FolderPathLocked(number));

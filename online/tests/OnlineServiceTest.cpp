@@ -173,9 +173,13 @@ protected:
             Sleep(5);
         return Downloads();
     }
+    // Where the downloads go: a folder of the test's own, not a fixed name in
+    // the machine's /tmp that every run (and every user) of the suite shares.
+    std::string Scratch(const std::string& name) const { return (m_files / name).string(); }
     std::unique_ptr<FakeGPCore> core;
     GlimmerpostService* service { nullptr };
     GlimmerpostAlbum* album { nullptr };
+    uitest::TempFolder m_files;
 };
 
 TEST(OnlineServiceChoice, NoCoreNoServiceAndTheProbeIsNotRemembered)
@@ -301,9 +305,7 @@ TEST_F(ServiceTest, ARefreshKeepsCacheFlagsOnlyWhileThePhotoIsUnchanged)
 
 TEST_F(ServiceTest, AFullDownloadOfTheWrongSizeIsDeleted)
 {
-    char folder[] = "/tmp/online-dl-XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    const std::string path = std::string(folder) + "/F.jpg";
+    const std::string path = Scratch("F.jpg");
     core->SetScript(kGPCmdDownload, [](GPCommand& c, FakeGPCore& fake) {
         std::ofstream(c.entries.at(0).localPath) << "ab"; // one byte short
         fake.Answer(c);
@@ -324,7 +326,6 @@ TEST_F(ServiceTest, AFullDownloadOfTheWrongSizeIsDeleted)
     // The full image was asked by its short id.
     EXPECT_EQ(core->LastOf(kGPCmdDownload)->entries.at(0).sourceUrl, "http://s/p.jpg");
     unlink(path.c_str());
-    rmdir(folder);
 }
 
 TEST_F(ServiceTest, AFailedFullDownloadHearsNothingOfTheNextThumbnail)
@@ -340,7 +341,7 @@ TEST_F(ServiceTest, AFailedFullDownloadHearsNothingOfTheNextThumbnail)
         static_cast<std::vector<std::pair<int, int>>*>(context)->emplace_back(value, status);
         return 0;
     };
-    const std::string full = "/tmp/online-failed-full-" + std::to_string(getpid());
+    const std::string full = Scratch("failed-full");
     EXPECT_NE(Photo("F")->Download(full.c_str(), progress, &reports), 0);
     reports.clear();
 
@@ -352,7 +353,7 @@ TEST_F(ServiceTest, AFailedFullDownloadHearsNothingOfTheNextThumbnail)
         fake.Answer(c);
     });
     Inbox inbox;
-    const std::string thumbnail = "/tmp/online-after-failed-" + std::to_string(getpid());
+    const std::string thumbnail = Scratch("after-failed");
     EXPECT_EQ(service->QueueDownload(TRUE, Photo("A"), thumbnail.c_str(), inbox.Window(), nullptr, nullptr), 0);
     EXPECT_EQ(inbox.NextParam(WM_ONLINE_ITEM_READY), atol(Photo("A")->GetShortID()));
     EXPECT_TRUE(reports.empty()) << reports.size() << " reports reached the failed fetch";
@@ -368,7 +369,7 @@ TEST_F(ServiceTest, TheQueueRunsAThumbnailThenTheFullImageAheadOfWaitingThumbnai
         std::ofstream(c.entries.at(0).localPath) << "abc";
         fake.Answer(c);
     });
-    const std::string tmp = "/tmp/online-queue-";
+    const std::string tmp = Scratch("queue-");
     EXPECT_EQ(service->QueueDownload(TRUE, Photo("A"), (tmp + "A").c_str(), inbox.Window(), nullptr, nullptr), 0);
     const long ready = inbox.NextParam(WM_ONLINE_ITEM_READY);
     EXPECT_EQ(ready, atol(Photo("A")->GetShortID()));
@@ -417,7 +418,7 @@ TEST_F(ServiceTest, APausedQueueIsIdleOnlyOnceTheThumbnailInTransferHasEnded)
         std::ofstream(c.entries.at(0).localPath) << "abc";
         fake.Answer(c);
     });
-    const std::string tmp = "/tmp/online-idle-" + std::to_string(getpid()) + "-";
+    const std::string tmp = Scratch("idle-");
     HANDLE idle = service->GetIdleEvent();
     struct Case {
         const char* photo;
@@ -455,7 +456,7 @@ TEST_F(ServiceTest, APausedQueueStartsNothingUntilTheBatchResumesIt)
         std::ofstream(c.entries.at(0).localPath) << "abc";
         fake.Answer(c);
     });
-    const std::string tmp = "/tmp/online-paused-" + std::to_string(getpid()) + "-";
+    const std::string tmp = Scratch("paused-");
     HANDLE idle = service->GetIdleEvent();
     struct Case {
         const char* photo;
@@ -502,7 +503,7 @@ TEST_F(ServiceTest, AfterAnUploadTheQueueMovesPastTheThumbnailThatEndedWhilePaus
         std::ofstream(c.entries.at(0).localPath) << "abc";
         fake.Answer(c);
     });
-    const std::string tmp = "/tmp/online-upload-" + std::to_string(getpid()) + "-";
+    const std::string tmp = Scratch("upload-");
     EXPECT_EQ(service->QueueDownload(TRUE, Photo("A"), (tmp + "A").c_str(), inbox.Window(), nullptr, nullptr), 0);
     EXPECT_EQ(service->QueueDownload(TRUE, Photo("B"), (tmp + "B").c_str(), inbox.Window(), nullptr, nullptr), 0);
     service->SetQueuePaused(TRUE);
@@ -537,7 +538,7 @@ TEST_F(ServiceTest, AClearedQueueIsIdleOnlyOnceTheThumbnailInTransferHasEnded)
         std::ofstream(c.entries.at(0).localPath) << "abc";
         fake.Answer(c);
     });
-    const std::string tmp = "/tmp/online-cleared-" + std::to_string(getpid()) + "-";
+    const std::string tmp = Scratch("cleared-");
     HANDLE idle = service->GetIdleEvent();
     EXPECT_EQ(service->QueueDownload(TRUE, Photo("A"), (tmp + "A").c_str(), inbox.Window(), nullptr, nullptr), 0);
     EXPECT_EQ(service->QueueDownload(TRUE, Photo("C"), (tmp + "C").c_str(), inbox.Window(), nullptr, nullptr), 0);
@@ -578,11 +579,11 @@ TEST_F(ServiceTest, AClearedQueueIsIdleOnlyOnceTheThumbnailInTransferHasEnded)
 TEST_F(ServiceTest, ClearingAndRefreshingEmptyTheQueue)
 {
     core->SetScript(kGPCmdDownload, [](GPCommand& c, FakeGPCore&) { c.Report(kGPStarted); });
-    EXPECT_EQ(service->QueueDownload(TRUE, Photo("A"), "/tmp/online-none-A", nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(service->QueueDownload(TRUE, Photo("B"), "/tmp/online-none-B", nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(service->QueueDownload(TRUE, Photo("A"), Scratch("none-A").c_str(), nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(service->QueueDownload(TRUE, Photo("B"), Scratch("none-B").c_str(), nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(service->ClearDownloadQueue(), 1);
     EXPECT_FALSE(service->DownloadNext(0));
-    EXPECT_EQ(service->QueueDownload(TRUE, Photo("A"), "/tmp/online-none-A", nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(service->QueueDownload(TRUE, Photo("A"), Scratch("none-A").c_str(), nullptr, nullptr, nullptr), 0);
     int count = 0;
     EXPECT_EQ(service->RefreshAlbums(&count, nullptr), 0);
     std::string current;

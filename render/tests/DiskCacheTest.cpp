@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -285,6 +287,57 @@ TEST_F(DiskCacheTest, TwoProgramsSharingTheRootKeepEachOthersRecords)
     EXPECT_EQ(other.GetFolderNumber((disk + "/mine/").c_str(), TRUE), 1) << "seen, not added twice";
     EXPECT_EQ(cache.GetFolderNumber((disk + "/theirs/").c_str(), TRUE), 2);
     EXPECT_EQ(RenderTestDir::Size(Map()), 2 * 324);
+}
+
+// Programs of one user share the cache root (two started side by side, the
+// suite's other programs): folders they add at the same moment each get a
+// number and a record of their own. Two programs that took one number would
+// share a cache folder, where one folder's IMG_0001.JPG reads the other's
+// cache file as its own when the two were written in the same second.
+TEST_F(DiskCacheTest, ProgramsAddingFoldersAtOnceGiveEachFolderANumberOfItsOwn)
+{
+    constexpr int kPrograms = 6;
+    constexpr int kFolders = 6;
+    for (int round = 0; round < 10; ++round) {
+        const std::string shared = root + "/shared" + std::to_string(round);
+        std::atomic<int> waiting { kPrograms };
+        std::vector<std::vector<int>> numbers(kPrograms, std::vector<int>(kFolders));
+        std::vector<std::thread> programs;
+        for (int p = 0; p < kPrograms; ++p) {
+            programs.emplace_back([&, p] {
+                FakeVolumeCache program; // a cache of its own, as in another process
+                program.Mount(disk, "1234-ABCD");
+                program.SetRoot(shared.c_str());
+                --waiting;
+                while (waiting.load() > 0)
+                    std::this_thread::yield();
+                for (int i = 0; i < kFolders; ++i) {
+                    const std::string folder = disk + "/p" + std::to_string(p) + "-" + std::to_string(i) + "/";
+                    numbers[p][i] = program.GetFolderNumber(folder.c_str(), TRUE);
+                }
+            });
+        }
+        for (std::thread& program : programs)
+            program.join();
+
+        std::set<int> distinct;
+        for (const std::vector<int>& mine : numbers)
+            distinct.insert(mine.begin(), mine.end());
+        EXPECT_EQ(distinct.size(), size_t(kPrograms * kFolders)) << "round " << round << ": a number was taken twice";
+        EXPECT_EQ(RenderTestDir::Size(shared + "/FWDIR.MAP"), kPrograms * kFolders * 324)
+            << "round " << round << ": a record was written over";
+        FakeVolumeCache later; // reads every folder from the map
+        later.Mount(disk, "1234-ABCD");
+        ASSERT_TRUE(later.SetRoot(shared.c_str()));
+        for (int p = 0; p < kPrograms; ++p) {
+            for (int i = 0; i < kFolders; ++i) {
+                const std::string folder = disk + "/p" + std::to_string(p) + "-" + std::to_string(i) + "/";
+                EXPECT_EQ(later.GetFolderNumber(folder.c_str(), FALSE), numbers[p][i]) << "round " << round << ", " << folder;
+            }
+        }
+        if (HasFailure())
+            break;
+    }
 }
 
 TEST_F(DiskCacheTest, ThreadsSeeOneNumberPerFolder)

@@ -1,6 +1,8 @@
 #include <atomic>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -428,8 +430,18 @@ public:
 TEST(CWinApp, FileErrorsAreReportedThroughTheApplicationsMessageBox)
 {
     RecordingApp app;
-    const std::string folder = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/afx-doc-files";
-    CreateDirectory(folder.c_str(), nullptr);
+    // A folder of the test's own: the files below are written and read back,
+    // and a copy of the test beside this one would write the same names.
+    std::string folder = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/afx-doc-files.XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    struct Remove {
+        std::string folder;
+        ~Remove()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } remove { folder };
     const std::string missing = folder + "/missing.doc";
 
     try {

@@ -46,8 +46,19 @@ TEST(CString, FormatMatchesCLocalePrintf)
 // A user locale with a decimal comma and grouping must not reach Format.
 TEST(CString, FormatIgnoresTheUserLocale)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "afx-locales";
-    std::filesystem::create_directories(dir);
+    // The locale is built into a folder of the test's own: a copy of the test
+    // beside it would otherwise write the same files while this one loads them.
+    std::string pattern = (std::filesystem::temp_directory_path() / "afx-locales.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
+    struct Remove {
+        std::filesystem::path dir;
+        ~Remove()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    } remove { dir };
     const std::string command = "localedef -i de_DE -f UTF-8 " + (dir / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0)
         GTEST_SKIP() << "no locale with a decimal comma can be built here";

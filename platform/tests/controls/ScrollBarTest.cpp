@@ -3,10 +3,12 @@
 // "ScrollBar" control.
 #include "ControlTestSupport.h"
 
+#include "test_wait.h"
 #include "user/Harness.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -222,11 +224,17 @@ TEST_F(ScrollBarTest, HoldingAnArrowRepeatsUntilTheRelease)
     POINT arrow = OnVerticalBar(hwnd, bar.rcScrollBar.bottom - bar.rcScrollBar.top - 4);
     InjectMouse(WM_LBUTTONDOWN, arrow);
     // The release comes from another thread, as the display's input does, while the bar's loop runs.
-    std::thread releaser([arrow] {
+    // Injecting it sends to the bar's window (its cursor) and waits for this thread to answer,
+    // and the loop may already have ended when the button went up, before that: this thread
+    // pumps until the release is through, and only then waits for the thread (joining at once
+    // left the two waiting on each other).
+    std::atomic<bool> released { false };
+    std::thread releaser([arrow, &released] {
         std::this_thread::sleep_for(std::chrono::milliseconds(900));
         InjectMouse(WM_LBUTTONUP, arrow);
+        released = true;
     });
-    PumpUntilIdle();
+    EXPECT_TRUE(lum::test::PumpUntil([&] { return released.load(); }, 30000, "the release"));
     releaser.join();
     PumpUntilIdle();
     std::vector<int> codes = ScrollCodes();
