@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -58,6 +59,33 @@ protected:
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         return lines;
+    }
+    // A dialog over `items` whose OK is clicked after `beforeOk` ran, when no
+    // photo is left to send: the user is told once, the dialog stays (its
+    // Cancel ends it) and nothing reaches the mail program.
+    void ExpectNothingSentWithNoneLeft(WrapCoreList& items, const char* picture, const std::function<void()>& beforeOk)
+    {
+        std::filesystem::remove(m_log);
+        SendMailDlg dialog;
+        dialog.SetItems(&items);
+        modalsteps::MessageBoxWatch::Seen().clear();
+        modalsteps::MessageBoxWatch answers(&dialog, picture);
+        const INT_PTR result = uitest::RunModal(dialog, {
+            [&] {
+                beforeOk();
+                uitest::ClickItem(dialog, IDOK);
+                return true;
+            },
+            [&] {
+                if (modalsteps::MessageBoxWatch::Seen().empty() || !dialog.GetDlgItem(IDCANCEL)->IsWindowEnabled())
+                    return false;
+                uitest::ClickItem(dialog, IDCANCEL);
+                return true;
+            },
+        });
+        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_EQ(modalsteps::MessageBoxWatch::Seen().size(), 1u);
+        EXPECT_FALSE(std::filesystem::exists(m_log)) << "no empty message";
     }
 };
 
@@ -225,28 +253,9 @@ TEST_F(SendMail, APhotoWithoutACopyIsNamedAndTheOthersAreSent)
     EXPECT_EQ(std::filesystem::path(args[1]).filename(), "a.jpg");
 
     // With no photo left to send, nothing goes to the mail program.
-    std::filesystem::remove(m_log);
     WrapCoreList bad;
     bad.Add(PhotoItem(m_dir / "damaged.jpg"));
-    SendMailDlg second;
-    second.SetItems(&bad);
-    modalsteps::MessageBoxWatch::Seen().clear();
-    modalsteps::MessageBoxWatch answersAgain(&second, "send-mail-nothing-left");
-    const INT_PTR again = uitest::RunModal(second, {
-        [&] {
-            uitest::ClickItem(second, IDOK);
-            return true;
-        },
-        [&] {
-            if (modalsteps::MessageBoxWatch::Seen().empty() || !second.GetDlgItem(IDCANCEL)->IsWindowEnabled())
-                return false;
-            uitest::ClickItem(second, IDCANCEL);
-            return true;
-        },
-    });
-    EXPECT_EQ(again, IDCANCEL);
-    EXPECT_EQ(modalsteps::MessageBoxWatch::Seen().size(), 1u);
-    EXPECT_FALSE(std::filesystem::exists(m_log)) << "no empty message";
+    ExpectNothingSentWithNoneLeft(bad, "send-mail-nothing-left", [] { });
 }
 
 // Files sent as they are: one moved away while the dialog shows is named and
@@ -278,29 +287,10 @@ TEST_F(SendMail, AnUnchangedFileGoneWhileTheDialogShowsIsNamedAndLeftOut)
         << modalsteps::MessageBoxWatch::Seen()[0];
     EXPECT_EQ(Recorded(), (std::vector<std::string> { "--attach", m_dir / "x/kept.jpg" }));
 
-    std::filesystem::remove(m_log);
     WrapCoreList none;
     none.Add(PhotoItem(m_dir / "x/kept.jpg"));
-    SendMailDlg second;
-    second.SetItems(&none);
-    modalsteps::MessageBoxWatch::Seen().clear();
-    modalsteps::MessageBoxWatch answersAgain(&second, "send-mail-unchanged-nothing-left");
-    const INT_PTR again = uitest::RunModal(second, {
-        [&] {
-            std::filesystem::remove(m_dir / "x/kept.jpg");
-            uitest::ClickItem(second, IDOK);
-            return true;
-        },
-        [&] {
-            if (modalsteps::MessageBoxWatch::Seen().empty() || !second.GetDlgItem(IDCANCEL)->IsWindowEnabled())
-                return false;
-            uitest::ClickItem(second, IDCANCEL);
-            return true;
-        },
-    });
-    EXPECT_EQ(again, IDCANCEL);
-    EXPECT_EQ(modalsteps::MessageBoxWatch::Seen().size(), 1u);
-    EXPECT_FALSE(std::filesystem::exists(m_log)) << "no empty message";
+    ExpectNothingSentWithNoneLeft(none, "send-mail-unchanged-nothing-left",
+                                  [&] { std::filesystem::remove(m_dir / "x/kept.jpg"); });
 }
 
 TEST_F(SendMail, AMailProgramThatRefusesIsAFailure)
