@@ -31,6 +31,11 @@ EditSceneWnd::EditSceneWnd() = default;
 
 EditSceneWnd::~EditSceneWnd() = default;
 
+bool EditSceneWnd::CanUndo() const
+{
+    return m_drawWnd ? m_drawWnd->CanUndo() : EditController::Instance().CanUndo();
+}
+
 BOOL EditSceneWnd::UpdateToolButtons()
 {
     RefreshControls();
@@ -39,7 +44,7 @@ BOOL EditSceneWnd::UpdateToolButtons()
         if (button && button->GetSafeHwnd())
             button->Enable(on ? TRUE : FALSE);
     };
-    enable(m_undoButton, m_drawWnd ? m_drawWnd->CanUndo() : controller.CanUndo());
+    enable(m_undoButton, CanUndo());
     enable(m_redoButton, controller.CanRedo());
     enable(m_zoomInButton, controller.CanZoomIn());
     enable(m_zoomOutButton, controller.CanZoomOut());
@@ -141,7 +146,7 @@ BOOL EditSceneWnd::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* 
         };
         int enabled = -1;
         switch (id) {
-        case kSceneUndo: enabled = m_drawWnd ? m_drawWnd->CanUndo() : controller.CanUndo(); break;
+        case kSceneUndo: enabled = CanUndo(); break;
         case kSceneRedo: enabled = controller.CanRedo(); break;
         case ID_EDIT_CUT: enabled = controller.CanCut(); break;
         case ID_EDIT_COPY: enabled = CanCopySelection(); break;

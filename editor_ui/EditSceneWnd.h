@@ -58,6 +58,9 @@ protected:
     std::unique_ptr<DrawWnd> m_drawWnd;
 
 private:
+    // Undo is offered by the drawing window (history, or a stroke being
+    // drawn), by the edit controller before there is one.
+    bool CanUndo() const;
     // Whether a key typed into that window is the scene's.
     bool TakesKeysOf(HWND window) const;
 
