@@ -61,6 +61,7 @@ protected:
     }
     void TearDown() override
     {
+        items.clear();
         GlimmerpostService::Shutdown();
         GlimmerpostService::AllowRestart();
     }
@@ -71,11 +72,18 @@ protected:
         EXPECT_EQ(album->RefreshPhotos(nullptr, &count), 0);
         return album->PhotoAt(0);
     }
+    // An item of `photo` in the test's cache folder, held until the test ends.
+    WrapCoreForOnlinePhoto* MakeItem(GlimmerpostPhoto* photo)
+    {
+        items.emplace_back(new WrapCoreForOnlinePhoto(photo, inbox.Window(), nullptr, dir.path().c_str()));
+        return static_cast<WrapCoreForOnlinePhoto*>(items.back().Get());
+    }
     FakeGPCore core;
     GlimmerpostService* service { nullptr };
     GlimmerpostAlbum* album { nullptr };
     TempDir dir { "online" };
     Inbox inbox;
+    std::vector<WrapCoreRef> items;
 };
 
 TEST_F(OnlineItem, LocalFilesStayInsideTheCacheFolderWhateverTheServiceNamesThem)
@@ -101,8 +109,7 @@ TEST_F(OnlineItem, LocalFilesStayInsideTheCacheFolderWhateverTheServiceNamesThem
         c.prop.fileSize = 100;
         GlimmerpostPhoto* photo = List({ c.prop });
         ASSERT_NE(photo, nullptr);
-        WrapCoreRef item(new WrapCoreForOnlinePhoto(photo, inbox.Window(), nullptr, dir.path().c_str()));
-        auto* online = static_cast<WrapCoreForOnlinePhoto*>(item.Get());
+        WrapCoreForOnlinePhoto* online = MakeItem(photo);
         EXPECT_EQ(std::string(online->GetPath()), dir / c.file) << "the item's path is its local file";
         ASSERT_EQ(online->RequestThumbnailFile(), 0);
         EXPECT_EQ(online->GetThumbnailFile(), dir / ("TN" + WrapCoreForOnlinePhoto::SafeId(c.prop.id) + ".jpg"));
@@ -131,8 +138,7 @@ TEST_F(OnlineItem, AnAlbumListedAgainWhileAPhotoIsFetchedLeavesTheFetchedItemWho
     prop.fileSize = 100;
     GlimmerpostPhoto* photo = List({ prop });
     ASSERT_NE(photo, nullptr);
-    WrapCoreRef item(new WrapCoreForOnlinePhoto(photo, inbox.Window(), nullptr, dir.path().c_str()));
-    auto* online = static_cast<WrapCoreForOnlinePhoto*>(item.Get());
+    WrapCoreForOnlinePhoto* online = MakeItem(photo);
     std::atomic<int> result { -1 };
     std::thread fetch([&] { result = online->MakeReady(nullptr, nullptr); });
     for (int waited = 0; !started && waited < 10000; waited += 5)
@@ -157,8 +163,7 @@ TEST_F(OnlineItem, AnItemKeptPastTheServicesEndFailsItsFetchCleanly)
     prop.fileSize = 100;
     GlimmerpostPhoto* photo = List({ prop });
     ASSERT_NE(photo, nullptr);
-    WrapCoreRef item(new WrapCoreForOnlinePhoto(photo, inbox.Window(), nullptr, dir.path().c_str()));
-    auto* online = static_cast<WrapCoreForOnlinePhoto*>(item.Get());
+    WrapCoreForOnlinePhoto* online = MakeItem(photo);
     GlimmerpostService::Shutdown();
     const size_t asked = core.Asked().size();
     EXPECT_NE(online->MakeReady(nullptr, nullptr), 0);
@@ -176,8 +181,7 @@ TEST_F(OnlineItem, TheThumbnailFileIsNamedBeforeTheWorkerFirstAsksForIt)
 {
     GlimmerpostPhoto* photo = List({ ItemProp("p1", "Beach") });
     ASSERT_NE(photo, nullptr);
-    WrapCoreRef item(new WrapCoreForOnlinePhoto(photo, inbox.Window(), nullptr, dir.path().c_str()));
-    auto* online = static_cast<WrapCoreForOnlinePhoto*>(item.Get());
+    WrapCoreForOnlinePhoto* online = MakeItem(photo);
     const std::string expected = dir / "TNp1.jpg";
     std::atomic<bool> done { false };
     std::thread worker([&] {
@@ -217,8 +221,7 @@ TEST_F(OnlineItem, APhotoHandsOutItsIdAndFullImageUrlNullWhileUnset)
 TEST_F(OnlineItem, TheThumbnailComesThroughTheQueueAndAFreshFileIsNotAskedAgain)
 {
     GlimmerpostPhoto* photo = List({ ItemProp("p1", "Beach") });
-    WrapCoreRef item(new WrapCoreForOnlinePhoto(photo, inbox.Window(), nullptr, dir.path().c_str()));
-    auto* online = static_cast<WrapCoreForOnlinePhoto*>(item.Get());
+    WrapCoreForOnlinePhoto* online = MakeItem(photo);
     // The first draw asks for the file; the ready message follows.
     EXPECT_FALSE(online->CreateThumbnail());
     EXPECT_EQ(inbox.NextParam(WM_ONLINE_ITEM_READY), atol(photo->GetShortID()));
@@ -235,8 +238,7 @@ TEST_F(OnlineItem, AnItemGivesUpAfterFourRequestsAndAFailureMovesTheQueueOn)
 {
     core.SetScript(kGPCmdDownload, [](GPCommand& c, FakeGPCore&) { c.Report(kGPFailed); });
     GlimmerpostPhoto* photo = List({ ItemProp("p1", "Beach"), ItemProp("p2", "Hut") });
-    WrapCoreRef item(new WrapCoreForOnlinePhoto(photo, inbox.Window(), nullptr, dir.path().c_str()));
-    auto* online = static_cast<WrapCoreForOnlinePhoto*>(item.Get());
+    WrapCoreForOnlinePhoto* online = MakeItem(photo);
     for (int i = 0; i < WrapCoreForOnlinePhoto::kMaxRequests; ++i) {
         EXPECT_EQ(online->RequestThumbnailFile(), 0);
         EXPECT_GE(inbox.NextParam(WM_ONLINE_ITEM_FAILED), 0);
