@@ -223,6 +223,7 @@ TEST_F(DeleteFavouriteButtonTest, ShowsItsWholeWordBesideItsPicture)
         return lum::user::GrabWindowPixels(button->GetSafeHwnd());
     };
     const auto worded = shown();
+    KeepPicture(button->GetSafeHwnd(), "delete-favourite-button");
     CString word;
     word.LoadString(IDS_PALETTE_DELETE_FAVORITE);
     CRect measured(0, 0, 0, 0);
@@ -241,7 +242,6 @@ TEST_F(DeleteFavouriteButtonTest, ShowsItsWholeWordBesideItsPicture)
         for (int x = 0; x < worded.width; ++x)
             if (worded.At(x, y) != bare.At(x, y))
                 first = std::min(first, x), last = std::max(last, x);
-    KeepPicture(button->GetSafeHwnd(), "delete-favourite-button");
     ASSERT_GE(last, 0) << "no word drawn";
     EXPECT_GE(first, 28) << "the word starts beside the picture";
     EXPECT_GE(last - first + 1, measured.Width() - 2) << "the whole word is drawn, " << measured.Width() << " wide";

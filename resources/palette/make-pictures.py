@@ -329,9 +329,13 @@ def heart(c, oy, ink, s, plus):
     c.disc(14, oy + 11, 5, (214, 70, 90) if s != 5 else (190, 190, 190))
     c.disc(22, oy + 11, 5, (214, 70, 90) if s != 5 else (190, 190, 190))
     c.polygon([(9.5, oy + 13), (26.5, oy + 13), (18, oy + 23)], (214, 70, 90) if s != 5 else (190, 190, 190))
-    c.rect(30, oy + 12, 38, oy + 14, ink)
     if plus:
+        c.rect(30, oy + 12, 38, oy + 14, ink)
         c.rect(33, oy + 9, 35, oy + 17, ink)
+    else:
+        # The delete button's word starts 28 pixels in: its minus is drawn
+        # across the heart, not beside it where the word goes.
+        c.rect(13, oy + 12, 23, oy + 14, WHITE)
 
 
 wide_strip("favorite_add.bmp", 200, 30, lambda c, oy, ink, s: heart(c, oy, ink, s, True))
