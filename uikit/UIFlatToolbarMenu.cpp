@@ -4,6 +4,7 @@
 #include "uikit/FlatPopupMenuManager.h"
 #include "uikit/FontManager.h"
 #include "uikit/MenuMessages.h"
+#include "uikit/MouseHook.h"
 #include "uikit/UIFlatToolbarChildMenu.h"
 
 #include "env/PrivateMessages.h"
@@ -82,7 +83,11 @@ UIFlatToolbarMenu::UIFlatToolbarMenu()
     RebuildTitleFont();
 }
 
-UIFlatToolbarMenu::~UIFlatToolbarMenu() { ReleaseTitles(); }
+UIFlatToolbarMenu::~UIFlatToolbarMenu()
+{
+    UnregisterMouseHookCallback(this);
+    ReleaseTitles();
+}
 
 BOOL UIFlatToolbarMenu::RegisterMenuClass(const char* className)
 {
@@ -296,6 +301,7 @@ void UIFlatToolbarMenu::OpenPopup(WPARAM how, UIFlatToolbarChildMenu* title)
                 current->SetKeyboardHighlight(TRUE);
                 if (::GetFocus() != m_hWnd)
                     SetFocus();
+                WatchPressesElsewhere();
             }
     }
 }
@@ -436,6 +442,7 @@ BOOL UIFlatToolbarMenu::HandleKey(UINT key, BOOL setFocus)
     }
     RepaintAll();
     RestoreIme();
+    WatchPressesElsewhere();
     return result;
 }
 
@@ -463,6 +470,37 @@ void UIFlatToolbarMenu::SelectItem(int index, BOOL open)
         GiveFocusBack();
     }
     RepaintAll();
+    WatchPressesElsewhere();
+}
+
+void UIFlatToolbarMenu::WatchPressesElsewhere()
+{
+    if (IsKeyboardMode())
+        RegisterMouseHookCallback(this, &UIFlatToolbarMenu::PressElsewhereHook);
+    else
+        UnregisterMouseHookCallback(this);
+}
+
+int UIFlatToolbarMenu::PressElsewhereHook(void* owner, UINT message, MOUSEHOOKSTRUCT* data)
+{
+    auto* self = static_cast<UIFlatToolbarMenu*>(owner);
+    if (!self->IsKeyboardMode() || !self->m_hWnd) {
+        UnregisterMouseHookCallback(self);
+        return 0;
+    }
+    switch (message) {
+    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
+    case WM_NCLBUTTONDOWN: case WM_NCRBUTTONDOWN: case WM_NCMBUTTONDOWN:
+        break;
+    default:
+        return 0;
+    }
+    if (data && data->hwnd && (data->hwnd == self->m_hWnd || ::IsChild(self->m_hWnd, data->hwnd)))
+        return 0;
+    // The press goes on to its window, which takes the focus if it wants it.
+    self->HandleKey(VK_ESCAPE, FALSE);
+    UnregisterMouseHookCallback(self);
+    return 0;
 }
 
 void UIFlatToolbarMenu::OnKeyDown(UINT key, UINT, UINT) { HandleKey(key, FALSE); }

@@ -91,6 +91,11 @@ private:
     // Passes the focus on to the window the ended keyboard mode took it from.
     void ReturnFocus();
     void RepaintAll();
+    // While the bar is in its keyboard mode a press anywhere but on the bar
+    // ends that mode, as it does a system menu bar's: the clicked window may
+    // not take the focus, and the keys would go on reaching the bar unseen.
+    void WatchPressesElsewhere();
+    static int PressElsewhereHook(void* owner, UINT message, MOUSEHOOKSTRUCT* data);
     void ReleaseTitles();
     void RebuildTitleFont();
 

@@ -296,6 +296,36 @@ TEST_F(MainWindow, TheMenuBarLeavesItsKeyboardModeWhenADialogOrAnotherWindowTake
     EXPECT_EQ(Bar()->GetCurrentIndex(), -1);
     EXPECT_EQ(::GetFocus(), View()->GetSafeHwnd());
 
+    // A press on a window that does not take the focus (a tab of the side
+    // bar): the keys must not go on reaching the unlit bar.
+    Frame()->SetFocus();
+    uitest::Pump();
+    const HWND plain = ::CreateWindowEx(0, "Static", "", WS_CHILD | WS_VISIBLE, 10, 60, 60, 20, View()->GetSafeHwnd(),
+                                        nullptr, nullptr, nullptr);
+    ASSERT_NE(plain, nullptr);
+    ::SetWindowPos(plain, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    pressF10();
+    uitest::Click(plain, { 30, 10 });
+    EXPECT_FALSE(Bar()->IsKeyboardMode()) << "a press elsewhere left the bar in its keyboard mode";
+    EXPECT_EQ(::GetFocus(), before);
+    pressArrows();
+    EXPECT_EQ(Bar()->GetCurrentIndex(), -1);
+    // A press on a title still opens its drop-down, not end the mode first.
+    pressF10();
+    bool opened = false;
+    WhenReady([&] { return Bar()->IsPopupMode(); }, [&] {
+        opened = true;
+        lum::user::InjectKey(VK_ESCAPE, true);
+        lum::user::InjectKey(VK_ESCAPE, false);
+    });
+    QueueClickAtMiddle(Title(1));
+    uitest::Pump();
+    shelltest::ForgetPendingSteps();
+    EXPECT_TRUE(opened);
+    ::DestroyWindow(plain);
+    Bar()->HandleKey(VK_ESCAPE, FALSE);
+    uitest::Pump();
+
     // Another program's window is activated and then this one again: the
     // focus of this thread stayed on the bar meanwhile.
     Frame()->SetFocus();
