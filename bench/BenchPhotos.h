@@ -12,6 +12,7 @@
 #include <random>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -92,7 +93,19 @@ inline int Run(const std::vector<std::string>& args, bool singleThread)
 struct DjpegTime {
     double net { -1 };
     double withStart { -1 };
+    // The processor time (user and system, the tool's start taken off) of
+    // the same round: what the decodes cost whatever else shares the cores.
+    double netProcessor { -1 };
 };
+
+// The processor time of this process's children waited for so far, seconds.
+inline double ChildrenProcessorSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 // `nice`: djpeg runs at that nice value (the priority of the threads it is
 // compared with: on a shared machine both then get the same share of it).
 inline DjpegTime TimeDjpeg(const std::vector<std::string>& files, const std::string& tinyJpeg, int nice = 0)
@@ -106,19 +119,24 @@ inline DjpegTime TimeDjpeg(const std::vector<std::string>& files, const std::str
             args.insert(args.begin(), { "nice", "-n", std::to_string(nice) });
         Run(args, false);
     };
-    double all = 1e9, start = 1e9;
+    double all = 1e9, start = 1e9, startProcessor = 1e9, allProcessor = 1e9;
     for (int r = 0; r < 3; ++r) {
         auto t = Clock::now();
+        double p = ChildrenProcessorSeconds();
         for (size_t i = 0; i < files.size(); ++i)
             djpeg(tinyJpeg);
         start = std::min(start, Seconds(Clock::now() - t));
+        startProcessor = std::min(startProcessor, ChildrenProcessorSeconds() - p);
         t = Clock::now();
+        p = ChildrenProcessorSeconds();
         for (const auto& f : files)
             djpeg(f);
         all = std::min(all, Seconds(Clock::now() - t));
+        allProcessor = std::min(allProcessor, ChildrenProcessorSeconds() - p);
     }
     best.net = all - start;
     best.withStart = all;
+    best.netProcessor = allProcessor - startProcessor;
     return best;
 }
 

@@ -102,6 +102,11 @@
 // files' heads read ahead at once and large pages for files read whole gave
 // the same (1.36 x) and were not kept. Each list is set to the order by path
 // (or --sort's) and the first display mode, whatever the home's settings say.
+// Each visit also gives djpeg's processor time for the decoded cells and how
+// much of the visit's processors other work took until the first screen
+// (/proc/stat). 17 visits of main (2026-12-17, load 4.6-22.4): 1.21 x median
+// (1.00-1.74); 1.13 x (1.00-1.36) in the 12 in which other work took under a
+// tenth of the two processors, 1.50 x in the 5 in which it took 17-34 %.
 #include "BenchPhotos.h"
 
 #include "appshared/SceneManager.h"
@@ -135,11 +140,13 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <tuple>
 #include <unistd.h>
+#include <utility>
 
 using namespace benchphotos;
 
@@ -162,6 +169,10 @@ struct OpenTimes {
     std::map<UINT, std::vector<double>> eachOf; // every message of each kind while listing (ms)
     std::map<UINT, std::vector<double>> processorOf; // the same, the thread's processor time (ms)
     double firstScreenProcessor { 0 }; // the process's processor time (all threads) until the first screen
+    // The processors the process may run on, until the first screen: their
+    // time busy (anyone's) and the whole time they had (seconds each).
+    double coresBusy { 0 };
+    double coresTime { 0 };
     // With --glide: the cells in view and those of them still away from
     // their places one second after the last cell was made, and the seconds
     // from then until all of them stood in their places (-1: not in 60 s).
@@ -176,6 +187,38 @@ double ProcessSeconds()
     timespec now {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The busy and the whole time so far, in seconds, of the processors this
+// process may run on (/proc/stat): beside the process's own processor time it
+// tells how much of them the machine's other work took.
+std::pair<double, double> AllowedCoresSeconds()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return { 0, 0 };
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    double busy = 0, all = 0;
+    FILE* stat = std::fopen("/proc/stat", "r");
+    if (!stat)
+        return { 0, 0 };
+    char line[512];
+    while (std::fgets(line, sizeof line, stat)) {
+        int cpu = -1;
+        unsigned long long v[8] {};
+        if (std::sscanf(line, "cpu%d %llu %llu %llu %llu %llu %llu %llu %llu", &cpu, &v[0], &v[1], &v[2], &v[3],
+                        &v[4], &v[5], &v[6], &v[7])
+                != 9
+            || cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &allowed))
+            continue;
+        const unsigned long long idle = v[3] + v[4];
+        const unsigned long long total = v[0] + v[1] + v[2] + v[3] + v[4] + v[5] + v[6] + v[7];
+        busy += double(total - idle) / tick;
+        all += double(total) / tick;
+    }
+    std::fclose(stat);
+    return { busy, all };
 }
 
 // The calling thread's processor time in milliseconds: beside the wall time it
@@ -395,6 +438,7 @@ OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count, std::vec
     Pump();
     OpenTimes times;
     const double processorStart = ProcessSeconds();
+    const std::pair<double, double> coresStart = AllowedCoresSeconds();
     const auto start = Clock::now();
     list.SetWrapCoreFinder(WrapCoreFinderFactoryEx().Create(folder.c_str()));
     bool shown = false;
@@ -419,6 +463,9 @@ OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count, std::vec
                 shown = true;
                 times.firstScreen = Seconds(Clock::now() - start);
                 times.firstScreenProcessor = ProcessSeconds() - processorStart;
+                const std::pair<double, double> cores = AllowedCoresSeconds();
+                times.coresBusy = cores.first - coresStart.first;
+                times.coresTime = cores.second - coresStart.second;
                 CRect client;
                 list.GetClientRect(&client);
                 for (RenderCell* cell : list.GetCells())
@@ -624,11 +671,14 @@ size_t EvictFromPageCache(const std::string& folder)
 // The time two cores of djpeg would take for the files (decoded at 1/8, as
 // the thumbnails are, from the page cache): one core's time halved, at the
 // render threads' priority (nice 5: below normal). Negative without djpeg.
-double TwoCoreDjpegLimit(const std::vector<std::string>& files, const std::string& tinyJpeg)
+// `processor` gets djpeg's processor time for them (not halved).
+double TwoCoreDjpegLimit(const std::vector<std::string>& files, const std::string& tinyJpeg, double* processor = nullptr)
 {
     if (files.empty())
         return 0;
     const DjpegTime time = TimeDjpeg(files, tinyJpeg, 5);
+    if (processor)
+        *processor = time.netProcessor;
     return time.net < 0 ? -1 : time.net / 2;
 }
 
@@ -656,6 +706,7 @@ void VisitRounds(CWnd& frame, const std::string& folder, int rounds, const std::
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
         ++count;
     std::vector<double> ratios;
+    std::vector<double> ratiosWithCores; // the visits in which other work took under a tenth of the cores
     for (int r = 0; r < rounds; ++r) {
         GetDataCacheManager()->GetScheduler().WaitUntilDrained(60000);
         for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -664,22 +715,39 @@ void VisitRounds(CWnd& frame, const std::string& folder, int rounds, const std::
         std::vector<std::string> shown;
         const OpenTimes cold = OpenFolder(frame, folder, count, &shown);
         const std::vector<std::string> decoded = DecodedCells(shown);
-        const double limit = TwoCoreDjpegLimit(decoded, tiny);
+        double djpegProcessor = -1;
+        const double limit = TwoCoreDjpegLimit(decoded, tiny, &djpegProcessor);
+        // Other work on the same processors meanwhile: their busy time less
+        // this process's (which ran on them alone).
+        const double others = std::max(0.0, cold.coresBusy - cold.firstScreenProcessor);
+        const double othersShare = cold.coresTime > 0 ? others / cold.coresTime : 0;
         std::printf("  visit %d, %d photos: top-left %.3f s, top row %.3f s, first screen %.3f s, all cells %.3f s; "
                     "processor time until the first screen %.3f s (%.2f processors busy); %zu pages left cached; "
-                    "%zu of %zu cells decoded: djpeg limit %.3f s, %.2f x\n",
+                    "%zu of %zu cells decoded: djpeg limit %.3f s, %.2f x; djpeg's processor time %.3f s; "
+                    "the processors meanwhile: %.2f s of %.2f busy, %.0f %% by other work\n",
                     r + 1, count, cold.topLeft, cold.topRow, cold.firstScreen, cold.allCells,
                     cold.firstScreenProcessor, cold.firstScreenProcessor / cold.firstScreen, stayed, decoded.size(),
-                    shown.size(), limit, limit > 0 ? cold.firstScreen / limit : 0.0);
+                    shown.size(), limit, limit > 0 ? cold.firstScreen / limit : 0.0, djpegProcessor, cold.coresBusy,
+                    cold.coresTime, othersShare * 100);
         std::fflush(stdout);
-        if (limit > 0)
+        if (limit > 0) {
             ratios.push_back(cold.firstScreen / limit);
+            if (othersShare < 0.1)
+                ratiosWithCores.push_back(cold.firstScreen / limit);
+        }
         WaitForCacheWrites();
     }
     if (!ratios.empty()) {
         std::sort(ratios.begin(), ratios.end());
         std::printf("  first screen against the djpeg limit: median %.2f x (%.2f-%.2f)\n", ratios[ratios.size() / 2],
                     ratios.front(), ratios.back());
+    }
+    if (!ratiosWithCores.empty()) {
+        std::sort(ratiosWithCores.begin(), ratiosWithCores.end());
+        std::printf("  the same, the %zu visits in which other work took under a tenth of the processors: median %.2f x "
+                    "(%.2f-%.2f)\n",
+                    ratiosWithCores.size(), ratiosWithCores[ratiosWithCores.size() / 2], ratiosWithCores.front(),
+                    ratiosWithCores.back());
     }
 }
 
