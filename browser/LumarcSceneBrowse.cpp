@@ -997,6 +997,17 @@ BOOL LumarcSceneBrowse::PreTranslateMessage(MSG* msg)
     return SceneWnd::PreTranslateMessage(msg);
 }
 
+void LumarcSceneBrowse::FocusThePhotos()
+{
+    // The keys act on the photos only from the list view: left with the main
+    // window (where a switch of scenes puts it) or with no window, the focus
+    // would make every key do nothing until the photos were clicked.
+    CWnd* view = CurrentViewWindow();
+    const HWND focus = ::GetFocus();
+    if (view && view->IsWindowVisible() && (!focus || !::IsChild(m_hWnd, focus)))
+        view->SetFocus();
+}
+
 CWnd* LumarcSceneBrowse::CurrentViewWindow() const
 {
     if (m_thumbnailList && m_currentView == m_thumbnailList)
@@ -1621,6 +1632,16 @@ BrowseSceneInterface::BrowseSceneInterface() : m_history(std::make_unique<Naviga
     // The converter, opened from here or from the viewer, asks the browser's
     // folder picker for its destination.
     ImageConverterDlg::SetFolderPicker(&UIFolderSelectDialog::PickAnyFolder);
+}
+
+BOOL BrowseSceneInterface::OnActivated()
+{
+    // Entered, or back from another scene (where the photo shown there is
+    // chosen and in sight), the browser takes the keys at once, as after a
+    // click on the photos.
+    if (m_window && m_window->m_hWnd)
+        static_cast<LumarcSceneBrowse*>(m_window.get())->FocusThePhotos();
+    return SceneInterface::OnActivated();
 }
 
 BrowseSceneInterface::~BrowseSceneInterface()

@@ -59,6 +59,8 @@ public:
     int Commit(WrapCoreFinder* finder, BOOL addToHistory);
     // The start: the location of before, else the remembered library location.
     void RestoreLocation();
+    // The shown list view takes the focus unless a window of the scene has it.
+    void FocusThePhotos();
 
     void ShowKeywordPane();
     void ShowExplorerPane();
@@ -283,6 +285,7 @@ public:
     BrowseSceneInterface();
     ~BrowseSceneInterface() override;
     SceneWnd* Create(CWnd** parent) override;
+    BOOL OnActivated() override;
     NavigationHistory& GetHistory() { return *m_history; }
 
 private:

@@ -1,17 +1,35 @@
 #include "shell/Namespace.h"
 
 #include "kernel.h"
+#include "kernel_files.h"
+#include "kernel_read.h"
 #include "shell/FolderLocations.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace lum::shell {
+
+std::string ReadDesktopEntry(const std::string& path)
+{
+    // Any name ending in .desktop is read while a folder is listed: a FIFO
+    // named so would hold the listing for ever, a link to a device would
+    // never end, and no entry is anywhere near this long.
+    constexpr size_t kLongestEntry = 64 * 1024;
+    const int fd = lum::OpenRegularFile(path.c_str());
+    if (fd < 0)
+        return {};
+    std::string text;
+    const bool read = lum::ReadFileToEnd(fd, text, 0, kLongestEntry + 1);
+    ::close(fd);
+    return read && text.size() <= kLongestEntry ? text : std::string();
+}
+
 namespace {
 
 bool IsNamespaceFolder(const std::string& path)
@@ -31,7 +49,7 @@ std::string BaseName(const std::string& path)
 // The value of a key of a desktop entry's [Desktop Entry] group.
 std::string DesktopEntryValue(const std::string& path, const std::string& key)
 {
-    std::ifstream in(path);
+    std::istringstream in(ReadDesktopEntry(path));
     std::string line;
     bool inGroup = false;
     while (std::getline(in, line)) {

@@ -37,6 +37,9 @@ std::optional<Location> Resolve(const Location& base, LPCITEMIDLIST relative);
 std::vector<Item> Children(const Location& folder, DWORD contentFlags);
 std::string DisplayName(const Location& location, const Item& item);
 ULONG AttributesOf(const Location& location, const Item& item);
+// The text of a desktop entry (a link's file): empty for anything that is not
+// a regular file of an entry's size.
+std::string ReadDesktopEntry(const std::string& path);
 // The item list of a path from the desktop: through the computer and the
 // volume holding it. Null for a relative path.
 LPITEMIDLIST ListOfPath(const std::string& path);

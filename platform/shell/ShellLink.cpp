@@ -4,12 +4,13 @@
 
 #include "kernel.h"
 #include "shell.h"
+#include "shell/Namespace.h"
 
 #include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,7 +42,7 @@ std::string PercentDecoded(const std::string& text)
 // The target of a desktop entry of type Link with a file URL.
 std::string DesktopEntryTarget(const std::string& path)
 {
-    std::ifstream in(path);
+    std::istringstream in(ReadDesktopEntry(path));
     std::string line, type, url, name;
     bool inGroup = false;
     while (std::getline(in, line)) {

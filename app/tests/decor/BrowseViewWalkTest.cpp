@@ -740,6 +740,43 @@ TEST_F(BrowseViewWalkTest, BackFromTheViewChoosesThePhotoShownLastAndScrollsToIt
     EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "browse-after-view-chooses-last-shown").empty());
 }
 
+// The browser's keys act on the photos as soon as the browser shows, with no
+// click first: when it is entered, and back from the view, where the photo
+// the view showed is chosen and in sight and Delete or Ctrl+C is what a user
+// presses next. Ctrl+A chooses every photo of the list.
+TEST_F(BrowseViewWalkTest, TheBrowsersKeysActOnThePhotosWithoutAClickFirst)
+{
+    const std::string folder = Folder("keys", "k", 3);
+    Show(folder, 3);
+    const auto chosen = [&] {
+        int count = 0;
+        for (RenderCell* cell : Browse().GetThumbnailList()->GetCells())
+            count += cell->IsSelected() ? 1 : 0;
+        return count;
+    };
+    const auto chooseAll = [] {
+        lum::user::InjectKey(VK_CONTROL, true);
+        lum::user::InjectKey('A', true);
+        lum::user::InjectKey('A', false);
+        lum::user::InjectKey(VK_CONTROL, false);
+        PumpAsTheProgram();
+    };
+    const auto focused = [&] {
+        return ::GetFocus() == Browse().GetThumbnailList()->m_hWnd ? std::string("the photos")
+                                                                    : uitest::WindowText(::GetFocus());
+    };
+    chooseAll();
+    EXPECT_EQ(chosen(), 3) << "entered, Ctrl+A chooses every photo; focus on " << focused();
+
+    DoubleClick(CellOf(folder + "/k2.jpg"));
+    ASSERT_EQ(ShownPhoto(), folder + "/k2.jpg");
+    ClickMiddleOf(Viewer()->GetToolButton(ID_VIEW_BACK_TO_BROWSER));
+    ASSERT_STREQ(Manager()->GetCurrentScene(), scenes::kBrowse.scene);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return Browse().GetThumbnailList()->Count() == 3 && chosen() == 1; }));
+    chooseAll();
+    EXPECT_EQ(chosen(), 3) << "back from the view, Ctrl+A chooses every photo; focus on " << focused();
+}
+
 // Zoomed from the menu bar or the Zoom button, the view still steps with the
 // keys: a click on a menu entry leaves the focus where it was (on the photo),
 // so Right after a zoom shows the next photo.

@@ -7,6 +7,7 @@
 #include "kernel/MountTable.h"
 
 #include "../kernel/TempFolder.h"
+#include "test_fifo_watch.h"
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,44 @@ TEST(NamespaceTest, FoldersListTheirItemsAndParsedPathsComeBack)
 
     ILFree(linkItem);
     ILFree(child);
+    ILFree(list);
+    folder->Release();
+    desktop->Release();
+}
+
+// Every name ending in .desktop is read while a folder is listed (it may be a
+// link to a folder). One that is a FIFO, or a link to a device that never
+// ends, is passed over as a plain file: the folder still lists at once.
+TEST(NamespaceTest, ADesktopEntryThatIsAFifoOrADeviceDoesNotHoldTheListing)
+{
+    TempFolder dir;
+    fs::create_directories(dir / "Trip");
+    dir.write("Album.desktop", "[Desktop Entry]\nType=Link\nName=Holiday album\nURL=file://" + dir.path() + "/Trip\n");
+    const std::string fifo = dir / "Waiting.desktop";
+    ASSERT_TRUE(lum::test::MakeFifo(fifo));
+    fs::create_symlink("/dev/zero", dir / "Zeros.desktop");
+    fs::create_symlink("/dev/urandom", dir / "Noise.desktop");
+    lum::test::FifoWatch watch({ fifo });
+
+    IShellFolder* desktop = Desktop();
+    LPITEMIDLIST list = ILCreateFromPath(dir.path().c_str());
+    ASSERT_NE(list, nullptr);
+    IShellFolder* folder = Bind(desktop, list);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(Names(folder), (std::vector<std::string> { "Holiday album", "Trip" }));
+    EXPECT_EQ(Names(folder, SHCONTF_NONFOLDERS), (std::vector<std::string> { "Noise.desktop", "Waiting.desktop", "Zeros.desktop" }));
+    EXPECT_FALSE(watch.Waited());
+
+    // Loaded as a link, the FIFO is refused at once.
+    IShellLinkA* shellLink = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, reinterpret_cast<void**>(&shellLink)), S_OK);
+    IPersistFile* file = nullptr;
+    ASSERT_EQ(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)), S_OK);
+    const std::u16string wide = Wide(fifo);
+    EXPECT_EQ(file->Load(reinterpret_cast<LPCOLESTR>(wide.c_str()), 0), E_FAIL);
+    EXPECT_FALSE(watch.Waited());
+    file->Release();
+    shellLink->Release();
     ILFree(list);
     folder->Release();
     desktop->Release();
