@@ -18,6 +18,7 @@
 #include "kernel_handles.h"
 #include "kernel_system.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,58 @@ AcquisitionSceneInterface* GetAcquisitionSceneInterface()
         manager->GetController(scenes::kImportSelectDevice.group, scenes::kImportSelectDevice.scene));
 }
 
+namespace {
+
+// The copy each card file listed for deletion was imported to, and whether
+// the user deleted that copy in the review.
+struct ImportedCopy {
+    std::string copy;
+    bool rejected = false;
+};
+
+std::map<std::string, ImportedCopy>& ImportedCopies()
+{
+    static std::map<std::string, ImportedCopy> copies;
+    return copies;
+}
+
+// A card file may go only while its copy is a file in its place on the
+// destination, and on that disk, not only in the system's memory. A copy the
+// user deleted in the review was not wanted: its original goes as asked.
+bool CopyIsInPlace(const std::string& source)
+{
+    const auto found = ImportedCopies().find(source);
+    if (found == ImportedCopies().end())
+        return false; // no copy known: nothing vouches for it
+    if (found->second.rejected)
+        return true;
+    const std::string& copy = found->second.copy;
+    const DWORD attributes = GetFileAttributes(copy.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    HANDLE file = CreateFile(copy.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool flushed = FlushFileBuffers(file);
+    CloseHandle(file);
+    return flushed;
+}
+
+} // namespace
+
+void NoteImportedCopy(const std::string& source, const std::string& copy)
+{
+    ImportedCopies()[source] = ImportedCopy { copy, false };
+}
+
+void NoteCopyRejected(const std::string& source)
+{
+    const auto found = ImportedCopies().find(source);
+    if (found != ImportedCopies().end())
+        found->second.rejected = true;
+}
+
 void DeleteImportedSources()
 {
     SceneManager* manager = GetSceneManager();
@@ -89,7 +142,7 @@ void DeleteImportedSources()
         // camera writing to it): a file of an imported one's name that is
         // not the one imported may be a picture never imported, and stays.
         ImportLog log;
-        std::vector<std::string> changed;
+        std::vector<std::string> changed, copyGone;
         DWORD lastError = 0;
         for (const std::string& file : files) {
             if (GetFileAttributes(file.c_str()) == INVALID_FILE_ATTRIBUTES
@@ -102,11 +155,15 @@ void DeleteImportedSources()
             }
             if (!log.Contains(file.c_str()))
                 changed.push_back(file);
+            else if (!CopyIsInPlace(file))
+                copyGone.push_back(file);
             else if (!DeleteMediumFile(file.c_str()))
                 lastError = ::GetLastError();
         }
         if (!changed.empty())
-            GetImportPrompts().Show(KeptOnMediumText(changed), MB_OK | MB_ICONWARNING);
+            GetImportPrompts().Show(KeptOnMediumText(changed, IDS_IMPORT_CHANGED_KEPT), MB_OK | MB_ICONWARNING);
+        if (!copyGone.empty())
+            GetImportPrompts().Show(KeptOnMediumText(copyGone, IDS_IMPORT_COPY_GONE_KEPT), MB_OK | MB_ICONWARNING);
         if (lastError) {
             // Through the import's prompts, as every message of the import.
             char* text = nullptr;
@@ -117,4 +174,5 @@ void DeleteImportedSources()
         }
     }
     values.SetStringList("Import File List to Delete", {});
+    ImportedCopies().clear();
 }
