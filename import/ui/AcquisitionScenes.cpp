@@ -142,7 +142,8 @@ void DeleteImportedSources()
         // camera writing to it): a file of an imported one's name that is
         // not the one imported may be a picture never imported, and stays.
         ImportLog log;
-        std::vector<std::string> changed, copyGone;
+        bool logRead = false;
+        std::vector<std::string> changed, copyGone, unlogged;
         DWORD lastError = 0;
         for (const std::string& file : files) {
             if (GetFileAttributes(file.c_str()) == INVALID_FILE_ATTRIBUTES
@@ -151,9 +152,13 @@ void DeleteImportedSources()
             if (log.GetDrive().empty() || file.compare(0, log.GetDrive().size(), log.GetDrive()) != 0
                 || file.size() <= log.GetDrive().size() || file[log.GetDrive().size()] != '/') {
                 log.SetDrive(file.c_str());
-                log.Load(true);
+                logRead = log.Load(true);
             }
-            if (!log.Contains(file.c_str()))
+            // A log that cannot be read vouches for nothing: that is not a
+            // file changed since its import, and is told as what it is.
+            if (!logRead)
+                unlogged.push_back(file);
+            else if (!log.Contains(file.c_str()))
                 changed.push_back(file);
             else if (!CopyIsInPlace(file))
                 copyGone.push_back(file);
@@ -162,6 +167,8 @@ void DeleteImportedSources()
         }
         if (!changed.empty())
             GetImportPrompts().Show(KeptOnMediumText(changed, IDS_IMPORT_CHANGED_KEPT), MB_OK | MB_ICONWARNING);
+        if (!unlogged.empty())
+            GetImportPrompts().Show(KeptOnMediumText(unlogged, IDS_IMPORT_LOG_KEPT), MB_OK | MB_ICONWARNING);
         if (!copyGone.empty())
             GetImportPrompts().Show(KeptOnMediumText(copyGone, IDS_IMPORT_COPY_GONE_KEPT), MB_OK | MB_ICONWARNING);
         if (lastError) {

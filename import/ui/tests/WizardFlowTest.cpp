@@ -100,6 +100,47 @@ TEST_F(WizardFlow, DeletingTheImportedSourcesAsksOnlyForACardImportWithDeletionO
     }
 }
 
+// The card's log cannot be read at the end (damaged meanwhile, another
+// card's): nothing says these are the files imported, so they stay, and the
+// user is told why, not that they changed.
+TEST_F(WizardFlow, FinishWithAnUnreadableCardLogDeletesNothingAndSaysWhy)
+{
+    TestCard card(dir.path());
+    const std::string a = card.Put("DCIM/100MSDCF/a.jpg", "a");
+    const std::string b = card.Put("DCIM/100MSDCF/b.jpg", "b");
+    ImportLog log;
+    log.SetDrive(card.root().c_str());
+    ASSERT_TRUE(log.Load(true));
+    log.AddFile(a.c_str());
+    log.AddFile(b.c_str());
+    ASSERT_TRUE(log.Save(true));
+    for (const std::string& source : { a, b }) {
+        const std::string copy = dir.path() + "/copies/" + fs::path(source).filename().string();
+        ImportTempDir::Write(copy, "copy");
+        NoteImportedCopy(source, copy);
+    }
+    ImportTempDir::Write(log.GetLogPath(), "not a log");
+    Values().SetInt32("Import Device Type", 0);
+    Values().SetBool("Import File Delete", TRUE);
+    Values().SetStringList("Import File List to Delete", { a, b });
+    wiztest::ScriptedPrompts prompts({ IDYES, IDOK, IDOK });
+
+    DeleteImportedSources();
+
+    EXPECT_TRUE(fs::exists(a));
+    EXPECT_TRUE(fs::exists(b));
+    const std::string all = [&prompts] {
+        std::string joined;
+        for (const std::string& text : prompts.texts)
+            joined += text + "\n";
+        return joined;
+    }();
+    EXPECT_NE(all.find(LoadImportString(IDS_IMPORT_LOG_KEPT)), std::string::npos) << all;
+    EXPECT_EQ(all.find(LoadImportString(IDS_IMPORT_CHANGED_KEPT)), std::string::npos) << all;
+    EXPECT_NE(all.find("a.jpg"), std::string::npos) << all;
+    EXPECT_NE(all.find("b.jpg"), std::string::npos) << all;
+}
+
 TEST_F(WizardFlow, ACardImportEndsWithTheReviewsItemsAndTheCardsLog)
 {
     RegKey(RegKey::UserProgram, "Acquire").SetString("CameraModel", "");
