@@ -84,19 +84,26 @@ bool ImportFileItem::SourceUnchanged() const
         && SameFileTime(creation, m_sourceCreation) && SameFileTime(written, m_sourceWritten);
 }
 
+bool FileFlushedToDisk(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributes(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    HANDLE file = CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool flushed = FlushFileBuffers(file);
+    CloseHandle(file);
+    return flushed;
+}
+
 bool ImportFileItem::CopyInPlace() const
 {
     ULONGLONG sourceSize = 0, targetSize = 0;
-    if (!m_copied || !SizeOf(m_source, sourceSize) || !SizeOf(m_target, targetSize) || sourceSize != targetSize)
-        return false;
     // The copy must be on the disk before the only other one goes.
-    HANDLE copy = CreateFile(m_target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (copy == INVALID_HANDLE_VALUE)
-        return false;
-    const bool flushed = FlushFileBuffers(copy);
-    CloseHandle(copy);
-    return flushed;
+    return m_copied && SizeOf(m_source, sourceSize) && SizeOf(m_target, targetSize) && sourceSize == targetSize
+        && FileFlushedToDisk(m_target);
 }
 
 bool ImportFileItem::DeleteSource()

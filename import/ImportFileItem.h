@@ -52,6 +52,11 @@ private:
 };
 
 // A base path and a list of file paths, handed between the import windows.
+// The file at `path` is a file (no folder) and its bytes are on its disk,
+// not only in the system's memory: flushed now. What a medium's original may
+// be deleted for.
+bool FileFlushedToDisk(const std::string& path);
+
 class FilePathList {
 public:
     virtual ~FilePathList() = default;

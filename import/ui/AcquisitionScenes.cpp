@@ -92,19 +92,7 @@ bool CopyIsInPlace(const std::string& source)
     const auto found = ImportedCopies().find(source);
     if (found == ImportedCopies().end())
         return false; // no copy known: nothing vouches for it
-    if (found->second.rejected)
-        return true;
-    const std::string& copy = found->second.copy;
-    const DWORD attributes = GetFileAttributes(copy.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return false;
-    HANDLE file = CreateFile(copy.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    const bool flushed = FlushFileBuffers(file);
-    CloseHandle(file);
-    return flushed;
+    return found->second.rejected || FileFlushedToDisk(found->second.copy);
 }
 
 } // namespace
