@@ -84,28 +84,38 @@ bool ImportFileItem::SourceUnchanged() const
         && SameFileTime(creation, m_sourceCreation) && SameFileTime(written, m_sourceWritten);
 }
 
+bool FileFlushedToDisk(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributes(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    HANDLE file = CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool flushed = FlushFileBuffers(file);
+    CloseHandle(file);
+    return flushed;
+}
+
+bool ImportFileItem::CopyInPlace() const
+{
+    ULONGLONG sourceSize = 0, targetSize = 0;
+    // The copy must be on the disk before the only other one goes.
+    return m_copied && SizeOf(m_source, sourceSize) && SizeOf(m_target, targetSize) && sourceSize == targetSize
+        && FileFlushedToDisk(m_target);
+}
+
 bool ImportFileItem::DeleteSource()
 {
     if (!m_copied)
         return false;
-    if (!SourceUnchanged()) {
+    if (!SourceUnchanged() || !CopyInPlace()) {
         SetLastError(ERROR_FILE_INVALID);
         return false;
     }
-    ULONGLONG sourceSize = 0, targetSize = 0;
-    if (!SizeOf(m_source, sourceSize) || !SizeOf(m_target, targetSize) || sourceSize != targetSize) {
-        SetLastError(ERROR_FILE_INVALID);
-        return false;
-    }
-    // The copy must be on the disk before the only other one goes.
-    HANDLE copy = CreateFile(m_target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (copy == INVALID_HANDLE_VALUE)
-        return false;
-    bool flushed = FlushFileBuffers(copy);
-    CloseHandle(copy);
     // The medium's own file only: never through a link it carries.
-    return flushed && DeleteMediumFile(m_source.c_str());
+    return DeleteMediumFile(m_source.c_str());
 }
 
 void FilePathList::Clear()

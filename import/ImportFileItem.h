@@ -32,6 +32,10 @@ public:
     // changed since (another card of the same name in the reader, a camera
     // writing to it) may hold a picture never imported under its name.
     bool SourceUnchanged() const;
+    // The copy is in its place, of the source's size, and on the disk (its
+    // bytes flushed): the source may go. False when it was never made, was
+    // removed, cut or replaced by a folder since, or cannot be flushed.
+    bool CopyInPlace() const;
 
     const std::string& GetSource() const { return m_source; }
     const std::string& GetTarget() const { return m_target; }
@@ -48,6 +52,11 @@ private:
 };
 
 // A base path and a list of file paths, handed between the import windows.
+// The file at `path` is a file (no folder) and its bytes are on its disk,
+// not only in the system's memory: flushed now. What a medium's original may
+// be deleted for.
+bool FileFlushedToDisk(const std::string& path);
+
 class FilePathList {
 public:
     virtual ~FilePathList() = default;

@@ -42,9 +42,9 @@ std::string FormatImportString(UINT id, const std::string& text)
     return format;
 }
 
-std::string KeptOnMediumText(const std::vector<std::string>& files)
+std::string KeptOnMediumText(const std::vector<std::string>& files, UINT why)
 {
-    std::string text = LoadImportString(IDS_IMPORT_CHANGED_KEPT) + "\n";
+    std::string text = LoadImportString(why) + "\n";
     if (!files.empty())
         text += "\n" + NameLines(files, 10, LoadImportString(IDS_IMPORT_MORE_REFUSED));
     return text;

@@ -26,9 +26,10 @@ void SetImportPrompts(ImportPrompts* prompts);
 std::string LoadImportString(UINT id);
 // The resource string with its one "%s" replaced by the text.
 std::string FormatImportString(UINT id, const std::string& text);
-// The medium's files left where they were because they changed after their
-// import (they may be pictures never imported), named, the first ten.
-std::string KeptOnMediumText(const std::vector<std::string>& files);
+// The medium's files left where they were, named, the first ten, after the
+// reason why (a string id: they changed after their import, so they may be
+// pictures never imported; their copies are gone).
+std::string KeptOnMediumText(const std::vector<std::string>& files, UINT why);
 // The system's words for the error ("" for none).
 std::string SystemWords(DWORD error);
 // Why the import stopped at `file`, from the system error of its copy: a full

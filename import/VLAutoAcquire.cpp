@@ -122,7 +122,7 @@ bool VLAutoAcquire::DeleteOriginals()
 {
     bool all = true;
     DWORD lastError = 0;
-    std::vector<std::string> changed;
+    std::vector<std::string> changed, copyGone;
     for (ImportFileItem& item : m_files) {
         if (item.IsCopied() && !item.SourceUnchanged()) {
             // Gone from the medium already, or not the picture imported:
@@ -131,13 +131,20 @@ bool VLAutoAcquire::DeleteOriginals()
                 changed.push_back(item.GetSource());
                 all = false;
             }
+        } else if (item.IsCopied() && !item.CopyInPlace()) {
+            // Its copy was removed or damaged since: the original is the
+            // only whole one left, and stays, named.
+            copyGone.push_back(item.GetSource());
+            all = false;
         } else if (!item.DeleteSource()) {
             lastError = GetLastError();
             all = false;
         }
     }
     if (!changed.empty())
-        GetImportPrompts().Show(KeptOnMediumText(changed), MB_OK | MB_ICONWARNING);
+        GetImportPrompts().Show(KeptOnMediumText(changed, IDS_IMPORT_CHANGED_KEPT), MB_OK | MB_ICONWARNING);
+    if (!copyGone.empty())
+        GetImportPrompts().Show(KeptOnMediumText(copyGone, IDS_IMPORT_COPY_GONE_KEPT), MB_OK | MB_ICONWARNING);
     if (lastError) {
         char* text = nullptr;
         FormatMessage(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

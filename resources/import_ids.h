@@ -25,5 +25,7 @@
 #define IDS_IMPORT_AUTO_PART 11738         // %s: the folder the pictures copied before a stop went to
 #define IDS_IMPORT_NO_MEDIUM 11739         // %s: the announced medium, which holds no camera pictures
 #define IDS_IMPORT_CHANGED_KEPT 11742      // the card files not deleted, named after it
+#define IDS_IMPORT_COPY_GONE_KEPT 11746    // the card files not deleted as their copies are gone or cut, named after it
+#define IDS_IMPORT_LOG_KEPT 11747          // the card files not deleted as the card's log could not be read, named after it
 #define IDS_IMPORT_CAMERA_EMPTY 11743      // the camera lists none of the pictures to import
 #define IDS_IMPORT_CAMERA_MISSING 11744    // %s: how many of the chosen pictures it no longer lists

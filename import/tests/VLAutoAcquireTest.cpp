@@ -114,8 +114,8 @@ TEST_F(VLAutoAcquireTest, OnlyAnImportMediumIsAccepted)
 TEST_F(VLAutoAcquireTest, OriginalsAreDeletedOnlyWhenTheirCopiesAreWhole)
 {
     RecordingPrompts prompts;
-    WriteTestJpeg(card.root() + "/DCIM/100CANON/IMG_0001.JPG", 10);
-    WriteTestJpeg(card.root() + "/DCIM/100CANON/IMG_0002.JPG", 20);
+    for (int i = 1; i <= 3; ++i)
+        WriteTestJpeg(card.root() + "/DCIM/100CANON/IMG_000" + std::to_string(i) + ".JPG", i * 10);
     VLAutoAcquire acquire(false, true);
     acquire.SetManager(db.get());
     ASSERT_TRUE(acquire.SetDrive(card.root().c_str()));
@@ -123,12 +123,18 @@ TEST_F(VLAutoAcquireTest, OriginalsAreDeletedOnlyWhenTheirCopiesAreWhole)
     ASSERT_TRUE(acquire.ImportFile());
     madeFolders.push_back(acquire.GetTargetFolder());
 
-    // One copy was damaged after the import: its original must stay.
+    // One copy was damaged after the import, another removed: their
+    // originals must stay, and the user is told which and why.
     ImportTempDir::Write(acquire.GetTargetFolder() + "/IMG_0002.JPG", "cut");
+    fs::remove(acquire.GetTargetFolder() + "/IMG_0003.JPG");
     EXPECT_FALSE(acquire.DeleteOriginals());
     EXPECT_FALSE(fs::exists(card.root() + "/DCIM/100CANON/IMG_0001.JPG"));
     EXPECT_TRUE(fs::exists(card.root() + "/DCIM/100CANON/IMG_0002.JPG"));
-    EXPECT_EQ(prompts.texts.size(), 1u) << "the reason is shown";
+    EXPECT_TRUE(fs::exists(card.root() + "/DCIM/100CANON/IMG_0003.JPG"));
+    ASSERT_EQ(prompts.texts.size(), 1u) << "the reason is shown once";
+    EXPECT_NE(prompts.texts[0].find(LoadImportString(IDS_IMPORT_COPY_GONE_KEPT)), std::string::npos) << prompts.texts[0];
+    EXPECT_NE(prompts.texts[0].find("IMG_0002.JPG"), std::string::npos) << prompts.texts[0];
+    EXPECT_NE(prompts.texts[0].find("IMG_0003.JPG"), std::string::npos) << prompts.texts[0];
 }
 
 // The card changes between the copy and the user's yes to deleting the

@@ -18,6 +18,7 @@
 #include "kernel_handles.h"
 #include "kernel_system.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,46 @@ AcquisitionSceneInterface* GetAcquisitionSceneInterface()
         manager->GetController(scenes::kImportSelectDevice.group, scenes::kImportSelectDevice.scene));
 }
 
+namespace {
+
+// The copy each card file listed for deletion was imported to, and whether
+// the user deleted that copy in the review.
+struct ImportedCopy {
+    std::string copy;
+    bool rejected = false;
+};
+
+std::map<std::string, ImportedCopy>& ImportedCopies()
+{
+    static std::map<std::string, ImportedCopy> copies;
+    return copies;
+}
+
+// A card file may go only while its copy is a file in its place on the
+// destination, and on that disk, not only in the system's memory. A copy the
+// user deleted in the review was not wanted: its original goes as asked.
+bool CopyIsInPlace(const std::string& source)
+{
+    const auto found = ImportedCopies().find(source);
+    if (found == ImportedCopies().end())
+        return false; // no copy known: nothing vouches for it
+    return found->second.rejected || FileFlushedToDisk(found->second.copy);
+}
+
+} // namespace
+
+void NoteImportedCopy(const std::string& source, const std::string& copy)
+{
+    ImportedCopies()[source] = ImportedCopy { copy, false };
+}
+
+void NoteCopyRejected(const std::string& source)
+{
+    const auto found = ImportedCopies().find(source);
+    if (found != ImportedCopies().end())
+        found->second.rejected = true;
+}
+
 void DeleteImportedSources()
 {
     SceneManager* manager = GetSceneManager();
@@ -89,7 +130,8 @@ void DeleteImportedSources()
         // camera writing to it): a file of an imported one's name that is
         // not the one imported may be a picture never imported, and stays.
         ImportLog log;
-        std::vector<std::string> changed;
+        bool logRead = false;
+        std::vector<std::string> changed, copyGone, unlogged;
         DWORD lastError = 0;
         for (const std::string& file : files) {
             if (GetFileAttributes(file.c_str()) == INVALID_FILE_ATTRIBUTES
@@ -98,15 +140,25 @@ void DeleteImportedSources()
             if (log.GetDrive().empty() || file.compare(0, log.GetDrive().size(), log.GetDrive()) != 0
                 || file.size() <= log.GetDrive().size() || file[log.GetDrive().size()] != '/') {
                 log.SetDrive(file.c_str());
-                log.Load(true);
+                logRead = log.Load(true);
             }
-            if (!log.Contains(file.c_str()))
+            // A log that cannot be read vouches for nothing: that is not a
+            // file changed since its import, and is told as what it is.
+            if (!logRead)
+                unlogged.push_back(file);
+            else if (!log.Contains(file.c_str()))
                 changed.push_back(file);
+            else if (!CopyIsInPlace(file))
+                copyGone.push_back(file);
             else if (!DeleteMediumFile(file.c_str()))
                 lastError = ::GetLastError();
         }
         if (!changed.empty())
-            GetImportPrompts().Show(KeptOnMediumText(changed), MB_OK | MB_ICONWARNING);
+            GetImportPrompts().Show(KeptOnMediumText(changed, IDS_IMPORT_CHANGED_KEPT), MB_OK | MB_ICONWARNING);
+        if (!unlogged.empty())
+            GetImportPrompts().Show(KeptOnMediumText(unlogged, IDS_IMPORT_LOG_KEPT), MB_OK | MB_ICONWARNING);
+        if (!copyGone.empty())
+            GetImportPrompts().Show(KeptOnMediumText(copyGone, IDS_IMPORT_COPY_GONE_KEPT), MB_OK | MB_ICONWARNING);
         if (lastError) {
             // Through the import's prompts, as every message of the import.
             char* text = nullptr;
@@ -117,4 +169,5 @@ void DeleteImportedSources()
         }
     }
     values.SetStringList("Import File List to Delete", {});
+    ImportedCopies().clear();
 }

@@ -74,6 +74,11 @@ public:
 // empties the list. A camera or scanner import deletes nothing and keeps the
 // list. A window runs it at most once in its life.
 void DeleteImportedSources();
+// The review's photos: the copy a listed card file was imported to, and the
+// user's deletion of that copy. A card file is deleted only while its copy is
+// a file in its place (or one the user deleted in the review).
+void NoteImportedCopy(const std::string& source, const std::string& copy);
+void NoteCopyRejected(const std::string& source);
 
 // The step-0 controller, or none while the scene manager has no such scene.
 AcquisitionSceneInterface* GetAcquisitionSceneInterface();

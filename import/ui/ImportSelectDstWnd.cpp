@@ -405,10 +405,26 @@ std::string ImportSelectDstWnd::PrepareKeywordFolder()
 BOOL ImportSelectDstWnd::StartImport()
 {
     m_transferEnded = false;
+    // A card taken out gets no folder made for it: one left empty would take
+    // the name the user chose, and the next start would refuse it.
+    if (!m_deviceType && !CardFolderPresent())
+        return FALSE;
     const std::string destination = m_mode ? PrepareNewFolder() : PrepareKeywordFolder();
     if (destination.empty())
         return FALSE;
     return m_deviceType ? StartDeviceImport(destination) : StartDriveImport(destination);
+}
+
+bool ImportSelectDstWnd::CardFolderPresent() const
+{
+    const std::vector<std::string>* sources = m_photoFolder ? &m_photoFolder->GetPaths() : nullptr;
+    if (!sources || sources->empty())
+        return true;
+    const std::string folder = Folder(sources->front());
+    if (PathUtil().Exists(folder.c_str()))
+        return true;
+    GetImportPrompts().Show(FormatImportString(IDS_IMPORT_SOURCE_GONE, folder), MB_OK | MB_ICONWARNING);
+    return false;
 }
 
 BOOL ImportSelectDstWnd::StartDeviceImport(const std::string& destination)
@@ -434,13 +450,6 @@ BOOL ImportSelectDstWnd::StartDriveImport(const std::string& destination)
         return FALSE;
     m_photoFolder->SetBasePath(destination.c_str());
     const std::vector<std::string>& sources = m_photoFolder->GetPaths();
-    if (!sources.empty()) {
-        const std::string folder = Folder(sources.front());
-        if (!PathUtil().Exists(folder.c_str())) {
-            GetImportPrompts().Show(FormatImportString(IDS_IMPORT_SOURCE_GONE, folder), MB_OK | MB_ICONWARNING);
-            return FALSE;
-        }
-    }
     std::vector<ImportFileItem> items;
     items.reserve(sources.size());
     for (const std::string& source : sources)

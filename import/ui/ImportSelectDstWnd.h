@@ -94,6 +94,9 @@ private:
     // the mode asks for it) when the import cannot go on.
     std::string PrepareNewFolder();
     std::string PrepareKeywordFolder();
+    // The card folder of the files to copy is there; the user is told when
+    // it is not (the card taken out).
+    bool CardFolderPresent() const;
     BOOL StartDeviceImport(const std::string& destination);
     BOOL StartDriveImport(const std::string& destination);
     void EnableParentAndSelf(BOOL enable);

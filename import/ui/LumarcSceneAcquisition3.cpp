@@ -197,8 +197,10 @@ int LumarcSceneAcquisition3::OnCreate(LPCREATESTRUCT create)
         values->GetStringList("Import File List to Delete", sources);
         if (m_items)
             for (const WrapCoreRef& item : *m_items)
-                if (auto* file = dynamic_cast<WrapCoreForImportFile*>(item.Get()); file && *file->GetSourceFolder())
+                if (auto* file = dynamic_cast<WrapCoreForImportFile*>(item.Get()); file && *file->GetSourceFolder()) {
                     sources.emplace_back(file->GetSourceFolder());
+                    NoteImportedCopy(file->GetSourceFolder(), file->GetPath() ? file->GetPath() : "");
+                }
         values->SetStringList("Import File List to Delete", sources);
     }
     if (ImportSceneWnd::OnCreate(create) == -1)
@@ -881,6 +883,8 @@ int LumarcSceneAcquisition3::DeleteCurrent(int index)
     paths.DeletePath(path.c_str(), TRUE, TRUE);
     if (paths.Exists(path.c_str()))
         return 0;
+    if (auto* file = dynamic_cast<WrapCoreForImportFile*>(item); file && *file->GetSourceFolder())
+        NoteCopyRejected(file->GetSourceFolder());
     if (m_strip)
         m_strip->RemoveItem(item);
     ClearView();

@@ -433,9 +433,12 @@ TEST_F(DestinationStep, AnImportIntoAnEarlierFolderTakesTheFoldersKeywordNotOneO
     EXPECT_TRUE(filedUnder(users).empty()) << "the user's keyword of the same name gets nothing";
 }
 
+// The step makes no folder for a card that is not there: none is left empty
+// to take the name, and with the card back the same name is taken.
 TEST_F(DestinationStep, ACardTakenOutBeforeTheStartIsToldAndTheStepStays)
 {
-    files.Add((dir / "card/DCIM/100MSDCF/DSC00001.JPG").c_str());
+    const std::string photo = dir / "card/DCIM/100MSDCF/DSC00001.JPG";
+    files.Add(photo.c_str());
     wiztest::ScriptedPrompts prompts;
     Open();
     SetName("Gone");
@@ -443,6 +446,13 @@ TEST_F(DestinationStep, ACardTakenOutBeforeTheStartIsToldAndTheStepStays)
     ASSERT_EQ(prompts.texts.size(), 1u);
     EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_IMPORT_SOURCE_GONE, dir / "card/DCIM/100MSDCF"));
     EXPECT_EQ(host.chosen, 0);
+    EXPECT_FALSE(fs::exists(wiztest::PictureFolder() + "/Gone")) << "an empty folder took the name";
+
+    WriteTestJpeg(photo, 40);
+    prompts.texts.clear();
+    ClickStart();
+    ASSERT_TRUE(PumpUntil([this] { return host.chosen == 1; })) << (prompts.texts.empty() ? "" : prompts.texts[0]);
+    EXPECT_TRUE(fs::exists(wiztest::PictureFolder() + "/Gone/DSC00001.JPG"));
 }
 
 // A library whose disk is full refuses the photos of a card import. The copy

@@ -77,6 +77,12 @@ TEST_F(WizardFlow, DeletingTheImportedSourcesAsksOnlyForACardImportWithDeletionO
         Values().SetInt32("Import Device Type", c.deviceType);
         Values().SetBool("Import File Delete", c.deleteOn);
         Values().SetStringList("Import File List to Delete", { a, b });
+        // The review lists their copies, which are in place.
+        for (const std::string& source : { a, b }) {
+            const std::string copy = dir.path() + "/copies/" + c.what + fs::path(source).filename().string();
+            ImportTempDir::Write(copy, "copy");
+            NoteImportedCopy(source, copy);
+        }
         wiztest::ScriptedPrompts prompts({ c.reply });
 
         DeleteImportedSources();
@@ -92,6 +98,47 @@ TEST_F(WizardFlow, DeletingTheImportedSourcesAsksOnlyForACardImportWithDeletionO
         Values().GetStringList("Import File List to Delete", left);
         EXPECT_EQ(left.empty(), c.emptied);
     }
+}
+
+// The card's log cannot be read at the end (damaged meanwhile, another
+// card's): nothing says these are the files imported, so they stay, and the
+// user is told why, not that they changed.
+TEST_F(WizardFlow, FinishWithAnUnreadableCardLogDeletesNothingAndSaysWhy)
+{
+    TestCard card(dir.path());
+    const std::string a = card.Put("DCIM/100MSDCF/a.jpg", "a");
+    const std::string b = card.Put("DCIM/100MSDCF/b.jpg", "b");
+    ImportLog log;
+    log.SetDrive(card.root().c_str());
+    ASSERT_TRUE(log.Load(true));
+    log.AddFile(a.c_str());
+    log.AddFile(b.c_str());
+    ASSERT_TRUE(log.Save(true));
+    for (const std::string& source : { a, b }) {
+        const std::string copy = dir.path() + "/copies/" + fs::path(source).filename().string();
+        ImportTempDir::Write(copy, "copy");
+        NoteImportedCopy(source, copy);
+    }
+    ImportTempDir::Write(log.GetLogPath(), "not a log");
+    Values().SetInt32("Import Device Type", 0);
+    Values().SetBool("Import File Delete", TRUE);
+    Values().SetStringList("Import File List to Delete", { a, b });
+    wiztest::ScriptedPrompts prompts({ IDYES, IDOK, IDOK });
+
+    DeleteImportedSources();
+
+    EXPECT_TRUE(fs::exists(a));
+    EXPECT_TRUE(fs::exists(b));
+    const std::string all = [&prompts] {
+        std::string joined;
+        for (const std::string& text : prompts.texts)
+            joined += text + "\n";
+        return joined;
+    }();
+    EXPECT_NE(all.find(LoadImportString(IDS_IMPORT_LOG_KEPT)), std::string::npos) << all;
+    EXPECT_EQ(all.find(LoadImportString(IDS_IMPORT_CHANGED_KEPT)), std::string::npos) << all;
+    EXPECT_NE(all.find("a.jpg"), std::string::npos) << all;
+    EXPECT_NE(all.find("b.jpg"), std::string::npos) << all;
 }
 
 TEST_F(WizardFlow, ACardImportEndsWithTheReviewsItemsAndTheCardsLog)
@@ -283,6 +330,74 @@ TEST_F(WizardFlow, FinishDeletesOnlyTheCardFilesAsTheImportCopiedThem)
     EXPECT_EQ(prompts.texts[1], LoadImportString(IDS_IMPORT_ASK_DELETE));
     EXPECT_NE(prompts.texts[2].find("DSC00002.JPG"), std::string::npos) << prompts.texts[2];
     EXPECT_EQ(prompts.texts[2].find("DSC00003.JPG"), std::string::npos) << "a file already gone is no failure";
+}
+
+
+// The card's originals go only once their copies are on the destination: a
+// copy gone while the review was open (the destination drive pulled out,
+// another program) keeps its original on the card, and the user is told
+// which stayed. A copy the user deleted in the review goes with its original.
+TEST_F(WizardFlow, FinishKeepsTheCardFilesWhoseCopiesAreGone)
+{
+    RegKey(RegKey::UserProgram, "Acquire").SetString("CameraModel", "");
+    TestCard card(dir.path());
+    const std::string camera = card.root() + "/DCIM/100MSDCF/";
+    for (int i = 1; i <= 4; ++i)
+        WriteTestJpeg(camera + "DSC0000" + std::to_string(i) + ".JPG", i * 40);
+    const std::string folders = LoadImportString(IDS_KEYWORD_FOLDERS);
+    if (DbManager::Instance()->GetKeywordID(folders.c_str(), TRUE) < 1) {
+        ASSERT_GT(DbManager::Instance()->CreateKeyword(0, folders.c_str()), 0);
+    }
+    Values().SetBool("Import File Delete", TRUE);
+    // "Imported into ...", OK to deleting a photo in the review, then Yes to
+    // deleting the originals and OK to what stayed.
+    wiztest::ScriptedPrompts prompts({ IDOK, IDOK, IDYES, IDOK });
+
+    Manager()->ChangeScene(scenes::kImportSelectDevice);
+    auto* step0 = Current<LumarcSceneAcquisition>();
+    ASSERT_NE(step0, nullptr);
+    ASSERT_TRUE(PumpUntil([step0] { return !step0->GetChooser()->IsScanning(); }));
+    ASSERT_EQ(step0->GetChooser()->GetCellList().size(), 1u);
+    uitest::Click(step0->GetChooser()->GetSafeHwnd(),
+                  CRect(step0->GetChooser()->PictureAreaOf(*step0->GetChooser()->GetCellList()[0])).CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+    ImportSelectDstWnd* destination = Current<LumarcSceneAcquisition2>()->GetDestinationWindow();
+    ASSERT_NE(destination, nullptr);
+    destination->GetFolderCombo()->SetCurSel(-1);
+    destination->GetFolderCombo()->SetWindowText("Pulled");
+    uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition3>() != nullptr; }));
+    auto* review = Current<LumarcSceneAcquisition3>();
+    const std::string copies = wiztest::PictureFolder() + "/Pulled/";
+    for (int i = 1; i <= 4; ++i)
+        ASSERT_TRUE(fs::exists(copies + "DSC0000" + std::to_string(i) + ".JPG"));
+
+    // The user deletes the fourth photo in the review.
+    review->ShowImage(3);
+    uitest::Click(review->GetDeleteButton()->GetSafeHwnd(), POINT { 22, 20 });
+    ASSERT_EQ(review->GetItems()->Count(), 3);
+    // Another program takes the first copy away; the second's place is a folder now.
+    fs::remove(copies + "DSC00001.JPG");
+    fs::remove(copies + "DSC00002.JPG");
+    fs::create_directory(copies + "DSC00002.JPG");
+
+    UIWizardStepButton* finish = review->GetStepBar()->GetStep(3);
+    ASSERT_NE(finish, nullptr);
+    CRect area;
+    finish->GetClientRect(&area);
+    uitest::Click(finish->GetSafeHwnd(), area.CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition3>() == nullptr; }));
+
+    EXPECT_TRUE(fs::exists(camera + "DSC00001.JPG")) << "an original whose copy is gone was deleted";
+    EXPECT_TRUE(fs::exists(camera + "DSC00002.JPG")) << "an original whose copy is no file was deleted";
+    EXPECT_FALSE(fs::exists(camera + "DSC00003.JPG")) << "the original of a copy in its place goes";
+    EXPECT_FALSE(fs::exists(camera + "DSC00004.JPG")) << "the original of a photo deleted in the review goes";
+    ASSERT_EQ(prompts.texts.size(), 4u);
+    EXPECT_EQ(prompts.texts[2], LoadImportString(IDS_IMPORT_ASK_DELETE));
+    EXPECT_NE(prompts.texts[3].find(LoadImportString(IDS_IMPORT_COPY_GONE_KEPT)), std::string::npos) << prompts.texts[3];
+    EXPECT_NE(prompts.texts[3].find("DSC00001.JPG"), std::string::npos) << prompts.texts[3];
+    EXPECT_NE(prompts.texts[3].find("DSC00002.JPG"), std::string::npos) << prompts.texts[3];
+    EXPECT_EQ(prompts.texts[3].find("DSC00003.JPG"), std::string::npos) << prompts.texts[3];
 }
 
 } // namespace
