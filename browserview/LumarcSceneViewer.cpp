@@ -495,7 +495,12 @@ void LumarcSceneViewer::OnRevert()
 {
     if (!m_full)
         return;
+    // The changed picture stays on show until the file's own arrives, but only
+    // as a stand-in, as a step's preview is: a turn or adjustment made on it
+    // meanwhile would be shown on a picture about to go and saved on the file
+    // without ever having been seen there.
     m_operations.Clear(false);
+    m_preview = std::move(m_full);
     m_view.SetSourceRect(CRect());
     QueueCurrent();
     UpdateButtons();

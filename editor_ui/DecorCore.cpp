@@ -110,6 +110,7 @@ bool DecorCore::Open(const char* path)
         return false;
     m_path = path;
     Reset();
+    NotePhotoWritten();
     SetCurrentCore(2);
     std::unique_ptr<Glyph> picture = CreatePictureGlyph(0, 0, 1, 1, 0, path, 0);
     if (!picture)
@@ -151,6 +152,20 @@ void DecorCore::Reset()
 }
 
 bool DecorCore::IsModified() const { return EditHistory::Instance().IsModified(); }
+
+bool DecorCore::IsPhotoChangedElsewhere() const
+{
+    FileVersion now;
+    return m_photoVersion && GetFileVersion(m_path.c_str(), &now) && !(now == *m_photoVersion);
+}
+
+void DecorCore::NotePhotoWritten()
+{
+    FileVersion now;
+    m_photoVersion.reset();
+    if (GetFileVersion(m_path.c_str(), &now))
+        m_photoVersion = now;
+}
 
 bool DecorCore::RenderToFile(const char* outputPath)
 {

@@ -7,10 +7,12 @@
 // One process-wide object; user-interface thread only.
 #pragma once
 
+#include "env/PathFunctions.h"
 #include "print/PrintCore.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace lum::editor {
@@ -45,6 +47,14 @@ public:
     // could be written (no photo, no writer for the extension, a failed write).
     bool RenderToFile(const char* outputPath);
     bool IsModified() const;
+    // The photo's file is there but not as it was opened (or last saved over
+    // from here): another program replaced or rewrote it meanwhile, and a save
+    // would put the decorations on a picture the user never saw here, over
+    // that program's file.
+    bool IsPhotoChangedElsewhere() const;
+    // The photo's file as it is now counts as the one opened (after a save
+    // over it from here).
+    void NotePhotoWritten();
     std::string GetPath() const { return m_path; }
     int32_t GetImageWidth() const { return m_imageWidth; }
     int32_t GetImageHeight() const { return m_imageHeight; }
@@ -66,6 +76,7 @@ private:
     int32_t m_pageWidth { 0 };
     int32_t m_pageHeight { 0 };
     std::string m_path;
+    std::optional<FileVersion> m_photoVersion;
 };
 
 // The page size (1/100 mm) for a photo: A4 landscape for a wide photo, else

@@ -371,7 +371,19 @@ int LumarcSceneDecor::AskSave(bool inPlace, bool saveAs)
         savedAs = true;
         result = SaveChangesDlg::kSave;
     }
+    if (document.IsPhotoChangedElsewhere()) {
+        CString refusal;
+        refusal.Format(LoadText(IDS_DECOR_SOURCE_CHANGED).c_str(),
+                       std::filesystem::path(document.GetPath()).filename().string().c_str());
+        g_prompts->Show(this, static_cast<LPCSTR>(refusal), MB_ICONWARNING);
+        if (!inPlace)
+            result = SaveChangesDlg::kCancel;
+        UpdateToolButtons();
+        return result;
+    }
     if (WritePhotoFile(target, [&] { return document.RenderToFile(target.c_str()); })) {
+        if (IsSameShortPath(target.c_str(), document.GetPath().c_str()))
+            document.NotePhotoWritten();
         lum::RememberSaveFolder(std::filesystem::path(target).parent_path().string());
         g_prompts->Show(this, LoadText(IDS_DECOR_SAVED), MB_ICONINFORMATION);
         if (!savedAs)

@@ -506,6 +506,30 @@ TEST_F(ViewerScene, ATurnSavedOverThePhotoReplacesItWhole)
     EXPECT_EQ(files, 2) << "no temporary left beside the photos";
 }
 
+// Undo decodes the file again; a turn tapped before that picture is back was
+// made on the changed picture about to go: shown turned twice, then a "save
+// changes?" out of nowhere when the file's picture came, and after No the
+// photo upright on screen with a turn still waiting to be saved over it.
+TEST_F(ViewerScene, ATurnTappedRightAfterUndoIsNotMadeOnThePictureGoingAway)
+{
+    auto items = Photos(1, 320, 200);
+    const std::string path = items->At(0)->GetPath();
+    const std::string original = TempDir::Read(path);
+    Open(items);
+    Command(ID_VIEW_ROTATE_RIGHT);
+    const auto shownWidth = [&] { return m_viewer.GetFullImage() ? m_viewer.GetFullImage()->GetWidth() : 0; };
+    ASSERT_EQ(shownWidth(), 200);
+    MessageBoxAnswerer answer(m_frame.GetSafeHwnd());
+    Command(ID_VIEW_REVERT);
+    Command(ID_VIEW_ROTATE_RIGHT); // before the loader's picture is handled
+    ASSERT_TRUE(WaitForFullImage());
+    uitest::Pump();
+    EXPECT_EQ(MessageBoxAnswerer::Answered(), 0) << MessageBoxAnswerer::Said();
+    EXPECT_TRUE(TempDir::Read(path) == original) << "nothing saved over the photo";
+    EXPECT_EQ(shownWidth(), 320) << "the photo as its file has it";
+    EXPECT_FALSE(m_viewer.IsModified()) << "no change left to save that the screen does not show";
+}
+
 TEST_F(ViewerScene, PhotosStoredTurnedShowAsTakenAndATurnSavedTurnsThemFurther)
 {
     // Each format says the orientation its own way; a saved turn is of the

@@ -632,6 +632,42 @@ TEST_F(DecorSceneTest, APhotoGoneBeforeTheSaveIsNotWrittenFromTheReducedPicture)
     written.Close();
 }
 
+// Another program put another photo in the place of the one being decorated
+// (as an editor saves: a new file renamed over it). The save decoded that
+// file whole, drew the strokes on it, wrote it over the other program's photo
+// and said saved. Now neither Save nor Save As writes anything and the user is
+// told why; the decoration's own saves over the photo before that go through.
+TEST_F(DecorSceneTest, APhotoAnotherProgramReplacedIsNeitherDecoratedNorSavedOver)
+{
+    LumarcSceneDecor* scene = OpenStripes("Replaced.jpg");
+    ASSERT_NE(scene, nullptr);
+    const fs::path source = m_folder.Path() / "Replaced.jpg";
+    ScriptedDecorPrompts prompts;
+    for (int save = 0; save < 2; ++save) {
+        DrawWithThePen(scene);
+        EXPECT_EQ(scene->AskSave(true, false), SaveChangesDlg::kDontSave);
+        ASSERT_EQ(prompts.messages.size(), static_cast<size_t>(save + 1));
+        EXPECT_EQ(prompts.messages.back(), Text(IDS_DECOR_SAVED)) << "its own save over the photo is no other's";
+    }
+    DrawWithThePen(scene);
+    const fs::path theirs = m_folder.Path() / "theirs.jpg";
+    ASSERT_TRUE(WriteTestPhoto(theirs.string(), 4000, 3000, RGB(250, 240, 20)));
+    const std::string written = TempDir::Read(theirs.string());
+    fs::rename(theirs, source);
+    prompts.messages.clear();
+    prompts.paths = { (m_folder.Path() / "copy.jpg").string() };
+    EXPECT_EQ(scene->AskSave(true, false), SaveChangesDlg::kDontSave);
+    EXPECT_EQ(scene->AskSave(false, true), SaveChangesDlg::kCancel);
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    for (const std::string& said : prompts.messages) {
+        EXPECT_NE(said.find("changed by another program"), std::string::npos) << said;
+        EXPECT_NE(said.find("Replaced.jpg"), std::string::npos) << said;
+    }
+    EXPECT_TRUE(TempDir::Read(source.string()) == written) << "the other program's photo as it wrote it";
+    EXPECT_FALSE(fs::exists(m_folder.Path() / "copy.jpg"));
+    EXPECT_TRUE(DecorCore::Instance().IsModified());
+}
+
 // The document is emptied (as going back to the photo does before the scene
 // changes) and opened on another photo while the scene shows: the drawing
 // window draws the document's new page each time, at the new photo's shape,

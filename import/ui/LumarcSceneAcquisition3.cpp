@@ -1025,6 +1025,11 @@ void LumarcSceneAcquisition3::RevertImage()
     if (!m_decoded)
         return;
     m_history.Clear(false);
+    // The changed picture stays on show until the file's own arrives, but only
+    // as a stand-in, as a step's preview is: a turn or adjustment made on it
+    // meanwhile would be shown on a picture about to go and saved on the file
+    // without ever having been seen there.
+    m_preview = std::move(m_decoded);
     if (m_view)
         m_view->SetSourceRect(RECT {});
     Queue(m_current);

@@ -377,6 +377,34 @@ TEST_F(Review, ASaveThatFailsSaysWhyAndKeepsThePhoto)
     }
 }
 
+// Undo decodes the file again; a turn tapped before that picture is back was
+// made on the changed picture about to go, and when the file's picture came
+// the review asked to save a change the user had just undone, then showed
+// the photo upright with a turn still waiting to be saved over it.
+TEST_F(Review, ATurnTappedRightAfterUndoIsNotMadeOnThePictureGoingAway)
+{
+    LumarcSceneAcquisition3* review = Open(1);
+    ASSERT_NE(review, nullptr);
+    ASSERT_TRUE(WaitForDecode(review));
+    const std::string original = TempDir::Read(paths[0]);
+    const LONG width = review->GetDecodedImage()->GetWidth();
+    ASSERT_NE(width, review->GetDecodedImage()->GetHeight());
+    Command(review, ID_REVIEW_ROTATE_RIGHT);
+    AnswerSaveChanges(IDOK);
+    Command(review, ID_REVIEW_UNDO);
+    Command(review, ID_REVIEW_ROTATE_RIGHT); // before the loader's picture is handled
+    ASSERT_TRUE(PumpUntil([&] {
+        return asked > 0 || (review->GetDecodedImage() && review->GetDecodedImage()->GetWidth() == width);
+    }));
+    uitest::Pump();
+    EXPECT_EQ(asked, 0) << question;
+    EXPECT_TRUE(TempDir::Read(paths[0]) == original) << "nothing saved over the photo";
+    ASSERT_NE(review->GetDecodedImage(), nullptr);
+    EXPECT_EQ(review->GetDecodedImage()->GetWidth(), width) << "the photo as its file has it";
+    EXPECT_FALSE(review->IsImageModified()) << "no change left to save that the screen does not show";
+    shelltest::ForgetPendingSteps();
+}
+
 // Another program moves the photo away while the review shows it changed;
 // the user steps on and saves into it: the failure names the photo and says
 // it is gone (not that it is damaged), and the change stays shown.
