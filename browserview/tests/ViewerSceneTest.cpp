@@ -655,6 +655,8 @@ TEST_F(ViewerScene, ASaveThatCannotBeWrittenLeavesThePhotoByteForByte)
         Command(ID_VIEW_SAVE);
         uitest::Pump();
         EXPECT_GE(MessageBoxAnswerer::Answered(), 1) << "the failure is told";
+        EXPECT_NE(MessageBoxAnswerer::Said().find("There is not enough space on the disk."), std::string::npos)
+            << "and why: " << MessageBoxAnswerer::Said();
     }
     EXPECT_EQ(TempDir::Read(path), original);
     EXPECT_TRUE(m_viewer.IsModified()) << "the change is still there to save elsewhere";
@@ -674,6 +676,30 @@ TEST_F(ViewerScene, ASaveThatCannotBeWrittenLeavesThePhotoByteForByte)
         files += entry.is_regular_file();
     EXPECT_EQ(files, 3) << "the photos and the filler, no half-written temporary";
     umount2(disk.c_str(), MNT_DETACH);
+}
+
+// A photo made read-only after it was put on show is not saved over, and
+// the message says why: the user can give it write permission and save again.
+TEST_F(ViewerScene, ASaveRefusedForAccessSaysSo)
+{
+    auto items = Photos(2, 320, 240);
+    const std::string path = items->At(0)->GetPath();
+    const std::string original = TempDir::Read(path);
+    Open(items);
+    Command(ID_VIEW_ROTATE_LEFT);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    {
+        MessageBoxAnswerer answer(m_frame.GetSafeHwnd());
+        Command(ID_VIEW_SAVE);
+        uitest::Pump();
+        EXPECT_EQ(MessageBoxAnswerer::Answered(), 1);
+        const std::string said = MessageBoxAnswerer::Said();
+        EXPECT_NE(said.find("The photo could not be saved."), std::string::npos) << said;
+        EXPECT_NE(said.find("Access is denied."), std::string::npos) << "the cause is named: " << said;
+    }
+    EXPECT_EQ(TempDir::Read(path), original);
+    EXPECT_TRUE(m_viewer.IsModified());
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
 }
 
 // A save under a new name that cannot be written names that file: the photo
