@@ -15,6 +15,7 @@
 #include "online/RemoteFinders.h"
 #include "appshared/SceneManager.h"
 #include "render/DataCacheManager.h"
+#include "render/RenderCell.h"
 #include "render/RenderCellFactory.h"
 #include "render/WrapCore.h"
 #include "render/WrapCoreList.h"
@@ -330,8 +331,32 @@ int LumarcSceneViewer::GoTo(int index)
     if (m_loader && count > 1)
         m_loader->PreviewAhead(m_items->At(((index + m_direction) % count + count) % count));
     m_strip.SelectItem(item);
+    ForgetReplacedFiles(item);
     UpdateButtons();
     return 1;
+}
+
+void LumarcSceneViewer::ForgetReplacedFiles(WrapCore* shown)
+{
+    // Photos of the disk only: an online or media-server photo's file is the
+    // program's own copy, which its finder fills in.
+    const auto replaced = [](WrapCore* item) {
+        return item && item->GetItemType() == ItemType::Image && item->ForgetIfFileChanged();
+    };
+    bool forgot = replaced(shown);
+    if (m_strip.GetSafeHwnd()) {
+        CRect client;
+        m_strip.GetClientRect(&client);
+        client.OffsetRect(m_strip.GetScrollPosition());
+        for (RenderCell* cell : m_strip.GetCells()) {
+            CRect meet;
+            WrapCore* item = cell->GetItem();
+            if (item != shown && meet.IntersectRect(client, cell->GetItemRect()))
+                forgot = replaced(item) || forgot;
+        }
+        if (forgot)
+            m_strip.Invalidate(FALSE);
+    }
 }
 
 LRESULT LumarcSceneViewer::OnImageLoaded(WPARAM wParam, LPARAM lParam)

@@ -25,7 +25,11 @@
 #include "env/tests/FullDisk.h"
 #include "env/tests/TempDir.h"
 #include "photodb/DbManager.h"
+#include "render/DataCacheManager.h"
+#include "render/DiskCache.h"
 #include "render/RenderCell.h"
+#include "render/WrapCore.h"
+#include "render/WrapCoreList.h"
 #include "resources/browser_ids.h"
 #include "resources/viewer_ids.h"
 #include "uikit/UIBitmapButton.h"
@@ -738,6 +742,58 @@ TEST_F(BrowseViewWalkTest, BackFromTheViewChoosesThePhotoShownLastAndScrollsToIt
                 << " in " << client.bottom;
         }
     EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "browse-after-view-chooses-last-shown").empty());
+}
+
+// Another program puts another picture under a photo's name while the view
+// shows its folder, within the second (the photo's times kept as they were):
+// stepped to, the photo's cell in the strip shows it as it is now, not the
+// thumbnail of the picture before; and so does the list once back there
+// (the cache file of the picture before went with it).
+TEST_F(BrowseViewWalkTest, APhotoReplacedByAnotherProgramGetsANewThumbnail)
+{
+    const std::string folder = Folder("replaced", "p", 3);
+    Show(folder, 3);
+    const std::string second = folder + "/p2.jpg";
+    DiskCache& cache = GetDataCacheManager()->GetDiskCache();
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return cache.HasValidCache(second.c_str()); }))
+        << "the list's thumbnails are in the disk cache";
+    const auto standing = [](WrapCore* item) {
+        const std::shared_ptr<const TImage> thumbnail = item ? item->GetThumbnail() : nullptr;
+        return thumbnail && thumbnail->GetHeight() > thumbnail->GetWidth();
+    };
+    DoubleClick(CellOf(folder + "/p1.jpg"));
+    ASSERT_EQ(ShownPhoto(), folder + "/p1.jpg");
+    LumarcSceneViewer& viewer = *Viewer();
+    WrapCore* secondItem = viewer.GetItems()->At(1);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return secondItem->HasThumbnail(); })) << "the strip's thumbnails";
+    ASSERT_FALSE(standing(secondItem));
+    // Written beside the photo and renamed over it, with the photo's times.
+    const fs::file_time_type written = fs::last_write_time(second);
+    const std::string beside = folder + "/.replacing";
+    ASSERT_TRUE(browsertest::WriteJpeg(beside, 200, 300, 200));
+    fs::last_write_time(beside, written);
+    fs::rename(beside, second);
+
+    lum::user::InjectKey(VK_RIGHT, true);
+    lum::user::InjectKey(VK_RIGHT, false);
+    PumpAsTheProgram();
+    ASSERT_EQ(ShownPhoto(), second);
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return standing(secondItem); }, 10000))
+        << "the strip's cell shows the photo as it is now";
+    EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "view-strip-after-replace").empty());
+
+    BackToBrowser();
+    UIThumbnailListWnd& list = *Browse().GetThumbnailList();
+    WrapCore* listed = nullptr;
+    EXPECT_TRUE(browsertest::PumpUntil([&] {
+        listed = nullptr;
+        for (RenderCell* cell : list.GetCells())
+            if (cell->GetItem() && cell->GetItem()->GetPath() && second == cell->GetItem()->GetPath())
+                listed = cell->GetItem();
+        return list.Count() == 3 && listed && listed->HasThumbnail();
+    }));
+    EXPECT_TRUE(standing(listed)) << "the list's thumbnail is not the cache file of the picture before";
+    EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "browse-after-replace").empty());
 }
 
 // Zoomed from the menu bar or the Zoom button, the view still steps with the
