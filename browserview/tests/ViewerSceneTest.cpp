@@ -247,6 +247,38 @@ TEST_F(ViewerScene, TheStripShowsItsCellsWholeBesideItsScrollBar)
     lum::user::SaveTestPicture(lum::user::GrabWindowPixels(m_frame.GetSafeHwnd()), "viewer-scene-strip");
 }
 
+// The photo on show keeps its cell whole in the strip when the window is
+// made smaller (a restore from maximised): the strip does not keep a scroll
+// position that cuts the cell and its name off at the bottom edge.
+TEST_F(ViewerScene, TheCurrentCellStaysWholeInTheStripWhenTheWindowShrinks)
+{
+    Open(Photos(8, 160, 120));
+    Command(ID_VIEW_PREVIOUS); // before the first: the last, at the strip's bottom
+    ASSERT_EQ(m_viewer.GetCurrentIndex(), 7);
+    UISingleSelectWnd& strip = m_viewer.GetStrip();
+    const auto shownWhole = [&](const char* when) {
+        SCOPED_TRACE(when);
+        RECT client {};
+        strip.GetClientRect(&client);
+        const CPoint scroll = strip.GetScrollPosition();
+        RenderCell* current = strip.GetCells().back();
+        ASSERT_TRUE(current->IsSelected());
+        const RECT& r = *current->GetItemRect();
+        EXPECT_GE(r.top - scroll.y, 0);
+        EXPECT_LE(r.bottom - scroll.y, client.bottom) << "the cell is cut at the bottom edge";
+    };
+    shownWhole("stepped to");
+    CRect scene;
+    m_viewer.GetWindowRect(&scene);
+    m_frame.ScreenToClient(&scene);
+    for (const int smaller : { 30, 90 }) {
+        m_viewer.MoveWindow(scene.left, scene.top, scene.Width(), scene.Height() - smaller);
+        uitest::Pump();
+        shownWhole(smaller == 30 ? "a little smaller" : "much smaller");
+    }
+    lum::user::SaveTestPicture(lum::user::GrabWindowPixels(m_frame.GetSafeHwnd()), "viewer-scene-strip-shrunk");
+}
+
 // The zoom commands the decoration scene shares (30002 and 30003) zoom the view
 // as its own do: out by a third and in by a half, leaving the fit, within the
 // zoom's limits, and they are enabled as the view's own commands are.
