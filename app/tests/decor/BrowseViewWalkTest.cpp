@@ -882,4 +882,38 @@ TEST_F(BrowseViewWalkTest, AWindowResizedShowsWhatAFullRepaintShows)
     EXPECT_EQ(UnlikeAFullRepaint(frame, 0, "view-narrowed"), 0) << "the view after it was made smaller";
 }
 
+// The corner between the view's two scroll bars belongs to no bar: when a
+// zoom brings the bars, it shows what a full repaint shows there, not what
+// the view drew there before (the photo's pixels, the white around it); so
+// after a step while zoomed, a window made smaller, and a zoom back out.
+TEST_F(BrowseViewWalkTest, TheCornerBetweenTheViewsScrollBarsKeepsNothingOfThePhoto)
+{
+    const std::string folder = (m_folder.Path() / "corner").string();
+    fs::create_directories(folder);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(browsertest::WriteJpeg(folder + "/c" + std::to_string(i + 1) + ".jpg", 1500 + 300 * i, 1000,
+                                           static_cast<BYTE>(60 + 80 * i)));
+    Show(folder, 2);
+    HWND frame = Frame()->GetSafeHwnd();
+    DoubleClick(CellOf(folder + "/c1.jpg"));
+    ASSERT_EQ(ShownPhoto(), folder + "/c1.jpg");
+    CRect was;
+    ::GetWindowRect(frame, &was);
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } steps[] = {
+        { "zoomed in", [&] { Viewer()->SendMessage(WM_COMMAND, ID_VIEW_ZOOM_IN, 0); } },
+        { "stepped on", [&] { Viewer()->SendMessage(WM_COMMAND, ID_VIEW_NEXT, 0); } },
+        { "made smaller", [&] { ::MoveWindow(frame, was.left, was.top, 760, 560, TRUE); } },
+        { "zoomed out", [&] { Viewer()->SendMessage(WM_COMMAND, ID_VIEW_ZOOM_OUT, 0); } },
+    };
+    for (const auto& step : steps) {
+        step.act();
+        lum::user::PumpUntilIdle();
+        ShownPhoto();
+        EXPECT_EQ(UnlikeAFullRepaint(frame, 0, std::string("view-corner-") + step.what), 0) << step.what;
+    }
+}
+
 } // namespace
