@@ -143,10 +143,18 @@ void LumarcSceneBrowse::OnRenamePhoto()
         if (finder->GetFinderType() == FinderType::Folder)
             RevealInShellTree(finder->GetPath());
     }
-    // A folder location follows the files through the folder watcher; the
-    // library's own locations list again.
-    if (finder->GetFinderType() != FinderType::Folder)
-        OnRefresh();
+    // The renamed photo stays the one chosen, and in sight where its new
+    // name puts it. A folder location takes the change in now rather than
+    // at the watcher's notice (which then finds nothing new); the library's
+    // own locations list again.
+    const std::vector<std::string> renamed { dialog.GetNewPath() };
+    if (finder->GetFinderType() == FinderType::Folder) {
+        finder->SetSelectPaths(&renamed);
+        m_thumbnailList->SendMessage(WM_ITEMS_FOUND, ItemsFound::Changed, 0);
+    } else if (finder->GetUri()) {
+        const std::string uri = finder->GetUri();
+        Navigate(uri.c_str(), FALSE, &renamed);
+    }
 }
 
 void LumarcSceneBrowse::OnShootingDate()

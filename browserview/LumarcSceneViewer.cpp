@@ -15,6 +15,7 @@
 #include "online/RemoteFinders.h"
 #include "appshared/SceneManager.h"
 #include "render/DataCacheManager.h"
+#include "render/RenderCell.h"
 #include "render/RenderCellFactory.h"
 #include "render/WrapCore.h"
 #include "render/WrapCoreList.h"
@@ -32,6 +33,7 @@
 #include "duzo_exif.h"
 #include "duzo_image.h"
 #include "kernel.h"
+#include "winerror.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -329,8 +331,32 @@ int LumarcSceneViewer::GoTo(int index)
     if (m_loader && count > 1)
         m_loader->PreviewAhead(m_items->At(((index + m_direction) % count + count) % count));
     m_strip.SelectItem(item);
+    ForgetReplacedFiles(item);
     UpdateButtons();
     return 1;
+}
+
+void LumarcSceneViewer::ForgetReplacedFiles(WrapCore* shown)
+{
+    // Photos of the disk only: an online or media-server photo's file is the
+    // program's own copy, which its finder fills in.
+    const auto replaced = [](WrapCore* item) {
+        return item && item->GetItemType() == ItemType::Image && item->ForgetIfFileChanged();
+    };
+    bool forgot = replaced(shown);
+    if (m_strip.GetSafeHwnd()) {
+        CRect client;
+        m_strip.GetClientRect(&client);
+        client.OffsetRect(m_strip.GetScrollPosition());
+        for (RenderCell* cell : m_strip.GetCells()) {
+            CRect meet;
+            WrapCore* item = cell->GetItem();
+            if (item != shown && meet.IntersectRect(client, cell->GetItemRect()))
+                forgot = replaced(item) || forgot;
+        }
+        if (forgot)
+            m_strip.Invalidate(FALSE);
+    }
 }
 
 LRESULT LumarcSceneViewer::OnImageLoaded(WPARAM wParam, LPARAM lParam)
@@ -628,8 +654,11 @@ BOOL LumarcSceneViewer::SaveTo(const std::string& source, const std::string& tar
             return TRUE;
     }
     std::unique_ptr<TImage> picture(TImageGenerator::CreateInstance(source.c_str(), -1));
-    if (!picture || picture->Open(source.c_str(), DUZO_OPEN_PATH, -1, 0) < 0 || picture->GetImage(0) < 0)
+    // A photo that no longer decodes has no cause the user could mend.
+    if (!picture || picture->Open(source.c_str(), DUZO_OPEN_PATH, -1, 0) < 0 || picture->GetImage(0) < 0) {
+        ::SetLastError(ERROR_SUCCESS);
         return FALSE;
+    }
     picture->Close();
     TEffectImage::ConvertDepth(picture.get(), 24);
     // The list's orientation is the file's as decoded, so the turns line up.
@@ -647,8 +676,10 @@ BOOL LumarcSceneViewer::SaveTo(const std::string& source, const std::string& tar
     }
     const int type = TImageGenerator::GetTypeByExtension(target.c_str(), -1);
     std::unique_ptr<TImage> encoder(TImageGenerator::CreateByType(type > 0 ? type : DUZO_IMAGE_JPEG));
-    if (!picture || !encoder)
+    if (!picture || !encoder) {
+        ::SetLastError(ERROR_SUCCESS);
         return FALSE;
+    }
     return lum::ReplaceWithPicture(target, *picture, encoder.get()) ? TRUE : FALSE;
 }
 
@@ -688,17 +719,24 @@ int LumarcSceneViewer::AskSaveChanges(BOOL saveNow, BOOL saveAs)
     HCURSOR previous = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
     // The library reads the size of what was written (and enters a photo
     // saved as a new one in a folder of the library).
-    const BOOL saved = WritePhotoFile(target, [&] { return SaveTo(source, target) != FALSE; }) ? TRUE : FALSE;
+    DWORD cause = ERROR_SUCCESS;
+    const auto write = [&] {
+        ::SetLastError(ERROR_SUCCESS);
+        const bool written = SaveTo(source, target) != FALSE;
+        cause = written ? ERROR_SUCCESS : ::GetLastError();
+        return written;
+    };
+    const BOOL saved = WritePhotoFile(target, write) ? TRUE : FALSE;
     ::SetCursor(previous);
     if (!saved) {
         // The user stays on the photo with the changes (to save elsewhere,
         // or to drop with No): leaving or stepping on would lose them.
         // A new file is named: "the file was left as it was" would point at
-        // the photo, which was never to be written.
-        if (target != source)
-            AfxMessageBox(Formatted(IDS_VIEW_SAVE_AS_FAILED, target).c_str(), MB_OK | MB_ICONEXCLAMATION);
-        else
-            AfxMessageBox(IDS_VIEW_SAVE_FAILED, MB_OK | MB_ICONEXCLAMATION);
+        // the photo, which was never to be written. The cause (access
+        // denied, a full disk) tells the user what to mend.
+        const std::string text
+            = target != source ? Formatted(IDS_VIEW_SAVE_AS_FAILED, target) : ResourceText(IDS_VIEW_SAVE_FAILED);
+        AfxMessageBox(WithSystemCause(text, cause).c_str(), MB_OK | MB_ICONEXCLAMATION);
         return Cancelled;
     }
     lum::RememberSaveFolder(std::filesystem::path(target).parent_path().string());

@@ -103,6 +103,10 @@ private:
     bool CurrentIsImageFile() const;
     void ShowPreview(WrapCore* item);
     void ShowCannotShow();
+    // The photo on show and those of the strip's cells in sight whose files
+    // another program replaced (size or time changed) make new thumbnails:
+    // the strip would otherwise show the pictures before for good.
+    void ForgetReplacedFiles(WrapCore* shown);
     void ResetZoomLimits();
     void ZoomIn();
     void ZoomOut();

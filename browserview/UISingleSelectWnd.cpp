@@ -75,12 +75,16 @@ void UISingleSelectWnd::SelectItem(WrapCore* item)
         if (cell->SetSelected(mine ? TRUE : FALSE) && m_hWnd)
             InvalidateCell(cell);
     }
-    if (!found || !m_hWnd)
-        return;
+    if (found && m_hWnd)
+        ScrollIntoView(found);
+}
+
+void UISingleSelectWnd::ScrollIntoView(RenderCell* cell)
+{
     CRect client;
     GetClientRect(&client);
     const CPoint scroll = GetScrollPosition();
-    const RECT& r = *found->GetItemRect();
+    const RECT& r = *cell->GetItemRect();
     int top = scroll.y;
     if (r.bottom > scroll.y + client.Height())
         top = r.bottom - client.Height();
@@ -154,6 +158,13 @@ void UISingleSelectWnd::RecalcLayout()
         }
     }
     ScrollToPosition(position.x, position.y);
+    // A strip made smaller (the window restored from maximised) would leave
+    // the photo on show cut off at its bottom edge, its name hidden.
+    for (RenderCell* cell : m_cells)
+        if (cell && cell->IsSelected()) {
+            ScrollIntoView(cell);
+            break;
+        }
     Invalidate(FALSE);
 }
 

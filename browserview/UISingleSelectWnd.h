@@ -9,6 +9,7 @@
 
 #include "render/ImageRenderWnd.h"
 
+class RenderCell;
 class RenderCellFactory;
 class WrapCore;
 class WrapCoreFinder;
@@ -54,6 +55,9 @@ protected:
 
 private:
     void StopListening();
+    // Scrolls the least that shows the cell whole (its top when it is taller
+    // than the strip).
+    void ScrollIntoView(RenderCell* cell);
 
     WrapCoreFinder* m_onlineFinder { nullptr };
 };

@@ -20,6 +20,8 @@
 #include "env/ReplaceFile.h"
 
 #include "duzo_image.h"
+#include "kernel.h"
+#include "winerror.h"
 
 #include <cstdio>
 #include <memory>
@@ -169,29 +171,35 @@ void DecorCore::NotePhotoWritten()
 
 bool DecorCore::RenderToFile(const char* outputPath)
 {
-    if (!outputPath || !*outputPath)
+    // A failure before the write has no cause the user could mend (the
+    // message's own words tell it): no earlier call's error is left as one.
+    const auto failed = [] {
+        ::SetLastError(ERROR_SUCCESS);
         return false;
+    };
+    if (!outputPath || !*outputPath)
+        return failed();
     Glyph* picture = m_photoLayer->GetChildCount() > 0 ? m_photoLayer->GetChild(0) : nullptr;
     Material* photo = picture ? MaterialStocker::Instance().Get(picture->GetInt(tag::MaterialId)) : nullptr;
     if (!photo || m_pageWidth <= 0 || m_pageHeight <= 0)
-        return false;
+        return failed();
     // The editor shows the photo from a decode at the screen's scale; the saved
     // copy needs it whole. A photo that can no longer be read whole (its file
     // gone, a placeholder in its place) is not written at all.
     {
         EditLockGuard guard(GetEditLock());
         if (!photo->GetImageHandle() || photo->GetWidth() != m_imageWidth || photo->GetHeight() != m_imageHeight)
-            return false;
+            return failed();
     }
     CanvasMapper canvas;
     const float scaleX = static_cast<float>(m_imageWidth) / static_cast<float>(m_pageWidth);
     const float scaleY = static_cast<float>(m_imageHeight) / static_cast<float>(m_pageHeight);
     if (!canvas.Create(m_pageWidth, m_pageHeight, scaleX, scaleY, m_imageWidth, m_imageHeight, 32))
-        return false;
+        return failed();
     canvas.Render(m_page.get());
     TImage* composite = canvas.GetCompositeImage();
     if (!composite || !composite->IsValid())
-        return false;
+        return failed();
     // A missing writer or a failed write is reported, and the photo that was
     // there stays as it was until the complete picture replaces it (a photo
     // made read-only, by its owner or another program meanwhile, for good). The

@@ -19,6 +19,7 @@
 #include "env/PathFunctions.h"
 #include "env/PrivateMessages.h"
 #include "env/SaveFolders.h"
+#include "env/TextFunctions.h"
 #include "photodb/PhotoFileChanges.h"
 #include "render/DataCacheManager.h"
 #include "render/WrapCore.h"
@@ -27,6 +28,7 @@
 #include "resources/editor_ids.h"
 #include "resources/import_wizard_ids.h"
 #include "resources/resource.h"
+#include "resources/viewer_ids.h"
 #include "uikit/FlatPopupMenu.h"
 #include "uikit/FlatPopupMenuManager.h"
 #include "uikit/FontManager.h"
@@ -40,6 +42,7 @@
 
 #include "duzo_image.h"
 #include "kernel_files.h"
+#include "winerror.h"
 
 #include <filesystem>
 #include <sstream>
@@ -381,7 +384,13 @@ int LumarcSceneDecor::AskSave(bool inPlace, bool saveAs)
         UpdateToolButtons();
         return result;
     }
-    if (WritePhotoFile(target, [&] { return document.RenderToFile(target.c_str()); })) {
+    DWORD cause = ERROR_SUCCESS;
+    const auto write = [&] {
+        const bool written = document.RenderToFile(target.c_str());
+        cause = written ? ERROR_SUCCESS : ::GetLastError();
+        return written;
+    };
+    if (WritePhotoFile(target, write)) {
         if (IsSameShortPath(target.c_str(), document.GetPath().c_str()))
             document.NotePhotoWritten();
         lum::RememberSaveFolder(std::filesystem::path(target).parent_path().string());
@@ -391,7 +400,18 @@ int LumarcSceneDecor::AskSave(bool inPlace, bool saveAs)
         else if (!IsSameShortPath(target.c_str(), document.GetPath().c_str()))
             m_savedCopies.push_back(target);
     } else {
-        g_prompts->Show(this, LoadText(IDS_DECOR_SAVE_FAILED), MB_ICONWARNING);
+        // Why, for the user to mend: the photo the decoration was made of
+        // gone (nothing can be saved from it until it is back), or the
+        // system's cause of the failed write (access denied, a full disk).
+        const std::string photo = document.GetPath();
+        if (cause == ERROR_SUCCESS && !photo.empty() && ::GetFileAttributes(photo.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            CString text;
+            text.Format(LoadText(IDS_VIEW_SOURCE_CHANGED).c_str(),
+                        std::filesystem::path(photo).filename().string().c_str());
+            g_prompts->Show(this, static_cast<LPCSTR>(text), MB_ICONWARNING);
+        } else {
+            g_prompts->Show(this, WithSystemCause(LoadText(IDS_DECOR_SAVE_FAILED), cause), MB_ICONWARNING);
+        }
         // Asked on the way out, the user stays with the decoration (to save
         // it elsewhere or leave without it): leaving would lose it.
         if (!inPlace)

@@ -251,8 +251,10 @@ bool ReplaceWithPicture(const std::string& target, TImage& picture, const TImage
         byExtension.reset(type > 0 ? TImageGenerator::CreateByType(type) : nullptr);
         writer = byExtension.get();
     }
-    if (!writer || !picture.IsValid())
+    if (!writer || !picture.IsValid()) {
+        SetLastError(ERROR_SUCCESS);
         return false;
+    }
     ReplacementFile file(target);
     if (!file.IsOpen())
         return false;

@@ -241,3 +241,19 @@ int ShowSystemErrorMessage(DWORD code)
     LocalFree(text);
     return result;
 }
+
+std::string WithSystemCause(const std::string& text, DWORD code)
+{
+    if (code == 0)
+        return text;
+    LPSTR words = nullptr;
+    const DWORD length = FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS
+                                           | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                                       nullptr, code, 0, reinterpret_cast<LPSTR>(&words), 0, nullptr);
+    std::string cause = length && words ? std::string(words, length) : std::string();
+    if (words)
+        LocalFree(words);
+    while (!cause.empty() && (cause.back() == '\n' || cause.back() == '\r' || cause.back() == ' '))
+        cause.pop_back();
+    return cause.empty() ? text : text + "\n\n" + cause;
+}

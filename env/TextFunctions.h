@@ -49,3 +49,7 @@ BOOL CanWriteToFolder(const char* folder, DWORD* error);
 // box (warning icon, OK) and answers the box's result; 0 for the code 0 or a
 // code the system has no text for.
 int ShowSystemErrorMessage(DWORD code);
+// The text and, after a blank line, the system's words for the error: why
+// something failed, for the user to mend. The text alone for the code 0 or a
+// code the system has no words for.
+std::string WithSystemCause(const std::string& text, DWORD code);

@@ -9,6 +9,7 @@
 #include "env/PathFunctions.h"
 #include "env/PrivateMessages.h"
 #include "gdi.h"
+#include "kernel_files.h"
 #include "kernel_locale.h"
 #include "kernel_sync.h"
 #include "user.h"
@@ -428,6 +429,32 @@ void WrapCore::SetFileTimes(const FILETIME& creation, const FILETIME& lastWrite)
 {
     m_creationTime = creation;
     m_lastWriteTime = lastWrite;
+}
+
+bool WrapCore::ForgetIfFileChanged()
+{
+    WIN32_FILE_ATTRIBUTE_DATA now {};
+    const char* path = GetPath();
+    if (!path || !GetFileAttributesEx(path, GetFileExInfoStandard, &now)
+        || (now.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    const ULONGLONG size = (static_cast<ULONGLONG>(now.nFileSizeHigh) << 32) | now.nFileSizeLow;
+    const bool known = !IsZeroTime(m_lastWriteTime);
+    const bool changed = known
+        && (size != GetFileSize() || now.ftLastWriteTime.dwLowDateTime != m_lastWriteTime.dwLowDateTime
+            || now.ftLastWriteTime.dwHighDateTime != m_lastWriteTime.dwHighDateTime);
+    if (known && !changed)
+        return false;
+    SetFileSize(size);
+    SetFileTimes(now.ftCreationTime, now.ftLastWriteTime);
+    if (!changed)
+        return false;
+    // The worker may be making the old picture's thumbnail meanwhile.
+    RenderThreadSuspender suspended(m_manager);
+    if (m_manager)
+        m_manager->GetDiskCache().RemoveCacheFile(path);
+    ResetThumbnail();
+    return true;
 }
 
 void WrapCore::SetUserValue(LPARAM value) { m_userValue.store(value); }

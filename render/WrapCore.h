@@ -143,6 +143,13 @@ public:
     void SetFileTimes(const FILETIME& creation, const FILETIME& lastWrite);
     FILETIME GetCreationTime() const { return m_creationTime; }
     FILETIME GetLastWriteTime() const { return m_lastWriteTime; }
+    // The file's size and last-write time now against those the item knows:
+    // another program that put another picture under the photo's name leaves
+    // a thumbnail (and a cache file) of the one before. When they differ the
+    // item takes the new ones and drops both, so that the next draw makes a
+    // new thumbnail, and answers true. An item that knew no time takes the
+    // file's. User-interface thread.
+    bool ForgetIfFileChanged();
 
     int GetId() const { return m_id.load(); }
     DataCacheManager* GetManager() const { return m_manager; }

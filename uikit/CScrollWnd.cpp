@@ -298,10 +298,24 @@ void CScrollWnd::UpdateBarsOnce()
     BOOL verticalNeeded = FALSE;
     CalcViewSize(view, horizontalNeeded, verticalNeeded);
     if (view != client.Size()) {
+        CRect before;
+        GetWindowRect(&before);
         m_resizingItself = TRUE;
         SetWindowPos(nullptr, 0, 0, view.cx, view.cy,
                      SWP_NOMOVE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOACTIVATE);
         m_resizingItself = FALSE;
+        // The room given up to the bars is the parent's again: the bars
+        // cover theirs, but the corner between two bars would keep what the
+        // view last drew there (a photo's pixels) until the parent repaints.
+        CWnd* parent = GetParent();
+        if (parent && (view.cx < client.Width() || view.cy < client.Height())) {
+            parent->ScreenToClient(&before);
+            CRect after(before.TopLeft(), view);
+            if (view.cx < client.Width())
+                parent->InvalidateRect(CRect(after.right, before.top, before.right, before.bottom), FALSE);
+            if (view.cy < client.Height())
+                parent->InvalidateRect(CRect(before.left, after.bottom, before.right, before.bottom), FALSE);
+        }
         if (m_barsOutdated)
             return; // the sizes changed under the resize: the next pass starts from them
     }

@@ -15,6 +15,8 @@
 #include "photodb/PhotoRecords.h"
 #include "photodb/RecordRef.h"
 #include "render/RenderCell.h"
+#include "render/WrapCore.h"
+#include "render/WrapCoreList.h"
 #include "resources/browser_ids.h"
 #include "resources/browser_trees_ids.h"
 #include "uikit/tests/ModalSteps.h"
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -327,6 +330,53 @@ TEST_F(LibraryFollowsFiles, RenamedAndPastedPhotosTakeTheirPlaceInTheOrder)
     }, 5000)) << "the pasted photo stays at the end: " << ::testing::PrintToString(Order());
     browsertest::Settle(500);
     browsertest::SaveShot(m_frame.m_hWnd, "library-follows-pasted-in-order");
+}
+
+// A photo renamed from the list is still the one chosen afterwards, and in
+// sight where its new name sorts it, whether the folder's watcher or a new
+// listing (a keyword's) brings it back.
+TEST_F(LibraryFollowsFiles, ARenamedPhotoStaysSelectedAndInSight)
+{
+    // Enough photos after the trip's that the end of the list is out of view.
+    for (int i = 0; i < 40; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "x%02d.jpg", i);
+        ASSERT_TRUE(browsertest::WriteJpeg(m_trip + "/" + name, 320, 240, static_cast<BYTE>(5 * i)));
+    }
+    const struct {
+        const char* where;
+        std::string location;
+        int count;
+        const char* before;
+        const char* name;
+    } cases[] = {
+        { "folder", m_trip, 43, "trip2.jpg", "zz" },
+        { "keyword", "KEY://0/" + std::to_string(m_keyword), 3, "trip1.jpg", "trip9" },
+    };
+    for (const auto& place : cases) {
+        SCOPED_TRACE(place.where);
+        Show(place.location, place.count);
+        const std::string renamed = m_trip + "/" + place.name + ".jpg";
+        Rename(m_trip + "/" + place.before, place.name);
+        const auto selectedOnly = [&] {
+            WrapCoreList selected;
+            List().GetSelectedItems(&selected);
+            return selected.Count() == 1 && selected.At(0)->GetPath() && renamed == selected.At(0)->GetPath();
+        };
+        EXPECT_TRUE(browsertest::PumpUntil([&] { return CellOf(renamed) && selectedOnly(); }, 5000))
+            << "the renamed photo is the one chosen";
+        browsertest::Settle(300);
+        EXPECT_TRUE(selectedOnly());
+        RenderCell* cell = CellOf(renamed);
+        ASSERT_NE(cell, nullptr);
+        RECT client {};
+        List().GetClientRect(&client);
+        const CPoint scroll = List().GetScrollPosition();
+        const RECT& at = *cell->GetItemRect();
+        EXPECT_GE(at.top - scroll.y, client.top) << "in sight";
+        EXPECT_LE(at.bottom - scroll.y, client.bottom) << "in sight";
+        browsertest::SaveShot(m_frame.m_hWnd, std::string("library-follows-renamed-selected-") + place.where);
+    }
 }
 
 TEST_F(LibraryFollowsFiles, AFolderRenamedFromTheListLeavesTheTreeOnTheListsFolder)

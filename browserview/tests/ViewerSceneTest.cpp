@@ -247,6 +247,38 @@ TEST_F(ViewerScene, TheStripShowsItsCellsWholeBesideItsScrollBar)
     lum::user::SaveTestPicture(lum::user::GrabWindowPixels(m_frame.GetSafeHwnd()), "viewer-scene-strip");
 }
 
+// The photo on show keeps its cell whole in the strip when the window is
+// made smaller (a restore from maximised): the strip does not keep a scroll
+// position that cuts the cell and its name off at the bottom edge.
+TEST_F(ViewerScene, TheCurrentCellStaysWholeInTheStripWhenTheWindowShrinks)
+{
+    Open(Photos(8, 160, 120));
+    Command(ID_VIEW_PREVIOUS); // before the first: the last, at the strip's bottom
+    ASSERT_EQ(m_viewer.GetCurrentIndex(), 7);
+    UISingleSelectWnd& strip = m_viewer.GetStrip();
+    const auto shownWhole = [&](const char* when) {
+        SCOPED_TRACE(when);
+        RECT client {};
+        strip.GetClientRect(&client);
+        const CPoint scroll = strip.GetScrollPosition();
+        RenderCell* current = strip.GetCells().back();
+        ASSERT_TRUE(current->IsSelected());
+        const RECT& r = *current->GetItemRect();
+        EXPECT_GE(r.top - scroll.y, 0);
+        EXPECT_LE(r.bottom - scroll.y, client.bottom) << "the cell is cut at the bottom edge";
+    };
+    shownWhole("stepped to");
+    CRect scene;
+    m_viewer.GetWindowRect(&scene);
+    m_frame.ScreenToClient(&scene);
+    for (const int smaller : { 30, 90 }) {
+        m_viewer.MoveWindow(scene.left, scene.top, scene.Width(), scene.Height() - smaller);
+        uitest::Pump();
+        shownWhole(smaller == 30 ? "a little smaller" : "much smaller");
+    }
+    lum::user::SaveTestPicture(lum::user::GrabWindowPixels(m_frame.GetSafeHwnd()), "viewer-scene-strip-shrunk");
+}
+
 // The zoom commands the decoration scene shares (30002 and 30003) zoom the view
 // as its own do: out by a third and in by a half, leaving the fit, within the
 // zoom's limits, and they are enabled as the view's own commands are.
@@ -679,6 +711,8 @@ TEST_F(ViewerScene, ASaveThatCannotBeWrittenLeavesThePhotoByteForByte)
         Command(ID_VIEW_SAVE);
         uitest::Pump();
         EXPECT_GE(MessageBoxAnswerer::Answered(), 1) << "the failure is told";
+        EXPECT_NE(MessageBoxAnswerer::Said().find("There is not enough space on the disk."), std::string::npos)
+            << "and why: " << MessageBoxAnswerer::Said();
     }
     EXPECT_EQ(TempDir::Read(path), original);
     EXPECT_TRUE(m_viewer.IsModified()) << "the change is still there to save elsewhere";
@@ -698,6 +732,30 @@ TEST_F(ViewerScene, ASaveThatCannotBeWrittenLeavesThePhotoByteForByte)
         files += entry.is_regular_file();
     EXPECT_EQ(files, 3) << "the photos and the filler, no half-written temporary";
     umount2(disk.c_str(), MNT_DETACH);
+}
+
+// A photo made read-only after it was put on show is not saved over, and
+// the message says why: the user can give it write permission and save again.
+TEST_F(ViewerScene, ASaveRefusedForAccessSaysSo)
+{
+    auto items = Photos(2, 320, 240);
+    const std::string path = items->At(0)->GetPath();
+    const std::string original = TempDir::Read(path);
+    Open(items);
+    Command(ID_VIEW_ROTATE_LEFT);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    {
+        MessageBoxAnswerer answer(m_frame.GetSafeHwnd());
+        Command(ID_VIEW_SAVE);
+        uitest::Pump();
+        EXPECT_EQ(MessageBoxAnswerer::Answered(), 1);
+        const std::string said = MessageBoxAnswerer::Said();
+        EXPECT_NE(said.find("The photo could not be saved."), std::string::npos) << said;
+        EXPECT_NE(said.find("Access is denied."), std::string::npos) << "the cause is named: " << said;
+    }
+    EXPECT_EQ(TempDir::Read(path), original);
+    EXPECT_TRUE(m_viewer.IsModified());
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
 }
 
 // A save under a new name that cannot be written names that file: the photo

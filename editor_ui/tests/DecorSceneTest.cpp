@@ -19,6 +19,7 @@
 #include "editor_ui/PageLayout.h"
 #include "resources/editor_ids.h"
 #include "resources/resource.h"
+#include "resources/viewer_ids.h"
 #include "uikit/UIBitmapButton.h"
 #include "uikit/UIFlatToolbarMenu.h"
 #include "uikit/UIMenuButton.h"
@@ -360,8 +361,9 @@ TEST_F(DecorSceneTest, SaveInPlaceClearsTheChangesAndAFailedWriteLeavesThePhotoA
 
 // A photo made read-only by its owner (or another program) while it was being
 // decorated is not saved over: Save from the Save button's menu says that it
-// could not be saved and the photo stays as it was, protected; Save As onto
-// another read-only photo likewise. Once writable again, Save goes through.
+// could not be saved and why (access denied), and the photo stays as it was,
+// protected; Save As onto another read-only photo likewise. Once writable
+// again, Save goes through.
 TEST_F(DecorSceneTest, AWriteProtectedPhotoIsNotSavedOver)
 {
     LumarcSceneDecor* scene = Open(m_photo);
@@ -383,9 +385,10 @@ TEST_F(DecorSceneTest, AWriteProtectedPhotoIsNotSavedOver)
     };
     const std::string original = TempDir::Read(m_photo);
     ASSERT_EQ(::chmod(m_photo.c_str(), 0444), 0);
+    const std::string refused = Text(IDS_DECOR_SAVE_FAILED) + "\n\nAccess is denied.";
     chooseFromSaveMenu(kSaveInPlaceCommand);
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0], Text(IDS_DECOR_SAVE_FAILED));
+    EXPECT_EQ(prompts.messages[0], refused);
     EXPECT_TRUE(TempDir::Read(m_photo) == original) << "the protected photo was written over";
     EXPECT_EQ(fs::status(m_photo).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -402,7 +405,7 @@ TEST_F(DecorSceneTest, AWriteProtectedPhotoIsNotSavedOver)
     chooseFromSaveMenu(kSaveInPlaceCommand + 1);
     ASSERT_EQ(prompts.messages.size(), 2u);
     EXPECT_NE(prompts.messages[0].find("Other.jpg"), std::string::npos) << "asked before replacing";
-    EXPECT_EQ(prompts.messages[1], Text(IDS_DECOR_SAVE_FAILED));
+    EXPECT_EQ(prompts.messages[1], refused);
     EXPECT_TRUE(TempDir::Read(other) == otherBytes) << "the protected photo was written over";
 
     ASSERT_EQ(::chmod(m_photo.c_str(), 0644), 0);
@@ -598,8 +601,9 @@ TEST_F(DecorSceneTest, ALargePhotoShownReducedIsSavedAtItsFullResolution)
 }
 
 // A photo whose file went away after it was shown reduced is not saved from
-// what the screen holds: the save fails and writes nothing, the page still
-// shows the photo, and once the file is back the save goes through.
+// what the screen holds: the save fails, says that the photo was removed,
+// and writes nothing; the page still shows the photo, and once the file is
+// back the save goes through.
 TEST_F(DecorSceneTest, APhotoGoneBeforeTheSaveIsNotWrittenFromTheReducedPicture)
 {
     LumarcSceneDecor* scene = OpenStripes("Gone.jpg");
@@ -613,7 +617,9 @@ TEST_F(DecorSceneTest, APhotoGoneBeforeTheSaveIsNotWrittenFromTheReducedPicture)
     prompts.paths = { output, output };
     scene->AskSave(false, true);
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0], Text(IDS_DECOR_SAVE_FAILED));
+    CString gone;
+    gone.Format(Text(IDS_VIEW_SOURCE_CHANGED).c_str(), "Gone.jpg");
+    EXPECT_EQ(prompts.messages[0], static_cast<LPCSTR>(gone));
     EXPECT_FALSE(fs::exists(output));
     EXPECT_TRUE(DecorCore::Instance().IsModified());
     MaterialImage* photo = DocumentPhoto();

@@ -25,7 +25,11 @@
 #include "env/tests/FullDisk.h"
 #include "env/tests/TempDir.h"
 #include "photodb/DbManager.h"
+#include "render/DataCacheManager.h"
+#include "render/DiskCache.h"
 #include "render/RenderCell.h"
+#include "render/WrapCore.h"
+#include "render/WrapCoreList.h"
 #include "resources/browser_ids.h"
 #include "resources/viewer_ids.h"
 #include "uikit/UIBitmapButton.h"
@@ -777,6 +781,58 @@ TEST_F(BrowseViewWalkTest, TheBrowsersKeysActOnThePhotosWithoutAClickFirst)
     EXPECT_EQ(chosen(), 3) << "back from the view, Ctrl+A chooses every photo; focus on " << focused();
 }
 
+// Another program puts another picture under a photo's name while the view
+// shows its folder, within the second (the photo's times kept as they were):
+// stepped to, the photo's cell in the strip shows it as it is now, not the
+// thumbnail of the picture before; and so does the list once back there
+// (the cache file of the picture before went with it).
+TEST_F(BrowseViewWalkTest, APhotoReplacedByAnotherProgramGetsANewThumbnail)
+{
+    const std::string folder = Folder("replaced", "p", 3);
+    Show(folder, 3);
+    const std::string second = folder + "/p2.jpg";
+    DiskCache& cache = GetDataCacheManager()->GetDiskCache();
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return cache.HasValidCache(second.c_str()); }))
+        << "the list's thumbnails are in the disk cache";
+    const auto standing = [](WrapCore* item) {
+        const std::shared_ptr<const TImage> thumbnail = item ? item->GetThumbnail() : nullptr;
+        return thumbnail && thumbnail->GetHeight() > thumbnail->GetWidth();
+    };
+    DoubleClick(CellOf(folder + "/p1.jpg"));
+    ASSERT_EQ(ShownPhoto(), folder + "/p1.jpg");
+    LumarcSceneViewer& viewer = *Viewer();
+    WrapCore* secondItem = viewer.GetItems()->At(1);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return secondItem->HasThumbnail(); })) << "the strip's thumbnails";
+    ASSERT_FALSE(standing(secondItem));
+    // Written beside the photo and renamed over it, with the photo's times.
+    const fs::file_time_type written = fs::last_write_time(second);
+    const std::string beside = folder + "/.replacing";
+    ASSERT_TRUE(browsertest::WriteJpeg(beside, 200, 300, 200));
+    fs::last_write_time(beside, written);
+    fs::rename(beside, second);
+
+    lum::user::InjectKey(VK_RIGHT, true);
+    lum::user::InjectKey(VK_RIGHT, false);
+    PumpAsTheProgram();
+    ASSERT_EQ(ShownPhoto(), second);
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return standing(secondItem); }, 10000))
+        << "the strip's cell shows the photo as it is now";
+    EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "view-strip-after-replace").empty());
+
+    BackToBrowser();
+    UIThumbnailListWnd& list = *Browse().GetThumbnailList();
+    WrapCore* listed = nullptr;
+    EXPECT_TRUE(browsertest::PumpUntil([&] {
+        listed = nullptr;
+        for (RenderCell* cell : list.GetCells())
+            if (cell->GetItem() && cell->GetItem()->GetPath() && second == cell->GetItem()->GetPath())
+                listed = cell->GetItem();
+        return list.Count() == 3 && listed && listed->HasThumbnail();
+    }));
+    EXPECT_TRUE(standing(listed)) << "the list's thumbnail is not the cache file of the picture before";
+    EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "browse-after-replace").empty());
+}
+
 // Zoomed from the menu bar or the Zoom button, the view still steps with the
 // keys: a click on a menu entry leaves the focus where it was (on the photo),
 // so Right after a zoom shows the next photo.
@@ -861,6 +917,40 @@ TEST_F(BrowseViewWalkTest, AWindowResizedShowsWhatAFullRepaintShows)
     lum::user::PumpUntilIdle();
     ::MoveWindow(frame, was.left, was.top, 900, 650, TRUE);
     EXPECT_EQ(UnlikeAFullRepaint(frame, 0, "view-narrowed"), 0) << "the view after it was made smaller";
+}
+
+// The corner between the view's two scroll bars belongs to no bar: when a
+// zoom brings the bars, it shows what a full repaint shows there, not what
+// the view drew there before (the photo's pixels, the white around it); so
+// after a step while zoomed, a window made smaller, and a zoom back out.
+TEST_F(BrowseViewWalkTest, TheCornerBetweenTheViewsScrollBarsKeepsNothingOfThePhoto)
+{
+    const std::string folder = (m_folder.Path() / "corner").string();
+    fs::create_directories(folder);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(browsertest::WriteJpeg(folder + "/c" + std::to_string(i + 1) + ".jpg", 1500 + 300 * i, 1000,
+                                           static_cast<BYTE>(60 + 80 * i)));
+    Show(folder, 2);
+    HWND frame = Frame()->GetSafeHwnd();
+    DoubleClick(CellOf(folder + "/c1.jpg"));
+    ASSERT_EQ(ShownPhoto(), folder + "/c1.jpg");
+    CRect was;
+    ::GetWindowRect(frame, &was);
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } steps[] = {
+        { "zoomed in", [&] { Viewer()->SendMessage(WM_COMMAND, ID_VIEW_ZOOM_IN, 0); } },
+        { "stepped on", [&] { Viewer()->SendMessage(WM_COMMAND, ID_VIEW_NEXT, 0); } },
+        { "made smaller", [&] { ::MoveWindow(frame, was.left, was.top, 760, 560, TRUE); } },
+        { "zoomed out", [&] { Viewer()->SendMessage(WM_COMMAND, ID_VIEW_ZOOM_OUT, 0); } },
+    };
+    for (const auto& step : steps) {
+        step.act();
+        lum::user::PumpUntilIdle();
+        ShownPhoto();
+        EXPECT_EQ(UnlikeAFullRepaint(frame, 0, std::string("view-corner-") + step.what), 0) << step.what;
+    }
 }
 
 } // namespace
