@@ -17,7 +17,9 @@
 // of 100,000 under 10 s and, with --scaling, a million photos inserted within
 // 12 times the time of 100,000 (linear, with a margin for the noise), both as
 // against the separate run of 100,000 and as against the million's own first
-// 100,000 photos (the same rows, in the same run and minute of the machine).
+// 100,000 photos (the same rows, in the same run and minute of the machine);
+// the time of each 100,000 of the million in turn shows where the ratio comes
+// from.
 //
 //   photodb_bench [--photos N | --scaling] [--batch B] [--shoots] [--repeat R]
 //                 [--keep DIR [--reuse]] [--only QUERY]
@@ -260,6 +262,10 @@ struct SizeResult {
     int firstPhotos { 0 };
     double firstMs { 0 };
     Usage firstUsage;
+    // The time of each stretch of `firstPhotos` in turn (a million's tenths):
+    // whether a photo costs more the larger the library, or only past its
+    // first stretch.
+    std::vector<double> stretchMs;
     double yearMs { -1 };
     double roundTrip { -1 };
     std::vector<Row> rows;
@@ -342,6 +348,12 @@ bool RunLibrary(const Options& options, int photos, const std::string& folder, S
             result.firstPhotos = done;
             result.firstMs = Ms(Clock::now() - insertStart);
             result.firstUsage = ProcessUsage() - usageStart;
+        }
+        if (options.firstPhotos > 0 && photos > options.firstPhotos && done % options.firstPhotos == 0) {
+            double before = 0;
+            for (double stretch : result.stretchMs)
+                before += stretch;
+            result.stretchMs.push_back(Ms(Clock::now() - insertStart) - before);
         }
     }
     result.inserted = !reuse;
@@ -538,6 +550,10 @@ int main(int argc, char** argv)
                         large.firstUsage.system, inRun, inRunProcessor, 1.2 * rows,
                         inRun <= 1.2 * rows ? "met" : "NOT met");
             met = met && inRun <= 1.2 * rows;
+            std::printf("each %d photos of the %d in turn, s:", large.firstPhotos, large.photos);
+            for (double stretch : large.stretchMs)
+                std::printf(" %.2f", stretch / 1000);
+            std::printf("\n");
         }
     }
     std::printf("all targets %s\n", met ? "met" : "NOT met");
