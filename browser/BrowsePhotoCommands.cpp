@@ -289,11 +289,22 @@ void LumarcSceneBrowse::OnDeleteKeyword()
             next = static_cast<const KeywordBarItem*>(after)->GetUri().GetString();
     }
     BeginWaitCursor();
+    // A library that cannot be written (a full disk, another program holding
+    // it) keeps the keyword: it stays shown and the user is told so, never
+    // that it was deleted. The keyword itself is tried only once its links went.
     RecordRef<ADODBAccessor> links(new DeleteKeywordRecordByKeywordID(nullptr, keyword));
-    library->Submit(links.Get(), nullptr, TRUE);
-    RecordRef<ADODBAccessor> keywords(new DeleteKeywordListRecordByKeywordID(&library->GetListenerWindows(), keyword));
-    library->Submit(keywords.Get(), nullptr, TRUE);
+    BOOL deleted = library->Submit(links.Get(), nullptr, TRUE);
+    if (deleted) {
+        RecordRef<ADODBAccessor> keywords(new DeleteKeywordListRecordByKeywordID(&library->GetListenerWindows(), keyword));
+        deleted = library->Submit(keywords.Get(), nullptr, TRUE);
+    }
     EndWaitCursor();
+    if (!deleted) {
+        CString failed;
+        failed.Format(Loaded(IDS_KEYWORD_NOT_DELETED).c_str(), name.c_str());
+        AfxMessageBox(failed, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     if (!next.empty() && m_keywordTree->SelectByUri(next.c_str())) {
         Navigate(next.c_str(), TRUE, nullptr);
     } else {

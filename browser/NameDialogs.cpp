@@ -145,8 +145,11 @@ void UINewKeywordDlg::OnOK()
     DbManager* library = DbManager::Instance();
     std::string message;
     const bool underParent = !m_parentUri.empty() && m_parentUri != "KEY://1";
+    // A library that cannot be asked or written keeps the dialog open with
+    // the name typed, and says so: OK must not seem to do nothing.
+    const std::string failed = browserdlg::Format(LoadText(IDS_KEYWORD_NOT_CREATED).c_str(), name.c_str());
     if (!library->CheckNewKeyword(underParent ? m_parentUri.c_str() : nullptr, name.c_str(), message)) {
-        MessageBox(message.c_str(), nullptr, MB_ICONERROR);
+        MessageBox(message.empty() ? failed.c_str() : message.c_str(), nullptr, MB_ICONERROR);
         return;
     }
     const int parentId = underParent ? KeywordIdOfUri(m_parentUri) : 0;
@@ -155,8 +158,10 @@ void UINewKeywordDlg::OnOK()
     // The library's listeners (the keyword trees among them) are told of the new keyword.
     RecordRef<ADODBAccessor> record(new CreateKeywordRecord(&library->GetListenerWindows(), parentId, name.c_str(), -1));
     m_created = library->Submit(record.Get(), nullptr, TRUE) && record->GetResult() > 0;
-    if (!m_created)
+    if (!m_created) {
+        MessageBox(failed.c_str(), nullptr, MB_ICONERROR);
         return;
+    }
     m_name = name;
     m_newId = library->GetKeywordID(name.c_str(), TRUE);
     UIDialog::OnOK();

@@ -117,16 +117,23 @@ void UIKeywordNameDlg::OnOK()
         return;
     DbManager* library = DbManager::Instance();
     std::string message;
+    // A library that cannot be asked or written keeps the dialog open with
+    // the name typed, and says so: OK must not seem to do nothing.
+    const std::string failed = browserdlg::Format(LoadText(IDS_KEYWORD_NOT_RENAMED).c_str(), name.c_str());
     if (!library->CheckKeywordRename(keywordId, name.c_str(), message)) {
         if (!message.empty()) {
             UIMessageBoxDlg box(message.c_str(), MB_OK);
             box.DoModal();
+        } else {
+            MessageBox(failed.c_str(), nullptr, MB_ICONERROR);
         }
         return;
     }
     RecordRef rename(new UpdateKeywordName(&library->GetListenerWindows(), keywordId, name.c_str()));
-    if (!library->Submit(rename.Get(), nullptr, TRUE))
+    if (!library->Submit(rename.Get(), nullptr, TRUE)) {
+        MessageBox(failed.c_str(), nullptr, MB_ICONERROR);
         return;
+    }
     m_renamed = TRUE;
     m_name = name;
     SetDlgItemText(IDC_RENAME_KEYWORD_NAME, m_name.c_str());

@@ -122,6 +122,9 @@
 #define IDS_KEYWORD_CREATED 13005      // name
 #define IDS_KEYWORD_DELETED 13006      // name
 #define IDS_DELETE_KEYWORD_ASK 13007   // name, name
+#define IDS_KEYWORD_NOT_DELETED 13009  // name
+#define IDS_KEYWORD_NOT_CREATED 13012  // name
+#define IDS_KEYWORD_NOT_RENAMED 13013  // the new name
 #define IDS_TIP_BACK 13303
 #define IDS_TIP_FORWARD 13304
 #define IDS_TIP_UP 13305

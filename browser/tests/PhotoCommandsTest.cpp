@@ -27,6 +27,7 @@
 #include "uikit/tests/UiTest.h"
 
 #include "duzo_exif.h"
+#include "env/tests/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -586,6 +587,49 @@ TEST_F(PhotoCommands, DeletingAKeywordShowsTheNextOneWithItsPhotos)
         RecordRef<ADODBAccessor> gone(new DeleteKeywordListRecordByKeywordID(nullptr, id));
         library->Submit(gone.Get(), nullptr, TRUE);
     }
+}
+
+// A keyword the library cannot delete (its disk is full: the process may write
+// no file beyond a few bytes) is not told as deleted: the user hears that it
+// stays, and it stays shown with its photo.
+TEST_F(PhotoCommands, AKeywordTheLibraryCannotDeleteIsToldAndStaysShown)
+{
+    DbManager* library = DbManager::Instance();
+    const std::string tag = std::to_string(getpid());
+    int keyword = library->CreateKeyword(0, ("Lighthouse " + tag).c_str());
+    if (keyword == 1) // the first keyword of a new library stands for all photos
+        keyword = library->CreateKeyword(0, ("Lighthouse again " + tag).c_str());
+    ASSERT_GT(keyword, 1);
+    const std::string photo = AddPhoto(m_folder, "lamp.jpg");
+    std::string error;
+    ASSERT_TRUE(library->AddKeywordToPhoto(photo.c_str(), keyword, error)) << error;
+    BrowserKeywordTree* tree = m_scene->GetKeywordTree();
+    tree->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return tree->FindById(keyword) != nullptr; }));
+    const std::string uri = "KEY://" + std::to_string(keyword);
+    m_scene->Navigate(uri.c_str(), TRUE, nullptr);
+    ASSERT_EQ(tree->GetCurrentUri(), uri);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 1; }));
+
+    modalsteps::MessageBoxWatch::Seen().clear();
+    {
+        lum::test::FileSizeLimit full(64);
+        modalsteps::MessageBoxWatch answers; // the question, then the outcome
+        browsertest::Click(m_scene->GetKeywordWindow()->GetDeleteButtonWindow(), POINT { 30, 16 });
+        ASSERT_TRUE(browsertest::PumpUntil([] { return modalsteps::MessageBoxWatch::Seen().size() >= 2; }, 60000));
+    }
+    const std::string told = modalsteps::MessageBoxWatch::Seen()[1];
+    EXPECT_EQ(told.find("was deleted"), std::string::npos) << told;
+    EXPECT_NE(told.find("could not be deleted"), std::string::npos) << told;
+    std::string stored;
+    EXPECT_TRUE(library->GetKeywordName(keyword, stored, TRUE) && !stored.empty()) << "the keyword is kept";
+    browsertest::Settle(300);
+    EXPECT_EQ(m_scene->GetCurrentUri(), uri) << "the keyword stays shown";
+    EXPECT_NE(tree->FindById(keyword), nullptr);
+    EXPECT_EQ(List().Count(), 1) << "with its photo";
+
+    RecordRef<ADODBAccessor> gone(new DeleteKeywordListRecordByKeywordID(nullptr, keyword));
+    library->Submit(gone.Get(), nullptr, TRUE);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // driven through the input harness, with the library and the photo files
 // they change.
 #include "browser/DateChangeDlg.h"
+#include "browser/NameDialogs.h"
 #include "browser/PhotoInfoDialogs.h"
 #include "browser/RenameDialogs.h"
 
@@ -18,12 +19,14 @@
 #include "uikit/tests/UiTest.h"
 
 #include "duzo_exif.h"
+#include "env/tests/FileSizeLimit.h"
 #include "user_controls.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -194,6 +197,61 @@ TEST_F(PhotoDialogs, AKeywordIsRenamedTrimmedAndOnlyToANewName)
     std::string stored;
     ASSERT_TRUE(library->GetKeywordName(keyword, stored, TRUE));
     EXPECT_EQ(stored, "Holiday");
+}
+
+// A keyword the library cannot make or rename (its disk full from the OK on)
+// is told, and the dialog stays with the name typed: before, OK did nothing,
+// without a word.
+TEST_F(PhotoDialogs, AKeywordNameTheLibraryCannotStoreIsToldAndTheDialogStays)
+{
+    DbManager* library = DbManager::Instance();
+    const std::string tag = std::to_string(getpid());
+    const int keyword = library->CreateKeyword(0, ("Dune " + tag).c_str());
+    const browsertest::KeywordsGoAgain left { keyword };
+    ASSERT_GT(keyword, 0);
+    std::string before;
+    ASSERT_TRUE(library->GetKeywordName(keyword, before, TRUE));
+    const std::string uri = "KEY://" + std::to_string(keyword);
+
+    UINewKeywordDlg made;
+    made.SetParentKeyUri(uri.c_str());
+    UIKeywordNameDlg renamed(uri.c_str(), before.c_str());
+    struct Case {
+        const char* what;
+        CDialog& dialog;
+        int field;
+        std::string typed;
+    };
+    for (const Case& c : { Case { "new", made, IDC_KEYWORD_NAME, "Cove " + tag },
+                           Case { "rename", renamed, IDC_RENAME_KEYWORD_NAME, "Lagoon " + tag } }) {
+        SCOPED_TRACE(c.what);
+        RecordingApp boxes;
+        std::optional<lum::test::FileSizeLimit> full;
+        bool stayed = false;
+        const INT_PTR result = RunSteps(c.dialog, {
+            [&](CDialog& d) { Retype(d, c.field, c.typed); },
+            [&](CDialog& d) {
+                full.emplace(64);
+                ClickControl(d, IDOK);
+            },
+            [&](CDialog& d) {
+                full.reset();
+                stayed = Text(d, c.field) == c.typed;
+                ClickControl(d, IDCANCEL);
+            },
+        });
+        full.reset();
+        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_TRUE(stayed) << "the dialog stays with the name typed";
+        EXPECT_EQ(boxes.texts.size(), 1u) << "the refusal is told";
+        const std::string told = boxes.texts.empty() ? std::string() : boxes.texts[0];
+        EXPECT_NE(told.find("could not be"), std::string::npos) << told;
+        EXPECT_NE(told.find(c.typed), std::string::npos) << told;
+        EXPECT_EQ(library->GetKeywordID(c.typed.c_str(), TRUE), 0) << "no keyword of that name";
+    }
+    std::string after;
+    ASSERT_TRUE(library->GetKeywordName(keyword, after, TRUE));
+    EXPECT_EQ(after, before);
 }
 
 // ---- shooting date
