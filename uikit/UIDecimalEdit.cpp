@@ -7,17 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-std::string Written(const char* format, int decimals, double value)
-{
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, format, decimals, value);
-    return buffer;
-}
-
-} // namespace
-
 BEGIN_MESSAGE_MAP(UIDecimalEdit, CEdit)
     ON_WM_CHAR()
     ON_MESSAGE(WM_PASTE, OnPaste)
@@ -90,7 +79,7 @@ std::string UIDecimalEdit::FormatValue(bool display) const
 {
     // "%.*f" writes the sign, at least one integer digit and exactly the
     // decimals (no point for none).
-    std::string number = Written("%.*f", m_decimals, m_value);
+    std::string number = NumEditText(m_value, m_decimals);
     if (!display)
         return number;
     if (m_grouping) {
@@ -108,10 +97,10 @@ void UIDecimalEdit::ShowForm(bool display)
 {
     if (!m_hWnd)
         return;
-    const double written = std::atof(Written("%.*f", m_decimals, m_value).c_str());
+    const double written = NumEditNumber(NumEditText(m_value, m_decimals));
     if (written < m_min || written > m_max) {
         m_value = written < m_min ? m_min : m_max;
-        SetWindowText(Written("%.*f", 1, m_value).c_str());
+        SetWindowText(NumEditText(m_value, 1).c_str());
         SetSel(0, -1);
         SendMessage(EM_SCROLLCARET);
         return;
@@ -155,7 +144,7 @@ void UIDecimalEdit::Commit()
     m_valid = TRUE;
     // A commit while the display form is shown (the field was left already)
     // keeps the value: its separators, prefix and suffix are no typing.
-    double value = text == FormatValue(true) ? m_value : std::atof(text.c_str());
+    double value = text == FormatValue(true) ? m_value : NumEditNumber(text);
     // Half away from zero at the decimals, as long as the scaled value fits.
     const double scaled = value * std::pow(10.0, m_decimals);
     if (scaled >= INT_MIN && scaled <= INT_MAX)

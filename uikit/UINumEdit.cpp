@@ -3,8 +3,11 @@
 #include "kernel_locale.h"
 #include "user_clipboard.h"
 
+#include <charconv>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <locale.h>
 
 namespace {
 
@@ -24,14 +27,21 @@ std::string Replaced(const std::string& text, int start, int end, const std::str
     return text.substr(0, static_cast<size_t>(start)) + with + text.substr(static_cast<size_t>(end));
 }
 
-std::string FormatNumber(const char* format, int precision, double value)
+} // namespace
+
+std::string NumEditText(double value, int decimals)
 {
     char buffer[512];
-    std::snprintf(buffer, sizeof buffer, format, precision, value);
-    return buffer;
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                            decimals < 0 ? 0 : decimals);
+    return error == std::errc() ? std::string(buffer, end) : std::string();
 }
 
-} // namespace
+double NumEditNumber(const std::string& text)
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c ? strtod_l(text.c_str(), nullptr, c) : std::atof(text.c_str());
+}
 
 std::string ClipboardTextOf(HWND owner)
 {
@@ -96,7 +106,7 @@ BOOL UINumEdit::AcceptsChar(const std::string& text, int start, int end, UINT ch
             return FALSE;
         if (m_precision > 0 && point >= 0 && point < start && length + start - point - end > m_precision)
             return FALSE;
-        return InRange(std::atof(Replaced(text, start, end, std::string(1, static_cast<char>(ch))).c_str()));
+        return InRange(NumEditNumber(Replaced(text, start, end, std::string(1, static_cast<char>(ch)))));
     }
     if (ch == VK_BACK) {
         if (start == end && start > 0)
@@ -117,7 +127,7 @@ BOOL UINumEdit::AcceptsChar(const std::string& text, int start, int end, UINT ch
 
 BOOL UINumEdit::AcceptsDeletion(const std::string& text, int start, int end) const
 {
-    return InRange(std::atof(Replaced(text, start, end, std::string()).c_str()));
+    return InRange(NumEditNumber(Replaced(text, start, end, std::string())));
 }
 
 std::string UINumEdit::CurrentText() const
@@ -194,7 +204,7 @@ LRESULT UINumEdit::OnPaste(WPARAM, LPARAM)
 
 std::string UINumEdit::FormText(bool decorated) const
 {
-    const std::string number = FormatNumber("%.*f", m_precision, m_value);
+    const std::string number = NumEditText(m_value, m_precision);
     return decorated ? m_prefix + number + m_suffix : number;
 }
 
@@ -234,7 +244,7 @@ BOOL UINumEdit::OnChangeReflect()
     // its number, and the bare one may be rounded.
     if (m_showing)
         return TRUE;
-    const double value = std::atof(CurrentText().c_str());
+    const double value = NumEditNumber(CurrentText());
     if (!(m_min <= value && value <= m_max) || value == m_value)
         return TRUE;
     m_value = value;

@@ -14,6 +14,14 @@
 // paste checks.
 std::string ClipboardTextOf(HWND owner);
 
+// The number fields take and show a decimal point whatever the user's locale
+// (the program runs in it, and one with a decimal comma would read "2.5" as 2
+// and show 1.5 as "1,5", which the fields refuse to take back).
+// The value with that many decimals, as "%.*f" writes it in the C locale.
+std::string NumEditText(double value, int decimals);
+// The number at the start of the text, as atof reads it in the C locale.
+double NumEditNumber(const std::string& text);
+
 class UINumEdit : public CEdit {
 public:
     UINumEdit() = default;

@@ -4,8 +4,13 @@
 #include "UiTest.h"
 #include "user_clipboard.h"
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -334,6 +339,72 @@ TEST_F(NumEdit, DecimalFieldCommitsRoundedAndInRange)
     edit.SetSel(0, 0);
     Type(edit, "-");
     EXPECT_EQ(NumEditTextOf(edit), "-7.5");
+}
+
+// A user whose locale writes a decimal comma (the program runs in the user's
+// locale) still types and sees the point these fields accept: "2.5" is two and
+// a half, not two.
+TEST_F(NumEdit, FieldsReadAndShowThePointInALocaleWithADecimalComma)
+{
+    char pattern[] = "/tmp/numedit-locale.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    struct Remove {
+        std::string path;
+        ~Remove()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } remove { folder };
+    const std::string make = "localedef -i de_DE -f UTF-8 " + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "no locale with a decimal comma can be built here";
+    setenv("LOCPATH", folder.c_str(), 1);
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+        unsetenv("LOCPATH");
+        GTEST_SKIP() << "the built locale does not load";
+    }
+    struct Restore {
+        std::string locale;
+        ~Restore()
+        {
+            std::setlocale(LC_NUMERIC, locale.c_str());
+            unsetenv("LOCPATH");
+        }
+    } restore { previous };
+    char check[16];
+    std::snprintf(check, sizeof check, "%.1f", 1.5);
+    ASSERT_STREQ(check, "1,5") << "the locale is really in force";
+
+    // The gamma field: one decimal, 0.1 to 5.
+    UINumEdit gamma;
+    const RECT rect { 10, 10, 100, 30 };
+    ASSERT_TRUE(gamma.Create(&rect, &m_host, 11));
+    gamma.SetPrecision(1);
+    gamma.SetMin(0.1);
+    gamma.SetMax(5.0);
+    gamma.SetValue(1.0, FALSE, TRUE);
+    EXPECT_EQ(NumEditTextOf(gamma), "1.0");
+    gamma.SetSel(0, -1);
+    Type(gamma, "2.5");
+    EXPECT_EQ(NumEditTextOf(gamma), "2.5");
+    EXPECT_DOUBLE_EQ(gamma.GetValue(), 2.5);
+    gamma.SetSel(0, -1);
+    Type(gamma, "5.5");
+    EXPECT_EQ(NumEditTextOf(gamma), "5.") << "5.5 is beyond the maximum";
+
+    UIDecimalEdit size;
+    ASSERT_TRUE(size.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, CRect(10, 40, 100, 60), &m_host, 13));
+    size.SetRange(1, 3000);
+    size.SetFormat(1, TRUE);
+    size.SetValue(1234.5);
+    EXPECT_EQ(NumEditTextOf(size), "1,234.5");
+    size.SetSel(0, -1);
+    Type(size, "12.75\r");
+    EXPECT_EQ(NumEditTextOf(size), "12.8");
+    EXPECT_DOUBLE_EQ(size.GetValue(), 12.8);
 }
 
 } // namespace
