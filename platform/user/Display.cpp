@@ -18,6 +18,8 @@
 #include <QAbstractEventDispatcher>
 #include <QCursor>
 #include <QGuiApplication>
+
+#include <clocale>
 #include <QIcon>
 #include <QInputMethod>
 #include <QPixmap>
@@ -513,6 +515,11 @@ bool StartDisplay(int& argc, char** argv)
         setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 0);
         new QGuiApplication(argc, argv);
     }
+    // Qt puts the process in the user's locale. The program writes and reads
+    // its numbers (settings, documents, filter parameters, number fields)
+    // with the C library and a decimal point, whatever the user's language:
+    // under a locale with a decimal comma "2.5" would read back as 2.
+    std::setlocale(LC_NUMERIC, "C");
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())
         || QThread::currentThread() != QCoreApplication::instance()->thread())
         return false;

@@ -22,9 +22,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 #include <tuple>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace usertest;
 using namespace lum::user;
@@ -99,6 +106,47 @@ HWND MakeSolid(COLORREF color, int x, int y, int w, int h, DWORD exStyle = 0)
 
 
 } // namespace
+
+// Started in a language whose numbers have a decimal comma, the program
+// still writes and reads its numbers with a point (dates and text stay in
+// the user's language).
+TEST_F(DisplayTest, NumbersKeepTheirDecimalPointInALanguageWithADecimalComma)
+{
+    if (const char* role = std::getenv("LUM_LOCALE_CHILD")) {
+        char written[16];
+        std::snprintf(written, sizeof written, "%.1f", 2.5);
+        std::ofstream(role) << written << ' ' << std::strtod("2.5", nullptr) << ' '
+                            << std::setlocale(LC_CTYPE, nullptr);
+        return;
+    }
+    const std::filesystem::path folder = std::filesystem::temp_directory_path()
+        / ("locale-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string make = "localedef -i de_DE -f UTF-8 " + (folder / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) {
+        std::filesystem::remove_all(folder);
+        GTEST_SKIP() << "no locale with a decimal comma can be built here";
+    }
+    const std::string out = (folder / "seen").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("LOCPATH", folder.c_str(), 1);
+        setenv("LC_ALL", "de_DE.UTF-8", 1);
+        setenv("LUM_LOCALE_CHILD", out.c_str(), 1);
+        execl("/proc/self/exe", "platform_user_tests",
+              "--gtest_filter=DisplayTest.NumbersKeepTheirDecimalPointInALanguageWithADecimalComma", nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string written, read, ctype;
+    std::ifstream(out) >> written >> read >> ctype;
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(written, "2.5");
+    EXPECT_EQ(read, "2.5") << "strtod read \"2.5\" as " << read;
+    EXPECT_EQ(ctype, "de_DE.UTF-8") << "the user's language stays for text";
+}
 
 TEST_F(DisplayTest, AQtWindowFollowsAndShowsEachTopLevelWindow)
 {
