@@ -364,6 +364,15 @@ LRESULT UITreeCtrlDirPeriBrowseFiles::OnServersChanged(WPARAM, LPARAM lParam)
     else
         RemoveNotifiedServer();
     RemoveRowsWithoutNodes();
+    if (!lParam) {
+        // A location on a server that left names nothing any more; the
+        // browser, which may show one of its folders, is told too.
+        if (!m_currentLocation.empty() && !VespraManager::Instance()->FindServer(m_currentLocation.c_str())) {
+            m_currentLocation.clear();
+            m_toldSilent.clear();
+        }
+        SendChosen(6, nullptr);
+    }
     return 0;
 }
 

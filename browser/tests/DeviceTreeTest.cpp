@@ -1404,6 +1404,43 @@ TEST_F(LiveDeviceTree, BackAndNextToTheFoldersOfAStoppedServerSayItDoesNotAnswer
     EXPECT_TRUE(app.shown.empty()) << app.shown[0];
 }
 
+// A server that leaves while the browser shows one of its folders takes the
+// folder's photos with it: the list empties and the location goes, so that no
+// click can reach a photo of a server that is no longer there.
+TEST_F(LiveDeviceTree, AServerLeavingEmptiesTheFolderTheBrowserShowed)
+{
+    TempDir dir("devicegone");
+    const std::string why = StartServer(dir, "minidlna", "GoneNAS", 8222, 2);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    DestroyDataCacheManager(); // its worker starts the downloads inside this test's network
+    uitest::PrivateRegistry registry;
+    SceneWindow window;
+    ASSERT_TRUE(window.made);
+    ListServerPictures(window, "GoneNAS", 2);
+    UIThumbnailListWnd* list = window.scene.GetThumbnailList();
+    ASSERT_EQ(list->Count(), 2);
+    CRect first;
+    ASSERT_TRUE(list->GetCells().size() == 2u);
+    first = list->GetCells()[0]->GetCurrentRect();
+    UITreeCtrlDirPeriBrowseFiles& devices = *window.scene.GetDeviceTree();
+    UITreeItem* network = devices.FindItemByType(kTreeNetworkRoot);
+
+    server.Stop();
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return TreeChildNamed(devices, network, "GoneNAS") == nullptr; }, 30000))
+        << "the stopped server stayed in the tree";
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return list->Count() == 0; }, 5000))
+        << "the photos of the gone server stayed listed";
+    EXPECT_EQ(window.scene.GetCurrentUri(), "");
+    EXPECT_EQ(devices.GetCurrentLocation(), "");
+    // Taps where a photo was reach nothing and hang nothing.
+    browsertest::Click(list->m_hWnd, first.CenterPoint());
+    browsertest::Click(list->m_hWnd, first.CenterPoint());
+    browsertest::Settle(300);
+    EXPECT_EQ(list->Count(), 0);
+    browsertest::SaveShot(window.frame.m_hWnd, "browse_scene_server_gone");
+}
+
 // Chosen as the destination of the browser's photos, a server itself and a
 // folder of a server that takes no new photo are each said to take none,
 // once, and nothing is copied; no question about each photo is asked, and
