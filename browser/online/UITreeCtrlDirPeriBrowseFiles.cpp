@@ -216,7 +216,11 @@ int UITreeCtrlDirPeriBrowseFiles::OnSelChanged(const char* text, UITreeItem* ite
     case kTreeMediaFolder: {
         m_currentLocation = item->GetURI() ? item->GetURI() : "";
         m_toldSilent.clear();
-        const bool listed = AppendListedFolders(*this, m_images, item, NodeOfItem(item), true);
+        MediaContainerNode* node = NodeOfItem(item);
+        // Entered again, a folder found empty is asked again.
+        if (node)
+            node->ForgetEmptyListing();
+        const bool listed = AppendListedFolders(*this, m_images, item, node, true);
         // A folder still being listed reports when its listing ends.
         if (listed || item->GetType() == kTreeMediaServer) {
             const std::string label = item->GetText() ? item->GetText() : "";

@@ -950,6 +950,49 @@ TEST_F(LiveDeviceTree, PhotosDroppedOnARygelFolderAreCopiedIntoIt)
     EXPECT_EQ(FiledTitles(folder, 3), std::vector<std::string>({ "Beach.jpg", "Hut.jpg", "IMG_0001.jpg" }));
 }
 
+// A folder listed before the server had indexed its files (Rygel tells of
+// changes only to those who subscribe, which the program does not) is listed
+// anew when the user enters it again, so that the photos the server found
+// since show without a restart.
+TEST_F(LiveDeviceTree, AnEmptyServerFolderEnteredAgainShowsThePhotosFoundSince)
+{
+    TempDir dir("deviceindex");
+    const std::string why = StartServer(dir, "rygel", "IndexRygel", 8312, 0);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    MakeTree();
+    UITreeItem* network = tree.FindItemByType(kTreeNetworkRoot);
+    UITreeItem* item = OpenRows(tree, network, { "IndexRygel", "Files & Folders", "media" }, 90000);
+    ASSERT_NE(item, nullptr);
+    UITreeItem* parent = tree.GetParentItem(item);
+    const std::string folderUri = item->GetURI();
+    browsertest::Click(tree.m_hWnd, RowMiddle(tree, item));
+    const auto listed = [&] {
+        MediaNode* node = VespraManager::Instance()->FindNode(folderUri.c_str());
+        auto* folder = node && node->IsContainer() ? static_cast<MediaContainerNode*>(node) : nullptr;
+        std::vector<MediaItemNode*> items;
+        if (!folder || !folder->IsBrowsed() || !folder->GetItems(&items))
+            return -1;
+        return static_cast<int>(items.size());
+    };
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return listed() >= 0; }, 20000)) << "the folder was not listed";
+    EXPECT_EQ(listed(), 0);
+
+    ASSERT_TRUE(browsertest::WriteJpeg(dir / "media/IMG_0001.jpg", 320, 240, 90));
+    // The server takes its time to index the new file: the user goes up and
+    // back into the folder until it shows.
+    const DWORD start = GetTickCount();
+    bool shown = false;
+    while (!shown && GetTickCount() - start < 40000) {
+        browsertest::Click(tree.m_hWnd, RowMiddle(tree, parent));
+        browsertest::Settle(GetDoubleClickTime() + 100);
+        browsertest::Click(tree.m_hWnd, RowMiddle(tree, item));
+        shown = browsertest::PumpUntil([&] { return listed() == 1; }, 3000);
+    }
+    EXPECT_TRUE(shown) << "the photo added to the folder never showed; the server's log:\n"
+                       << TempDir::Read(dir / "state/rygel.log");
+}
+
 // --- media servers that stop answering or refuse ---------------------------------
 
 // The message box of the last message the app was asked to show, when it is
