@@ -85,7 +85,8 @@ constexpr int Folder = 0;       // a folder; without a text, a rebuild that left
 constexpr int FolderRoot = 1;
 constexpr int OnlineRoot = 4;   // a right click on the online albums' root
 constexpr int NetworkRoot = 5;  // a right click on the network root
-constexpr int ServerGone = 6;   // a media server left the network
+constexpr int ServerGone = UITreeCtrlDirPeriBrowseFiles::kServerGone; // a media server left
+static_assert(ServerGone != static_cast<int>(UITreeCtrlPhotoFolder::kKeywordChosen));
 } // namespace TreeChoice
 
 // A toolbar button: its picture, place, label, tip, and the command of its

@@ -375,7 +375,7 @@ LRESULT UITreeCtrlDirPeriBrowseFiles::OnServersChanged(WPARAM, LPARAM lParam)
             m_currentLocation.clear();
             m_toldSilent.clear();
         }
-        SendChosen(6, nullptr);
+        SendChosen(kServerGone, nullptr);
     }
     return 0;
 }
