@@ -85,6 +85,8 @@ constexpr int Folder = 0;       // a folder; without a text, a rebuild that left
 constexpr int FolderRoot = 1;
 constexpr int OnlineRoot = 4;   // a right click on the online albums' root
 constexpr int NetworkRoot = 5;  // a right click on the network root
+constexpr int ServerGone = UITreeCtrlDirPeriBrowseFiles::kServerGone; // a media server left
+static_assert(ServerGone != static_cast<int>(UITreeCtrlPhotoFolder::kKeywordChosen));
 } // namespace TreeChoice
 
 // A toolbar button: its picture, place, label, tip, and the command of its
@@ -1439,6 +1441,14 @@ void LumarcSceneBrowse::DeleteSelection(int keyword, BOOL removeFromLibrary, BOO
 
 LRESULT LumarcSceneBrowse::OnTreeItemChosen(WPARAM wParam, LPARAM lParam)
 {
+    if (static_cast<int>(wParam) == TreeChoice::ServerGone) {
+        // The photos of a folder of a server that left could no longer be
+        // fetched: the list empties rather than keep them on show.
+        if (m_currentUri.size() > 5 && strncasecmp(m_currentUri.c_str(), "QV://", 5) == 0 &&
+            !VespraManager::Instance()->FindServer(m_currentUri.c_str()))
+            Navigate(nullptr, TRUE, nullptr);
+        return 0;
+    }
     // The folder pane tells its own choices (WM_SHELL_FOLDER_CHOSEN).
     if (m_shellTree && m_shellTree->IsWindowEnabled())
         return 0;

@@ -77,6 +77,45 @@ HWND GlimmerpostCommands::MainWindow()
     return main ? main->GetSafeHwnd() : nullptr;
 }
 
+GlimmerpostCommandsLink::~GlimmerpostCommandsLink() = default;
+
+GlimmerpostCommandsLink::HoldRef GlimmerpostCommandsLink::Hold()
+{
+    lum::MutexLock hold(m_holdLock);
+    GlimmerpostCommands* layer = m_layer.load();
+    if (!layer)
+        return HoldRef();
+    ++m_holds;
+    return HoldRef(shared_from_this(), layer);
+}
+
+void GlimmerpostCommandsLink::Retire(std::unique_ptr<GlimmerpostCommands> layer)
+{
+    std::unique_ptr<GlimmerpostCommands> now;
+    {
+        lum::MutexLock hold(m_holdLock);
+        m_layer.store(nullptr);
+        if (m_holds > 0)
+            m_retired = std::move(layer);
+        else
+            now = std::move(layer);
+    }
+    // The layer owns this link's last reference when no record holds it:
+    // nothing of the link is used after this.
+    now.reset();
+}
+
+void GlimmerpostCommandsLink::Release()
+{
+    std::unique_ptr<GlimmerpostCommands> last;
+    {
+        lum::MutexLock hold(m_holdLock);
+        if (--m_holds == 0)
+            last = std::move(m_retired);
+    }
+    last.reset();
+}
+
 GlimmerpostCommands::GlimmerpostCommands()
     : m_doneEvent(CreateEventA(nullptr, FALSE, FALSE, nullptr))
     , m_link(std::make_shared<GlimmerpostCommandsLink>(this))

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class GlimmerpostWaitDlg;
@@ -35,14 +36,57 @@ constexpr UINT WM_ONLINE_ITEM_FAILED = 33787;
 // its layer (an item the viewer or a batch dialog still holds when the user
 // logs out from the tree, which ends the service): once the layer is gone the
 // link answers null, and the record's fetches fail as failed downloads.
-class GlimmerpostCommandsLink {
+//
+// A fetch may still be in the layer when the service ends (on another thread,
+// or further down the user-interface thread's stack, whose wait dispatched
+// the sign-out or the program's close): it holds the layer (Hold), and a
+// layer ended while held (Retire) is deleted when the last hold goes.
+class GlimmerpostCommandsLink : public std::enable_shared_from_this<GlimmerpostCommandsLink> {
 public:
     explicit GlimmerpostCommandsLink(GlimmerpostCommands* layer) : m_layer(layer) { }
+    ~GlimmerpostCommandsLink();
     GlimmerpostCommands* Get() const { return m_layer.load(); }
     void Clear() { m_layer.store(nullptr); }
+    // Whether the layer was ended (a fetch under way is then to stop).
+    bool IsCleared() const { return m_layer.load() == nullptr; }
+
+    class HoldRef {
+    public:
+        HoldRef() = default;
+        explicit HoldRef(std::shared_ptr<GlimmerpostCommandsLink> link, GlimmerpostCommands* layer)
+            : m_link(std::move(link)), m_layer(layer)
+        {
+        }
+        HoldRef(HoldRef&& other) noexcept
+            : m_link(std::move(other.m_link)), m_layer(std::exchange(other.m_layer, nullptr))
+        {
+        }
+        HoldRef& operator=(HoldRef&&) = delete;
+        HoldRef(const HoldRef&) = delete;
+        ~HoldRef()
+        {
+            if (m_link)
+                m_link->Release();
+        }
+        GlimmerpostCommands* get() const { return m_layer; }
+
+    private:
+        std::shared_ptr<GlimmerpostCommandsLink> m_link;
+        GlimmerpostCommands* m_layer { nullptr };
+    };
+    // The layer, kept until the hold goes; empty once it was ended.
+    HoldRef Hold() EXCLUDES(m_holdLock);
+    // Ends the layer: at once when nobody holds it, else when the last hold
+    // goes. New holds find none from now on.
+    void Retire(std::unique_ptr<GlimmerpostCommands> layer) EXCLUDES(m_holdLock);
 
 private:
+    void Release() EXCLUDES(m_holdLock);
+
     std::atomic<GlimmerpostCommands*> m_layer;
+    lum::Mutex m_holdLock;
+    int m_holds GUARDED_BY(m_holdLock) { 0 };
+    std::unique_ptr<GlimmerpostCommands> m_retired GUARDED_BY(m_holdLock);
 };
 
 // A message number from a status detail: 0 nothing, else a string id.

@@ -236,28 +236,66 @@ int GlimmerpostPhoto::SetModifiedText(const char* text)
     return StoreDate(text, m_modified, cacheFlags);
 }
 
+namespace {
+
+// A transfer's reports, passed on until the layer it runs in is ended (the
+// service ends: sign-out, the program's close), when they ask it to stop.
+struct DownloadRelay {
+    TransferProgressProc progress;
+    void* context;
+    const GlimmerpostCommandsLink* link;
+};
+
+int RelayDownloadProgress(int value, int status, void* context)
+{
+    const auto* relay = static_cast<const DownloadRelay*>(context);
+    if (relay->link->IsCleared() && status == kTransferDownloadProgress)
+        return 1;
+    return relay->progress ? relay->progress(value, status, relay->context) : 0;
+}
+
+} // namespace
+
 int GlimmerpostPhoto::Download(const char* path, TransferProgressProc progress, void* context)
 {
-    GlimmerpostCommands* layer = m_owner ? m_owner->Get() : nullptr;
+    if (!m_owner || !path || !*path)
+        return E_FAIL;
+    const GlimmerpostCommandsLink::HoldRef held = m_owner->Hold();
+    GlimmerpostCommands* layer = held.get();
     if (!layer)
         return E_FAIL;
-    const int result = layer->GetFullImage(this, path, progress, context);
+    // The photo arrives under a name of its own beside the final one, which
+    // it takes only once whole: a transfer cut short (a failure, the user
+    // signing out or closing the program) leaves no part of a photo where a
+    // whole one is looked for.
+    const std::string target = path;
+    const size_t slash = target.rfind('/');
+    const size_t dot = target.rfind('.');
+    const size_t extension = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot
+                                                                                                      : target.size();
+    std::string temporary = target.substr(0, extension) + ".part-XXXXXX" + target.substr(extension);
+    const int fd = mkstemps(temporary.data(), static_cast<int>(target.size() - extension));
+    if (fd < 0)
+        return E_FAIL;
+    close(fd);
+    DownloadRelay relay { progress, context, m_owner.get() };
+    int result = layer->GetFullImage(this, temporary.c_str(), RelayDownloadProgress, &relay);
+    const int64_t size = result == 0 ? FileSizeOf(temporary.c_str()) : -1;
+    if (result == 0 && (size < 0 || size != m_fileSize))
+        result = E_FAIL;
+    if (result == 0 && rename(temporary.c_str(), target.c_str()) != 0)
+        result = E_FAIL;
     if (result != 0)
-        return result;
-    const int64_t size = FileSizeOf(path);
-    if (size < 0)
-        return E_FAIL;
-    if (size != m_fileSize) {
-        unlink(path);
-        return E_FAIL;
-    }
-    return 0;
+        unlink(temporary.c_str());
+    return result;
 }
 
 int GlimmerpostPhoto::RequestThumbnail(const char* path, HWND notify)
 {
-    GlimmerpostCommands* layer = m_owner ? m_owner->Get() : nullptr;
-    return layer ? layer->GetThumbnail(this, path, notify) : E_FAIL;
+    if (!m_owner)
+        return E_FAIL;
+    const GlimmerpostCommandsLink::HoldRef held = m_owner->Hold();
+    return held.get() ? held.get()->GetThumbnail(this, path, notify) : E_FAIL;
 }
 
 BOOL GlimmerpostPhoto::IsStillImage() const

@@ -102,7 +102,12 @@ GlimmerpostService::~GlimmerpostService()
         ClearQueueLocked();
         m_albums.reset();
     }
-    m_commands.reset();
+    // A fetch still in the layer (the view scene's, a batch's) keeps it
+    // until it ends; its reports from now on ask it to stop.
+    if (m_commands) {
+        const std::shared_ptr<GlimmerpostCommandsLink> link = m_commands->GetLink();
+        link->Retire(std::move(m_commands));
+    }
     CloseHandle(m_idleEvent);
 }
 

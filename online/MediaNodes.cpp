@@ -249,6 +249,19 @@ bool MediaContainerNode::Browse(std::vector<MediaContainerNode*>* out)
     return m_manager && m_manager->StartBrowse(this, VespraManager::kBrowseAll);
 }
 
+bool MediaContainerNode::ForgetEmptyListing()
+{
+    {
+        lum::MutexLock hold(m_lock);
+        if (!m_browsed.load() || !m_children || !m_children->empty() || (m_items && !m_items->empty()))
+            return false;
+        m_children.reset();
+        m_items.reset();
+    }
+    m_browsed = false;
+    return true;
+}
+
 bool MediaContainerNode::GetItems(std::vector<MediaItemNode*>* out) const
 {
     lum::MutexLock hold(m_lock);

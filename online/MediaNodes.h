@@ -131,6 +131,12 @@ public:
     // The child containers (empty until listed); true when the node has a
     // list, else starts listing it.
     bool Browse(std::vector<MediaContainerNode*>* out);
+    // A complete listing that found nothing is dropped, so that the next
+    // Browse asks the server again (one still indexing its files answers an
+    // empty folder until it has them, and the program subscribes to no news
+    // of changes); true when dropped. For the user's own entry into the
+    // folder only: a listing's end must not list again.
+    bool ForgetEmptyListing();
     // The photos; false when the node has no list yet. Copies of the list:
     // hold GetLock while using the nodes.
     bool GetItems(std::vector<MediaItemNode*>* out) const;

@@ -216,7 +216,11 @@ int UITreeCtrlDirPeriBrowseFiles::OnSelChanged(const char* text, UITreeItem* ite
     case kTreeMediaFolder: {
         m_currentLocation = item->GetURI() ? item->GetURI() : "";
         m_toldSilent.clear();
-        const bool listed = AppendListedFolders(*this, m_images, item, NodeOfItem(item), true);
+        MediaContainerNode* node = NodeOfItem(item);
+        // Entered again, a folder found empty is asked again.
+        if (node)
+            node->ForgetEmptyListing();
+        const bool listed = AppendListedFolders(*this, m_images, item, node, true);
         // A folder still being listed reports when its listing ends.
         if (listed || item->GetType() == kTreeMediaServer) {
             const std::string label = item->GetText() ? item->GetText() : "";
@@ -364,6 +368,15 @@ LRESULT UITreeCtrlDirPeriBrowseFiles::OnServersChanged(WPARAM, LPARAM lParam)
     else
         RemoveNotifiedServer();
     RemoveRowsWithoutNodes();
+    if (!lParam) {
+        // A location on a server that left names nothing any more; the
+        // browser, which may show one of its folders, is told too.
+        if (!m_currentLocation.empty() && !VespraManager::Instance()->FindServer(m_currentLocation.c_str())) {
+            m_currentLocation.clear();
+            m_toldSilent.clear();
+        }
+        SendChosen(kServerGone, nullptr);
+    }
     return 0;
 }
 

@@ -8,7 +8,8 @@
 //
 // Kinds of WM_TREE_ITEM_CHOSEN sent to the parent: 3 a media server or
 // folder was listed (or a listing ended while a location is current), 4 and
-// 5 a right click on the online or the network root, -1 after signing out.
+// 5 a right click on the online or the network root, -1 after signing out,
+// kServerGone (no text) after a media server left the network.
 //
 // User-interface thread only; the media-server manager's reports arrive as
 // its posted messages.
@@ -28,6 +29,8 @@ public:
     // A click selects (and the selection opens what it lists); a double
     // click opens and closes.
     static constexpr int kTreeStyle = UITS_DEFAULT & ~UITS_CLICKEXPAND;
+    // Apart from the keyword tree's kind (UITreeCtrlPhotoFolder::kKeywordChosen).
+    static constexpr int kServerGone = 7;
     static constexpr UINT_PTR kSearchTimer = 413;
     static constexpr UINT kSearchWait = 10000;
 

@@ -8,6 +8,7 @@
 #include "browser/UILinkBar.h"
 #include "browser/UIShellFolderCtrl.h"
 #include "browser/UIThumbnailListWnd.h"
+#include "browser/online/UITreeCtrlDirPeriBrowseFiles.h"
 #include "env/AppEnv.h"
 #include "env/PrivateMessages.h"
 #include "photodb/DbManager.h"
@@ -469,6 +470,8 @@ TEST_F(BrowseSceneTest, ASideTreesChoiceIsTakenByItsKind)
         { kDevices, 5, nullptr, folder },
         { kDevices, 0, nullptr, folder },
         { kDevices, -1, nullptr, "" },
+        // A media server gone: a location on no media server stays.
+        { kDevices, UITreeCtrlDirPeriBrowseFiles::kServerGone, nullptr, folder },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("pane " + std::to_string(c.pane) + ", kind " + std::to_string(c.kind));

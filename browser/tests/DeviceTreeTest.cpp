@@ -950,6 +950,49 @@ TEST_F(LiveDeviceTree, PhotosDroppedOnARygelFolderAreCopiedIntoIt)
     EXPECT_EQ(FiledTitles(folder, 3), std::vector<std::string>({ "Beach.jpg", "Hut.jpg", "IMG_0001.jpg" }));
 }
 
+// A folder listed before the server had indexed its files (Rygel tells of
+// changes only to those who subscribe, which the program does not) is listed
+// anew when the user enters it again, so that the photos the server found
+// since show without a restart.
+TEST_F(LiveDeviceTree, AnEmptyServerFolderEnteredAgainShowsThePhotosFoundSince)
+{
+    TempDir dir("deviceindex");
+    const std::string why = StartServer(dir, "rygel", "IndexRygel", 8312, 0);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    MakeTree();
+    UITreeItem* network = tree.FindItemByType(kTreeNetworkRoot);
+    UITreeItem* item = OpenRows(tree, network, { "IndexRygel", "Files & Folders", "media" }, 90000);
+    ASSERT_NE(item, nullptr);
+    UITreeItem* parent = tree.GetParentItem(item);
+    const std::string folderUri = item->GetURI();
+    browsertest::Click(tree.m_hWnd, RowMiddle(tree, item));
+    const auto listed = [&] {
+        MediaNode* node = VespraManager::Instance()->FindNode(folderUri.c_str());
+        auto* folder = node && node->IsContainer() ? static_cast<MediaContainerNode*>(node) : nullptr;
+        std::vector<MediaItemNode*> items;
+        if (!folder || !folder->IsBrowsed() || !folder->GetItems(&items))
+            return -1;
+        return static_cast<int>(items.size());
+    };
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return listed() >= 0; }, 20000)) << "the folder was not listed";
+    EXPECT_EQ(listed(), 0);
+
+    ASSERT_TRUE(browsertest::WriteJpeg(dir / "media/IMG_0001.jpg", 320, 240, 90));
+    // The server takes its time to index the new file: the user goes up and
+    // back into the folder until it shows.
+    const DWORD start = GetTickCount();
+    bool shown = false;
+    while (!shown && GetTickCount() - start < 40000) {
+        browsertest::Click(tree.m_hWnd, RowMiddle(tree, parent));
+        browsertest::Settle(GetDoubleClickTime() + 100);
+        browsertest::Click(tree.m_hWnd, RowMiddle(tree, item));
+        shown = browsertest::PumpUntil([&] { return listed() == 1; }, 3000);
+    }
+    EXPECT_TRUE(shown) << "the photo added to the folder never showed; the server's log:\n"
+                       << TempDir::Read(dir / "state/rygel.log");
+}
+
 // --- media servers that stop answering or refuse ---------------------------------
 
 // The message box of the last message the app was asked to show, when it is
@@ -1402,6 +1445,43 @@ TEST_F(LiveDeviceTree, BackAndNextToTheFoldersOfAStoppedServerSayItDoesNotAnswer
     browsertest::Click(back->m_hWnd, rect.CenterPoint());
     browsertest::Settle(1000);
     EXPECT_TRUE(app.shown.empty()) << app.shown[0];
+}
+
+// A server that leaves while the browser shows one of its folders takes the
+// folder's photos with it: the list empties and the location goes, so that no
+// click can reach a photo of a server that is no longer there.
+TEST_F(LiveDeviceTree, AServerLeavingEmptiesTheFolderTheBrowserShowed)
+{
+    TempDir dir("devicegone");
+    const std::string why = StartServer(dir, "minidlna", "GoneNAS", 8222, 2);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    DestroyDataCacheManager(); // its worker starts the downloads inside this test's network
+    uitest::PrivateRegistry registry;
+    SceneWindow window;
+    ASSERT_TRUE(window.made);
+    ListServerPictures(window, "GoneNAS", 2);
+    UIThumbnailListWnd* list = window.scene.GetThumbnailList();
+    ASSERT_EQ(list->Count(), 2);
+    CRect first;
+    ASSERT_TRUE(list->GetCells().size() == 2u);
+    first = list->GetCells()[0]->GetCurrentRect();
+    UITreeCtrlDirPeriBrowseFiles& devices = *window.scene.GetDeviceTree();
+    UITreeItem* network = devices.FindItemByType(kTreeNetworkRoot);
+
+    server.Stop();
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return TreeChildNamed(devices, network, "GoneNAS") == nullptr; }, 30000))
+        << "the stopped server stayed in the tree";
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return list->Count() == 0; }, 5000))
+        << "the photos of the gone server stayed listed";
+    EXPECT_EQ(window.scene.GetCurrentUri(), "");
+    EXPECT_EQ(devices.GetCurrentLocation(), "");
+    // Taps where a photo was reach nothing and hang nothing.
+    browsertest::Click(list->m_hWnd, first.CenterPoint());
+    browsertest::Click(list->m_hWnd, first.CenterPoint());
+    browsertest::Settle(300);
+    EXPECT_EQ(list->Count(), 0);
+    browsertest::SaveShot(window.frame.m_hWnd, "browse_scene_server_gone");
 }
 
 // Chosen as the destination of the browser's photos, a server itself and a

@@ -174,6 +174,69 @@ TEST_F(OnlineItem, AnItemKeptPastTheServicesEndFailsItsFetchCleanly)
     EXPECT_EQ(core.Asked().size(), asked) << "nothing reached the core";
 }
 
+// The service ends (sign-out from the tree, the program's close) while a
+// photo is fetched for the view scene and half of it has arrived: the fetch
+// ends as failed once the service's core lets it go, its layer lives until
+// then, and neither the half photo nor a temporary file stays in the folder,
+// so the item is not taken as ready. A whole photo fetched afterwards is
+// found under its own name.
+TEST_F(OnlineItem, AFetchCutShortByTheServicesEndLeavesNoPartOfThePhoto)
+{
+    std::atomic<bool> started { false }, released { false }, whole { false };
+    core.SetScript(kGPCmdDownload, [&](GPCommand& c, FakeGPCore& fake) {
+        if (whole) {
+            std::ofstream(c.entries.at(0).localPath) << std::string(100, 'x');
+            fake.Answer(c);
+            return;
+        }
+        std::ofstream(c.entries.at(0).localPath) << std::string(40, 'x');
+        c.Report(kGPStarted);
+        started = true;
+        for (int waited = 0; !released && waited < 10000; waited += 5)
+            Sleep(5);
+        c.Report(kGPFailed);
+    });
+    GPImageProp prop = ItemProp("p1", "Beach");
+    prop.fileSize = 100;
+    GlimmerpostPhoto* photo = List({ prop });
+    ASSERT_NE(photo, nullptr);
+    WrapCoreForOnlinePhoto* online = MakeItem(photo);
+    const std::string file = online->GetPath();
+    std::atomic<int> result { -1 };
+    std::thread fetch([&] { result = online->MakeReady(nullptr, nullptr); });
+    for (int waited = 0; !started && waited < 10000; waited += 5)
+        Sleep(5);
+    ASSERT_TRUE(started.load());
+    GlimmerpostService::Shutdown();
+    released = true;
+    fetch.join();
+    EXPECT_NE(result.load(), 0);
+    EXPECT_FALSE(online->IsReady()) << "a part of the photo was taken for the photo";
+    EXPECT_FALSE(FileExists(file));
+    const std::string folder = file.substr(0, file.rfind('/'));
+    std::vector<std::string> left;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+        left.push_back(entry.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.at(0);
+
+    // Signed in again, the whole photo takes the item's name.
+    GlimmerpostService::AllowRestart();
+    whole = true;
+    service = GlimmerpostService::Instance();
+    ASSERT_NE(service, nullptr);
+    int count = 0;
+    ASSERT_EQ(service->Login("", "m", "p", nullptr, &count), 0);
+    album = service->FindAlbumByID("abc");
+    ASSERT_NE(album, nullptr);
+    GlimmerpostPhoto* again = List({ prop });
+    ASSERT_NE(again, nullptr);
+    WrapCoreForOnlinePhoto* fresh = MakeItem(again);
+    EXPECT_EQ(fresh->MakeReady(nullptr, nullptr), 0);
+    EXPECT_TRUE(fresh->IsReady());
+    EXPECT_EQ(std::filesystem::file_size(fresh->GetPath(), ignored), 100u);
+}
+
 // The render worker asks for the thumbnail while the main thread's finder
 // reads the item's thumbnail file to queue it: the name is the item's from
 // the start and never changes under the reader.
