@@ -39,6 +39,45 @@ protected:
         WizardTest::SetUp();
         MakeWizardWindow();
     }
+    // The "Folders" keyword the import files its folders under.
+    static void MakeFoldersKeyword()
+    {
+        const std::string folders = LoadImportString(IDS_KEYWORD_FOLDERS);
+        if (DbManager::Instance()->GetKeywordID(folders.c_str(), TRUE) < 1) {
+            ASSERT_GT(DbManager::Instance()->CreateKeyword(0, folders.c_str()), 0);
+        }
+    }
+    // Chooses the one card the wizard finds (offering that many photos, when
+    // given) and starts its import into a new folder of that name.
+    void StartCardImportInto(const char* folder, int offered = -1)
+    {
+        Manager()->ChangeScene(scenes::kImportSelectDevice);
+        auto* step0 = Current<LumarcSceneAcquisition>();
+        ASSERT_NE(step0, nullptr);
+        ASSERT_TRUE(PumpUntil([step0] { return !step0->GetChooser()->IsScanning(); }));
+        ASSERT_EQ(step0->GetChooser()->GetCellList().size(), 1u);
+        const auto& cell = *step0->GetChooser()->GetCellList()[0];
+        if (offered >= 0) {
+            EXPECT_EQ(cell.toImport, offered);
+        }
+        uitest::Click(step0->GetChooser()->GetSafeHwnd(), CRect(step0->GetChooser()->PictureAreaOf(cell)).CenterPoint());
+        ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+        ImportSelectDstWnd* destination = Current<LumarcSceneAcquisition2>()->GetDestinationWindow();
+        ASSERT_NE(destination, nullptr);
+        destination->GetFolderCombo()->SetCurSel(-1);
+        destination->GetFolderCombo()->SetWindowText(folder);
+        uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
+    }
+    // Finish on the review's step bar, and the wizard ends.
+    void ClickFinish(LumarcSceneAcquisition3* review)
+    {
+        UIWizardStepButton* finish = review->GetStepBar()->GetStep(3);
+        ASSERT_NE(finish, nullptr);
+        CRect area;
+        finish->GetClientRect(&area);
+        uitest::Click(finish->GetSafeHwnd(), area.CenterPoint());
+        ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition3>() == nullptr; }));
+    }
     ImportTempDir dir;
 };
 
@@ -150,25 +189,10 @@ TEST_F(WizardFlow, ACardImportEndsWithTheReviewsItemsAndTheCardsLog)
         sources.push_back(card.root() + "/DCIM/100MSDCF/DSC0000" + std::to_string(i) + ".JPG");
         WriteTestJpeg(sources.back(), i * 40);
     }
-    const int keyword = DbManager::Instance()->CreateKeyword(0, LoadImportString(IDS_KEYWORD_FOLDERS).c_str());
-    ASSERT_TRUE(keyword > 0 || DbManager::Instance()->GetKeywordID(LoadImportString(IDS_KEYWORD_FOLDERS).c_str(), TRUE) > 0);
+    MakeFoldersKeyword();
     wiztest::ScriptedPrompts prompts;
 
-    Manager()->ChangeScene(scenes::kImportSelectDevice);
-    auto* step0 = Current<LumarcSceneAcquisition>();
-    ASSERT_NE(step0, nullptr);
-    ASSERT_TRUE(PumpUntil([step0] { return !step0->GetChooser()->IsScanning(); }));
-    ASSERT_EQ(step0->GetChooser()->GetCellList().size(), 1u);
-    uitest::Click(step0->GetChooser()->GetSafeHwnd(),
-                  CRect(step0->GetChooser()->PictureAreaOf(*step0->GetChooser()->GetCellList()[0])).CenterPoint());
-    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
-
-    auto* step1 = Current<LumarcSceneAcquisition2>();
-    ImportSelectDstWnd* destination = step1->GetDestinationWindow();
-    ASSERT_NE(destination, nullptr);
-    destination->GetFolderCombo()->SetCurSel(-1);
-    destination->GetFolderCombo()->SetWindowText("Holiday");
-    uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
+    ASSERT_NO_FATAL_FAILURE(StartCardImportInto("Holiday"));
     GlobalValues& values = Values();
     ASSERT_TRUE(PumpUntil([&values] { return values.GetCurrentItems() != nullptr; }));
 
@@ -207,30 +231,12 @@ TEST_F(WizardFlow, AnImportStoppedByAFullDiskLogsThePhotosItCopied)
     SmallDisk disk(pictures, 3 * 4096);
     if (!disk.Why().empty())
         GTEST_SKIP() << "no small disk for the pictures: " << disk.Why();
-    const std::string folders = LoadImportString(IDS_KEYWORD_FOLDERS);
-    if (DbManager::Instance()->GetKeywordID(folders.c_str(), TRUE) < 1) {
-        ASSERT_GT(DbManager::Instance()->CreateKeyword(0, folders.c_str()), 0);
-    }
+    MakeFoldersKeyword();
     wiztest::ScriptedPrompts prompts;
 
     // Picks the card's folder in the first step, checking what it offers,
     // and starts the import into a new folder of that name.
-    auto import = [&](int offered, const char* name) {
-        Manager()->ChangeScene(scenes::kImportSelectDevice);
-        auto* step0 = Current<LumarcSceneAcquisition>();
-        ASSERT_NE(step0, nullptr);
-        ASSERT_TRUE(PumpUntil([step0] { return !step0->GetChooser()->IsScanning(); }));
-        ASSERT_EQ(step0->GetChooser()->GetCellList().size(), 1u);
-        const auto& cell = *step0->GetChooser()->GetCellList()[0];
-        EXPECT_EQ(cell.toImport, offered);
-        uitest::Click(step0->GetChooser()->GetSafeHwnd(), CRect(step0->GetChooser()->PictureAreaOf(cell)).CenterPoint());
-        ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
-        ImportSelectDstWnd* destination = Current<LumarcSceneAcquisition2>()->GetDestinationWindow();
-        ASSERT_NE(destination, nullptr);
-        destination->GetFolderCombo()->SetCurSel(-1);
-        destination->GetFolderCombo()->SetWindowText(name);
-        uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
-    };
+    auto import = [&](int offered, const char* name) { StartCardImportInto(name, offered); };
     auto names = [](const std::string& folder) {
         std::vector<std::string> found;
         for (const auto& entry : fs::directory_iterator(folder))
@@ -284,27 +290,12 @@ TEST_F(WizardFlow, FinishDeletesOnlyTheCardFilesAsTheImportCopiedThem)
     const std::string camera = card.root() + "/DCIM/100MSDCF/";
     for (int i = 1; i <= 3; ++i)
         WriteTestJpeg(camera + "DSC0000" + std::to_string(i) + ".JPG", i * 40);
-    const std::string folders = LoadImportString(IDS_KEYWORD_FOLDERS);
-    if (DbManager::Instance()->GetKeywordID(folders.c_str(), TRUE) < 1) {
-        ASSERT_GT(DbManager::Instance()->CreateKeyword(0, folders.c_str()), 0);
-    }
+    MakeFoldersKeyword();
     Values().SetBool("Import File Delete", TRUE);
     // "Imported into ...", then Yes to deleting the originals.
     wiztest::ScriptedPrompts prompts({ IDOK, IDYES, IDOK });
 
-    Manager()->ChangeScene(scenes::kImportSelectDevice);
-    auto* step0 = Current<LumarcSceneAcquisition>();
-    ASSERT_NE(step0, nullptr);
-    ASSERT_TRUE(PumpUntil([step0] { return !step0->GetChooser()->IsScanning(); }));
-    ASSERT_EQ(step0->GetChooser()->GetCellList().size(), 1u);
-    uitest::Click(step0->GetChooser()->GetSafeHwnd(),
-                  CRect(step0->GetChooser()->PictureAreaOf(*step0->GetChooser()->GetCellList()[0])).CenterPoint());
-    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
-    ImportSelectDstWnd* destination = Current<LumarcSceneAcquisition2>()->GetDestinationWindow();
-    ASSERT_NE(destination, nullptr);
-    destination->GetFolderCombo()->SetCurSel(-1);
-    destination->GetFolderCombo()->SetWindowText("Swapped");
-    uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
+    ASSERT_NO_FATAL_FAILURE(StartCardImportInto("Swapped"));
     ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition3>() != nullptr; }));
     auto* review = Current<LumarcSceneAcquisition3>();
 
@@ -316,12 +307,7 @@ TEST_F(WizardFlow, FinishDeletesOnlyTheCardFilesAsTheImportCopiedThem)
     for (int i = 1; i <= 3; ++i)
         ASSERT_TRUE(fs::exists(wiztest::PictureFolder() + "/Swapped/DSC0000" + std::to_string(i) + ".JPG"));
 
-    UIWizardStepButton* finish = review->GetStepBar()->GetStep(3);
-    ASSERT_NE(finish, nullptr);
-    CRect area;
-    finish->GetClientRect(&area);
-    uitest::Click(finish->GetSafeHwnd(), area.CenterPoint());
-    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition3>() == nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(ClickFinish(review));
 
     EXPECT_FALSE(fs::exists(camera + "DSC00001.JPG")) << "the photo imported as it is goes";
     ASSERT_TRUE(fs::exists(camera + "DSC00002.JPG")) << "a photo never imported was deleted";
@@ -344,28 +330,13 @@ TEST_F(WizardFlow, FinishKeepsTheCardFilesWhoseCopiesAreGone)
     const std::string camera = card.root() + "/DCIM/100MSDCF/";
     for (int i = 1; i <= 4; ++i)
         WriteTestJpeg(camera + "DSC0000" + std::to_string(i) + ".JPG", i * 40);
-    const std::string folders = LoadImportString(IDS_KEYWORD_FOLDERS);
-    if (DbManager::Instance()->GetKeywordID(folders.c_str(), TRUE) < 1) {
-        ASSERT_GT(DbManager::Instance()->CreateKeyword(0, folders.c_str()), 0);
-    }
+    MakeFoldersKeyword();
     Values().SetBool("Import File Delete", TRUE);
     // "Imported into ...", OK to deleting a photo in the review, then Yes to
     // deleting the originals and OK to what stayed.
     wiztest::ScriptedPrompts prompts({ IDOK, IDOK, IDYES, IDOK });
 
-    Manager()->ChangeScene(scenes::kImportSelectDevice);
-    auto* step0 = Current<LumarcSceneAcquisition>();
-    ASSERT_NE(step0, nullptr);
-    ASSERT_TRUE(PumpUntil([step0] { return !step0->GetChooser()->IsScanning(); }));
-    ASSERT_EQ(step0->GetChooser()->GetCellList().size(), 1u);
-    uitest::Click(step0->GetChooser()->GetSafeHwnd(),
-                  CRect(step0->GetChooser()->PictureAreaOf(*step0->GetChooser()->GetCellList()[0])).CenterPoint());
-    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
-    ImportSelectDstWnd* destination = Current<LumarcSceneAcquisition2>()->GetDestinationWindow();
-    ASSERT_NE(destination, nullptr);
-    destination->GetFolderCombo()->SetCurSel(-1);
-    destination->GetFolderCombo()->SetWindowText("Pulled");
-    uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
+    ASSERT_NO_FATAL_FAILURE(StartCardImportInto("Pulled"));
     ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition3>() != nullptr; }));
     auto* review = Current<LumarcSceneAcquisition3>();
     const std::string copies = wiztest::PictureFolder() + "/Pulled/";
@@ -381,12 +352,7 @@ TEST_F(WizardFlow, FinishKeepsTheCardFilesWhoseCopiesAreGone)
     fs::remove(copies + "DSC00002.JPG");
     fs::create_directory(copies + "DSC00002.JPG");
 
-    UIWizardStepButton* finish = review->GetStepBar()->GetStep(3);
-    ASSERT_NE(finish, nullptr);
-    CRect area;
-    finish->GetClientRect(&area);
-    uitest::Click(finish->GetSafeHwnd(), area.CenterPoint());
-    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition3>() == nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(ClickFinish(review));
 
     EXPECT_TRUE(fs::exists(camera + "DSC00001.JPG")) << "an original whose copy is gone was deleted";
     EXPECT_TRUE(fs::exists(camera + "DSC00002.JPG")) << "an original whose copy is no file was deleted";
