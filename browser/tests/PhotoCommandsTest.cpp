@@ -79,6 +79,14 @@ protected:
         EXPECT_TRUE(DbManager::Instance()->AddPhotoFile(path.c_str())) << path;
         return path;
     }
+    // A keyword of that name under the parent, never the first of a new library (which
+    // stands for all photos); 0 or less when none could be made.
+    static int MakeKeyword(int parent, const std::string& name)
+    {
+        DbManager* library = DbManager::Instance();
+        const int keyword = library->CreateKeyword(parent, name.c_str());
+        return keyword == 1 ? library->CreateKeyword(parent, (name + " again").c_str()) : keyword;
+    }
     void ShowFolder(const fs::path& folder, int count) { ASSERT_TRUE(m_window.ShowFolder(folder.string(), count)); }
     UIThumbnailListWnd& List() { return m_window.List(); }
     RenderCell* CellOf(const std::string& path) { return m_window.CellOf(path); }
@@ -429,9 +437,7 @@ TEST_F(PhotoCommands, AKeywordIsRenamedAndDeletedFromItsMenu)
 {
     const std::string name = "Jetty " + std::to_string(getpid()); // a name no other test gives
     DbManager* library = DbManager::Instance();
-    int keyword = library->CreateKeyword(0, name.c_str());
-    if (keyword == 1) // the first keyword of a new library stands for all photos
-        keyword = library->CreateKeyword(0, (name + " again").c_str());
+    const int keyword = MakeKeyword(0, name);
     ASSERT_GT(keyword, 1);
     BrowserKeywordTree* tree = m_scene->GetKeywordTree();
     tree->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
@@ -543,9 +549,7 @@ TEST_F(PhotoCommands, DeletingAKeywordShowsTheNextOneWithItsPhotos)
 {
     DbManager* library = DbManager::Instance();
     const std::string tag = std::to_string(getpid());
-    int harbour = library->CreateKeyword(0, ("Harbour " + tag).c_str());
-    if (harbour == 1) // the first keyword of a new library stands for all photos
-        harbour = library->CreateKeyword(0, ("Harbour again " + tag).c_str());
+    const int harbour = MakeKeyword(0, "Harbour " + tag);
     ASSERT_GT(harbour, 1);
     const std::string photo = AddPhoto(m_folder, "pier.jpg");
     BrowserKeywordTree* tree = m_scene->GetKeywordTree();
@@ -596,9 +600,7 @@ TEST_F(PhotoCommands, AKeywordTheLibraryCannotDeleteIsToldAndStaysShown)
 {
     DbManager* library = DbManager::Instance();
     const std::string tag = std::to_string(getpid());
-    int keyword = library->CreateKeyword(0, ("Lighthouse " + tag).c_str());
-    if (keyword == 1) // the first keyword of a new library stands for all photos
-        keyword = library->CreateKeyword(0, ("Lighthouse again " + tag).c_str());
+    const int keyword = MakeKeyword(0, "Lighthouse " + tag);
     ASSERT_GT(keyword, 1);
     const std::string photo = AddPhoto(m_folder, "lamp.jpg");
     std::string error;
