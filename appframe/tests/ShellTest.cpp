@@ -178,6 +178,18 @@ HWND ShownWindow(const char* title)
     return window && ::IsWindowVisible(window) ? window : nullptr;
 }
 
+void PumpAsTheProgram()
+{
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        CWinThread* thread = AfxGetThread();
+        if (thread && thread->PreTranslateMessage(&msg))
+            continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessage(&msg);
+    }
+}
+
 void QueueClickAtMiddle(HWND window)
 {
     RECT rect {};

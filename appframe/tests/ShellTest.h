@@ -54,6 +54,9 @@ void ForgetPendingSteps();
 HWND ShownWindow(const char* title);
 // A click at the middle of a window, queued for whichever loop runs next.
 void QueueClickAtMiddle(HWND window);
+// Pending messages as the program's loop takes them: each meets the windows'
+// translations (a scene's keys) before it is dispatched.
+void PumpAsTheProgram();
 
 // The frame the tests make (the program's own frame adds the command line).
 class TestFrame : public VLMainFrm {

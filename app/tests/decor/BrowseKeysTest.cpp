@@ -34,19 +34,7 @@ namespace browsekeys {
 
 namespace fs = std::filesystem;
 
-// Pending messages as the program's loop takes them: each meets the windows'
-// translations (the browser's keys) before it is dispatched.
-void PumpAsTheProgram()
-{
-    MSG msg;
-    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        CWinThread* thread = AfxGetThread();
-        if (thread && thread->PreTranslateMessage(&msg))
-            continue;
-        ::TranslateMessage(&msg);
-        ::DispatchMessage(&msg);
-    }
-}
+using shelltest::PumpAsTheProgram;
 
 bool PumpAsTheProgramUntil(const std::function<bool()>& done, DWORD milliseconds = 10000)
 {

@@ -583,19 +583,7 @@ std::function<bool()> PressEnterInBox(HWND frame, std::vector<std::string>* seen
     };
 }
 
-// Pending messages as the program's loop takes them: each meets the windows'
-// translations (a scene's keys) before it is dispatched.
-void PumpAsTheProgram()
-{
-    MSG msg;
-    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        CWinThread* thread = AfxGetThread();
-        if (thread && thread->PreTranslateMessage(&msg))
-            continue;
-        ::TranslateMessage(&msg);
-        ::DispatchMessage(&msg);
-    }
-}
+using shelltest::PumpAsTheProgram;
 
 // A folder of good photos beside files that do not decode, walked with the
 // Right key from a photo opened by a double-click: each step shows the photo

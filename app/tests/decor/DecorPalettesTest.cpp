@@ -176,6 +176,21 @@ protected:
     {
         return dynamic_cast<Palette*>(m_palettes->GetPropertyPalette());
     }
+    // Chooses the text, turns its palette's automatic size off and clicks
+    // into the size field; null when the text's palette did not show.
+    UIDecimalEdit* ClickSizeFieldOf(Glyph* text)
+    {
+        SelectedGlyph::Instance().Select(text);
+        SelectedGlyph::Instance().Notify();
+        uitest::Pump();
+        ChangeTextPaletteWnd* palette = Shown<ChangeTextPaletteWnd>();
+        if (!palette)
+            return nullptr;
+        ClickBox(palette->FontTab()->Tool().AutoSizeBox());
+        UIDecimalEdit* size = palette->FontTab()->Tool().SizeEdit();
+        uitest::Click(size->GetSafeHwnd(), POINT { 10, 5 });
+        return size;
+    }
     // The whole screen around the main frame, floating palettes included.
     std::string Shot(const std::string& name) const
     {
@@ -474,14 +489,8 @@ TEST_F(DecorMenuTest, TheMenusCommandsReachThePageAfterTextsWereTypedAndSized)
     }
     ASSERT_EQ(Layer()->GetChildCount(), 3u);
     Glyph* last = Layer()->GetChild(0);
-    SelectedGlyph::Instance().Select(last);
-    SelectedGlyph::Instance().Notify();
-    uitest::Pump();
-    ChangeTextPaletteWnd* palette = Shown<ChangeTextPaletteWnd>();
-    ASSERT_NE(palette, nullptr);
-    ClickBox(palette->FontTab()->Tool().AutoSizeBox());
-    UIDecimalEdit* size = palette->FontTab()->Tool().SizeEdit();
-    uitest::Click(size->GetSafeHwnd(), POINT { 10, 5 });
+    UIDecimalEdit* size = ClickSizeFieldOf(last);
+    ASSERT_NE(size, nullptr) << "the text's palette shows";
     size->SetSel(0, -1);
     Type("12");
     ASSERT_EQ(last->GetInt(tag::FontSize), 423);
@@ -746,15 +755,8 @@ protected:
             lum::user::InjectKey(VK_SHIFT, false);
         if (ctrl)
             lum::user::InjectKey(VK_CONTROL, false);
-        MSG msg;
         for (int round = 0; round < 3; ++round) {
-            while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                CWinThread* thread = AfxGetThread();
-                if (thread && thread->PreTranslateMessage(&msg))
-                    continue;
-                ::TranslateMessage(&msg);
-                ::DispatchMessage(&msg);
-            }
+            shelltest::PumpAsTheProgram();
             uitest::Pump();
         }
     }
@@ -825,14 +827,8 @@ TEST_F(DecorTextAndMenuTest, TheEditKeysActOnThePageAndATextBeingTypedKeepsThem)
 
     // A size typed into the text's palette: Ctrl+A there is the field's.
     Glyph* pasted = Layer()->GetChild(0);
-    SelectedGlyph::Instance().Select(pasted);
-    SelectedGlyph::Instance().Notify();
-    uitest::Pump();
-    ChangeTextPaletteWnd* palette = Shown<ChangeTextPaletteWnd>();
-    ASSERT_NE(palette, nullptr);
-    ClickBox(palette->FontTab()->Tool().AutoSizeBox());
-    UIDecimalEdit* size = palette->FontTab()->Tool().SizeEdit();
-    uitest::Click(size->GetSafeHwnd(), POINT { 10, 5 });
+    UIDecimalEdit* size = ClickSizeFieldOf(pasted);
+    ASSERT_NE(size, nullptr) << "the text's palette shows";
     ASSERT_EQ(::GetFocus(), size->GetSafeHwnd());
     PressAsTheProgram('A', true);
     EXPECT_EQ(SelectedGlyph::Instance().GetList().GetCount(), 1) << "Ctrl+A in a palette's field chose the page's objects";
