@@ -223,36 +223,38 @@ std::string TrimWhiteSpace(const std::string& text)
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+namespace {
+
+// The system's words for an error in the user's language, as it gives them
+// (ending with a line break); empty for a code it has no words for.
+std::string SystemErrorText(DWORD code)
+{
+    LPSTR words = nullptr;
+    const DWORD length = FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS
+                                           | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                                       nullptr, code, 0, // the user's default language
+                                       reinterpret_cast<LPSTR>(&words), 0, nullptr);
+    std::string text = length && words ? std::string(words, length) : std::string();
+    if (words)
+        LocalFree(words);
+    return text;
+}
+
+} // namespace
+
 int ShowSystemErrorMessage(DWORD code)
 {
     if (code == 0)
         return 0;
-    LPSTR text = nullptr;
-    const DWORD length = FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS
-                                           | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                                       nullptr, code, 0, // the user's default language
-                                       reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    if (!length || !text) {
-        if (text)
-            LocalFree(text);
-        return 0;
-    }
-    const int result = AfxMessageBox(text, MB_ICONWARNING | MB_OK);
-    LocalFree(text);
-    return result;
+    const std::string text = SystemErrorText(code);
+    return text.empty() ? 0 : AfxMessageBox(text.c_str(), MB_ICONWARNING | MB_OK);
 }
 
 std::string WithSystemCause(const std::string& text, DWORD code)
 {
     if (code == 0)
         return text;
-    LPSTR words = nullptr;
-    const DWORD length = FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS
-                                           | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                                       nullptr, code, 0, reinterpret_cast<LPSTR>(&words), 0, nullptr);
-    std::string cause = length && words ? std::string(words, length) : std::string();
-    if (words)
-        LocalFree(words);
+    std::string cause = SystemErrorText(code);
     while (!cause.empty() && (cause.back() == '\n' || cause.back() == '\r' || cause.back() == ' '))
         cause.pop_back();
     return cause.empty() ? text : text + "\n\n" + cause;
