@@ -719,14 +719,8 @@ int LumarcSceneViewer::AskSaveChanges(BOOL saveNow, BOOL saveAs)
     HCURSOR previous = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
     // The library reads the size of what was written (and enters a photo
     // saved as a new one in a folder of the library).
-    DWORD cause = ERROR_SUCCESS;
-    const auto write = [&] {
-        ::SetLastError(ERROR_SUCCESS);
-        const bool written = SaveTo(source, target) != FALSE;
-        cause = written ? ERROR_SUCCESS : ::GetLastError();
-        return written;
-    };
-    const BOOL saved = WritePhotoFile(target, write) ? TRUE : FALSE;
+    const BOOL saved = WritePhotoFile(target, [&] { return SaveTo(source, target) != FALSE; }) ? TRUE : FALSE;
+    const DWORD cause = saved ? ERROR_SUCCESS : ::GetLastError();
     ::SetCursor(previous);
     if (!saved) {
         // The user stays on the photo with the changes (to save elsewhere,

@@ -384,13 +384,9 @@ int LumarcSceneDecor::AskSave(bool inPlace, bool saveAs)
         UpdateToolButtons();
         return result;
     }
-    DWORD cause = ERROR_SUCCESS;
-    const auto write = [&] {
-        const bool written = document.RenderToFile(target.c_str());
-        cause = written ? ERROR_SUCCESS : ::GetLastError();
-        return written;
-    };
-    if (WritePhotoFile(target, write)) {
+    const bool written = WritePhotoFile(target, [&] { return document.RenderToFile(target.c_str()); });
+    const DWORD cause = written ? ERROR_SUCCESS : ::GetLastError();
+    if (written) {
         if (IsSameShortPath(target.c_str(), document.GetPath().c_str()))
             document.NotePhotoWritten();
         lum::RememberSaveFolder(std::filesystem::path(target).parent_path().string());

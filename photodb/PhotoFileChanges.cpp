@@ -475,7 +475,10 @@ bool WritePhotoFile(const std::string& path, const std::function<bool()>& write,
     if (!library)
         library = DbManager::Instance();
     PhotoFileJournal journal(*library, { { PhotoFileChange::Kind::Written, path, {} } });
+    ::SetLastError(ERROR_SUCCESS);
     const bool written = write && write();
+    const DWORD cause = written ? ERROR_SUCCESS : ::GetLastError();
     journal.Finish();
+    ::SetLastError(cause);
     return written;
 }

@@ -92,5 +92,6 @@ BOOL DeletePhotoFiles(const std::vector<std::string>& paths, const PhotoDelete& 
 // Runs `write`, which writes the photo at `path` anew (in place or through a
 // replacement), and has the library follow what it wrote: its row's file
 // size, or a new row when the photo is new in a registered folder. Answers
-// what `write` answered.
+// what `write` answered; when it failed, GetLastError gives its cause (0 when
+// it gave none), whatever the library's work did after it.
 bool WritePhotoFile(const std::string& path, const std::function<bool()>& write, DbManager* library = nullptr);

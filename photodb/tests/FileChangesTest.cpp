@@ -13,6 +13,7 @@
 #include "photodb/PhotoRecords.h"
 #include "photodb/RecordRef.h"
 
+#include "kernel_handles.h"
 #include "shell.h"
 
 #include <csignal>
@@ -274,6 +275,17 @@ TEST_F(FileChanges, TheLibraryFollowsEachOperation)
     ASSERT_TRUE(Db().Submit(sized.Get(), nullptr, TRUE));
     ASSERT_EQ(sized->GetRows().size(), 1u);
     EXPECT_EQ(sized->GetRows()[0].FileSize, static_cast<int64_t>(fs::file_size(holiday + "/Sea.jpg")));
+    // A write that fails leaves its cause for the caller's message, whatever
+    // the library did after it; one that gives no cause leaves none (not an
+    // error left over from before).
+    EXPECT_FALSE(WritePhotoFile(holiday + "/Sea.jpg", [] {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }, &Db()));
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    ::SetLastError(ERROR_DISK_FULL);
+    EXPECT_FALSE(WritePhotoFile(holiday + "/Sea.jpg", [] { return false; }, &Db()));
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
 
     // Deleted: the rows go, and so does the registration of a deleted folder.
     const std::string gone = holiday + '\0' + '\0';
