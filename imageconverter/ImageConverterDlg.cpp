@@ -479,6 +479,18 @@ bool ImageConverterDlg::RunConversion()
 
     const bool newNames = IsDlgButtonChecked(IDC_CONV_CHANGE_NAME) == BST_CHECKED;
     const NamePattern pattern = PatternFromControls();
+    std::vector<std::string> planned;
+    for (int i = 0; i < m_items->Count(); ++i) {
+        const char* path = m_items->At(i)->GetPath() ? m_items->At(i)->GetPath() : "";
+        const std::string base = newNames ? NewBaseName(pattern, path, i) : GetFileBaseName(path);
+        planned.push_back(destination + base + FormatExtension(format));
+    }
+    // A photo of the batch is never written over, not even when the user
+    // would answer yes: into its own folder in its own format, or as another
+    // photo's new name, the photo itself would be lost to its reduced copy.
+    if (!TellSourcesInTheWay(planned))
+        return false;
+
     WrapCoreList accepted;
     std::vector<std::string> sources;
     std::vector<std::string> targets;
@@ -486,8 +498,7 @@ bool ImageConverterDlg::RunConversion()
     for (int i = 0; i < m_items->Count(); ++i) {
         WrapCore* item = m_items->At(i);
         const char* path = item->GetPath() ? item->GetPath() : "";
-        const std::string base = newNames ? NewBaseName(pattern, path, i) : GetFileBaseName(path);
-        const std::string target = destination + base + FormatExtension(format);
+        const std::string& target = planned[static_cast<size_t>(i)];
         const bool taken = GetFileAttributes(target.c_str()) != INVALID_FILE_ATTRIBUTES
             || std::find(targets.begin(), targets.end(), target) != targets.end();
         if (taken && !yesToAll) {
@@ -546,6 +557,32 @@ bool ImageConverterDlg::RunConversion()
     if (!notConverted.empty())
         TellNotConverted(sources, notConverted);
     return anyConverted;
+}
+
+bool ImageConverterDlg::TellSourcesInTheWay(const std::vector<std::string>& planned)
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < planned.size(); ++i) {
+        // Only a name already on disk can be a photo's (links and spellings
+        // of one file count as that file).
+        if (GetFileAttributes(planned[i].c_str()) == INVALID_FILE_ATTRIBUTES)
+            continue;
+        for (int k = 0; k < m_items->Count(); ++k) {
+            const char* source = m_items->At(k)->GetPath();
+            if (source && *source && IsSameShortPath(planned[i].c_str(), source)) {
+                names.emplace_back(GetFileNamePtr(planned[i].c_str()));
+                break;
+            }
+        }
+    }
+    if (names.empty())
+        return true;
+    CString more;
+    more.LoadString(IDS_CONV_NOT_CONVERTED_MORE);
+    CString text;
+    text.Format(static_cast<UINT>(IDS_CONV_WOULD_REPLACE_SOURCE), NameLines(names, 12, more.GetString()).c_str());
+    AfxMessageBox(text.GetString(), MB_OK | MB_ICONEXCLAMATION);
+    return false;
 }
 
 void ImageConverterDlg::TellNotConverted(const std::vector<std::string>& sources, const std::vector<int>& indices)

@@ -911,3 +911,76 @@ TEST(ImageConverterOptions, JpegQualityFollowsPresetAndTrackBar)
 }
 
 } // namespace
+
+// Photos converted into their own folder in their own format (the dialog's
+// first choice for JPEGs), also when that folder is reached through a link,
+// would be replaced by their copies: no question is asked that a "Yes to all"
+// could answer for them; the user is told which, nothing is written, every
+// photo keeps its bytes, and the dialog stays open for another folder.
+TEST(ImageConverterDialog, APhotoOfTheBatchIsNeverWrittenOver)
+{
+    struct Case {
+        const char* name;
+        bool throughLink;
+    } cases[] = { { "its own folder", false }, { "its own folder through a link", true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uitest::PrivateRegistry registry;
+        TempDir dir { "converter-own-folder" };
+        WrapCoreList items;
+        std::vector<std::string> before;
+        for (const char* name : { "first.jpg", "second.jpg" }) {
+            MakeConverterPhoto(dir / ("photos/" + std::string(name)), 320, 240);
+            AddPhotoItem(items, dir / ("photos/" + std::string(name)));
+            before.push_back(TempDir::Read(dir / ("photos/" + std::string(name))));
+        }
+        std::string destination = dir / "photos";
+        if (c.throughLink) {
+            std::filesystem::create_directory_symlink(dir / "photos", dir / "link");
+            destination = dir / "link";
+            uitest::PrivateRegistry::SetUserString(ImageConverterDlg::kSettingsKey, "FolderList",
+                                                   destination.c_str());
+        }
+        StoreSetting("ChangeSize", 1);
+        StoreSetting("ChangeSizePercent", 25);
+
+        ImageConverterDlg dialog;
+        dialog.SetSourceItems(&items);
+        std::string told;
+        bool openAfter = false;
+        const INT_PTR result = uitest::RunModal(dialog, {
+            [&] {
+                if (c.throughLink)
+                    PressKeyIn(dialog.GetDlgItem(IDC_CONV_DEST), VK_UP);
+                return true;
+            },
+            OkOnceDestinationIs(dialog, destination),
+            [&] {
+                HWND box = DialogAbove(dialog);
+                if (!box)
+                    return false;
+                for (HWND part = ::GetWindow(box, GW_CHILD); part; part = ::GetWindow(part, GW_HWNDNEXT))
+                    told += uitest::WindowText(part) + "|";
+                lum::user::SaveTestPicture(lum::user::GrabWindowPixels(box), "converter-photo-in-the-way");
+                ::PostMessage(box, WM_COMMAND, ::GetDlgItem(box, IDC_INFO_TEXT) ? IDYES : IDOK, 0);
+                return true;
+            },
+            [&] {
+                if (DialogAbove(dialog) || dialog.GetProgressDialog())
+                    return false;
+                openAfter = true;
+                uitest::ClickItem(dialog, IDCANCEL);
+                return true;
+            },
+        });
+        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_TRUE(openAfter) << "the dialog stays open for another folder";
+        EXPECT_EQ(told.find("already exists"), std::string::npos) << "no question to answer yes to: " << told;
+        EXPECT_NE(told.find("first.jpg"), std::string::npos) << told;
+        EXPECT_NE(told.find("second.jpg"), std::string::npos) << told;
+        EXPECT_EQ(FolderListing(dir / "photos"), (std::vector<std::string> { "first.jpg", "second.jpg" }));
+        EXPECT_EQ(TempDir::Read(dir / "photos/first.jpg"), before[0]);
+        EXPECT_EQ(TempDir::Read(dir / "photos/second.jpg"), before[1]);
+        EXPECT_EQ(StoredDWORD("ImageConvertFormat", 7), 7u) << "nothing stored";
+    }
+}
