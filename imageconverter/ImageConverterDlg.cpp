@@ -108,6 +108,17 @@ void ServeWaitingMessages()
     }
 }
 
+// A message of the photos named: a few names are enough to find them, and
+// the box stays on the screen.
+void TellNames(UINT format, const std::vector<std::string>& names)
+{
+    CString more;
+    more.LoadString(IDS_CONV_NOT_CONVERTED_MORE);
+    CString text;
+    text.Format(format, NameLines(names, 12, more.GetString()).c_str());
+    AfxMessageBox(text.GetString(), MB_OK | MB_ICONEXCLAMATION);
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(ImageConverterDlg, UIDialog)
@@ -577,25 +588,16 @@ bool ImageConverterDlg::TellSourcesInTheWay(const std::vector<std::string>& plan
     }
     if (names.empty())
         return true;
-    CString more;
-    more.LoadString(IDS_CONV_NOT_CONVERTED_MORE);
-    CString text;
-    text.Format(static_cast<UINT>(IDS_CONV_WOULD_REPLACE_SOURCE), NameLines(names, 12, more.GetString()).c_str());
-    AfxMessageBox(text.GetString(), MB_OK | MB_ICONEXCLAMATION);
+    TellNames(IDS_CONV_WOULD_REPLACE_SOURCE, names);
     return false;
 }
 
 void ImageConverterDlg::TellNotConverted(const std::vector<std::string>& sources, const std::vector<int>& indices)
 {
-    // A few names are enough to find them; the box stays on the screen.
     std::vector<std::string> names;
     for (const int index : indices)
         names.emplace_back(GetFileNamePtr(sources[static_cast<size_t>(index)].c_str()));
-    CString more;
-    more.LoadString(IDS_CONV_NOT_CONVERTED_MORE);
-    CString text;
-    text.Format(static_cast<UINT>(IDS_CONV_NOT_CONVERTED), NameLines(names, 12, more.GetString()).c_str());
-    AfxMessageBox(text.GetString(), MB_OK | MB_ICONEXCLAMATION);
+    TellNames(IDS_CONV_NOT_CONVERTED, names);
 }
 
 // The progress dialog shows the progress; the dialog itself does nothing more.
