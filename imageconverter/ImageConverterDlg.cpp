@@ -24,6 +24,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -572,19 +576,27 @@ bool ImageConverterDlg::RunConversion()
 
 bool ImageConverterDlg::TellSourcesInTheWay(const std::vector<std::string>& planned)
 {
+    // Files are told apart by device and inode, so that links and spellings
+    // of one file count as that file; each is looked at once, however many
+    // photos there are.
+    std::set<std::pair<dev_t, ino_t>> photos;
+    bool photosRead = false;
     std::vector<std::string> names;
-    for (size_t i = 0; i < planned.size(); ++i) {
-        // Only a name already on disk can be a photo's (links and spellings
-        // of one file count as that file).
-        if (GetFileAttributes(planned[i].c_str()) == INVALID_FILE_ATTRIBUTES)
-            continue;
-        for (int k = 0; k < m_items->Count(); ++k) {
-            const char* source = m_items->At(k)->GetPath();
-            if (source && *source && IsSameShortPath(planned[i].c_str(), source)) {
-                names.emplace_back(GetFileNamePtr(planned[i].c_str()));
-                break;
+    for (const std::string& target : planned) {
+        struct stat there {};
+        if (::stat(target.c_str(), &there) != 0)
+            continue; // only a name already on disk can be a photo's
+        if (!photosRead) {
+            photosRead = true;
+            for (int k = 0; k < m_items->Count(); ++k) {
+                struct stat photo {};
+                const char* source = m_items->At(k)->GetPath();
+                if (source && *source && ::stat(source, &photo) == 0)
+                    photos.emplace(photo.st_dev, photo.st_ino);
             }
         }
+        if (photos.count({ there.st_dev, there.st_ino }))
+            names.emplace_back(GetFileNamePtr(target.c_str()));
     }
     if (names.empty())
         return true;
