@@ -21,15 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class TellingManager : public DbManager {
-public:
-    using DbManager::DbManager;
-    std::vector<std::string> m_shown;
-
-protected:
-    void ShowMessage(const std::string& text) override { m_shown.push_back(text); }
-};
-
 // Another program's connection in a write transaction of its own: it holds the
 // file's write lock until it is let go (or destroyed). Exclusive, it keeps even
 // readers out; it can only start so while no other connection reads the file.
@@ -61,7 +52,7 @@ protected:
     void SetUp() override
     {
         LibraryTest::SetUp();
-        m_telling = new TellingManager(m_path);
+        m_telling = new ShowingManager(m_path);
         m_db.reset(m_telling);
         m_kept = Db().CreateKeyword(0, "Kept");
         ASSERT_GT(m_kept, 0);
@@ -92,7 +83,7 @@ protected:
     {
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     }
-    TellingManager* m_telling { nullptr };
+    ShowingManager* m_telling { nullptr };
     int m_kept { 0 };
 };
 
