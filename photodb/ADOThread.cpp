@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 const char kDbCommandMutexName[] = "Velk Framewright Studio DB Cmd mutex";
 
@@ -142,9 +143,14 @@ BOOL AdoCore::CreateConnectionObject()
             m_copier = LogCopier::Start(m_path, m_logCopyPages);
         if (m_copier)
             connection->SetLogWatcher(m_copier.get());
+        // Another program that keeps the file locked (a write of its own in
+        // progress) must not hold up this thread's queue for long: a refused
+        // statement is tried again later instead (ADOThread::Run).
+        connection->SetBusyTimeout(kLockWaitMs);
         m_connection = std::move(connection);
         return 1;
-    } catch (const AdoError&) {
+    } catch (const AdoError& error) {
+        m_lastLocked = error.IsBusy();
         return 0;
     }
 }
@@ -152,6 +158,7 @@ BOOL AdoCore::CreateConnectionObject()
 BOOL AdoCore::ExecuteCommand(ADODBAccessor& record, Recordset** out)
 {
     *out = nullptr;
+    m_lastLocked = false;
     // A connection that could not be opened (a full disk at start-up) is tried
     // again, so the library works once the cause is gone.
     if (record.GetSql().empty() || !CreateConnectionObject())
@@ -161,7 +168,8 @@ BOOL AdoCore::ExecuteCommand(ADODBAccessor& record, Recordset** out)
         // Command for every statement would cost more than small ones take.
         *out = m_connection->Execute(record.GetSql(), record.GetParameters()).Detach();
         return 1;
-    } catch (const AdoError&) {
+    } catch (const AdoError& error) {
+        m_lastLocked = error.IsBusy();
         return 0;
     }
 }
@@ -196,6 +204,7 @@ constexpr const char* kBatchLogLimit = "PRAGMA journal_size_limit = -1";
 
 BOOL AdoCore::BeginBatch(int statements)
 {
+    m_lastLocked = false;
     if (!CreateConnectionObject())
         return 0;
     try {
@@ -209,7 +218,8 @@ BOOL AdoCore::BeginBatch(int statements)
         }
         m_connection->BeginTrans();
         return 1;
-    } catch (const AdoError&) {
+    } catch (const AdoError& error) {
+        m_lastLocked = error.IsBusy();
         return 0;
     }
 }
@@ -253,9 +263,22 @@ void Completion::Signal(bool succeeded)
     m_signalled.NotifyOne();
 }
 
-bool Completion::Wait(DWORD milliseconds, bool spin)
+void Completion::MarkLocked()
 {
-    auto done = [this] { return m_done.load(std::memory_order_acquire); };
+    {
+        lum::MutexLock guard(m_lock);
+        m_locked.fetch_add(1, std::memory_order_release);
+    }
+    m_signalled.NotifyOne();
+}
+
+bool Completion::Wait(DWORD milliseconds, bool spin) { return WaitOrLocked(milliseconds, spin, -1); }
+
+bool Completion::WaitOrLocked(DWORD milliseconds, bool spin, int seen)
+{
+    auto done = [this, seen] {
+        return m_done.load(std::memory_order_acquire) || (seen >= 0 && m_locked.load(std::memory_order_acquire) != seen);
+    };
     if (spin && SpinUntil(done))
         return true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -275,10 +298,20 @@ DbQueueEntry::~DbQueueEntry()
 
 BOOL ADOCommandRecAccessDB::Exec(AdoCore* core)
 {
+    m_locked = false;
     // A record with children (an import of many photos, a reordering) is one
     // transaction: its rows appear together and the file is written once.
-    const BOOL batch = core && m_record->GetChildren() && core->BeginBatch(m_record->GetChildren()->GetCount());
-    bool carried = Execute(m_record.Get(), core);
+    const bool children = m_record->GetChildren() != nullptr;
+    const BOOL batch = core && children && core->BeginBatch(m_record->GetChildren()->GetCount());
+    // Another program holds the file: the transaction, which takes the write
+    // lock first, did not start, and nothing ran.
+    if (core && children && !batch && core->LastFailureWasLock()) {
+        m_locked = true;
+        return 0;
+    }
+    bool carried = Execute(m_record.Get(), core, children ? nullptr : &m_locked);
+    if (m_locked)
+        return 0;
     // The rows of a batch are stored only once it commits.
     if (batch && !core->EndBatch())
         carried = false;
@@ -286,7 +319,7 @@ BOOL ADOCommandRecAccessDB::Exec(AdoCore* core)
     return 0;
 }
 
-bool ADOCommandRecAccessDB::Execute(ADODBAccessor* record, AdoCore* core)
+bool ADOCommandRecAccessDB::Execute(ADODBAccessor* record, AdoCore* core, bool* locked)
 {
     if (!core)
         return false;
@@ -300,8 +333,15 @@ bool ADOCommandRecAccessDB::Execute(ADODBAccessor* record, AdoCore* core)
     // The text may come from the children's results, so it is looked at now.
     const bool hasStatement = !record->GetSql().empty();
     Recordset* recordset = nullptr;
-    if (!core->ExecuteCommand(*record, &recordset) && hasStatement)
+    if (!core->ExecuteCommand(*record, &recordset) && hasStatement) {
+        // A single statement refused by a lock changed nothing: its reader
+        // waits for the run that is carried out.
+        if (locked && core->LastFailureWasLock()) {
+            *locked = true;
+            return false;
+        }
         carried = false;
+    }
     record->OnResult(recordset);
     return carried;
 }
@@ -340,14 +380,22 @@ void ADOThread::Post(ADODBAccessor* record)
 
 std::unique_ptr<DbQueueEntry> ADOThread::TakeBack(const DbQueueEntry* entry)
 {
-    lum::MutexLock guard(m_lock);
-    std::unique_ptr<DbQueueEntry> taken = m_queue.Take(entry);
-    m_queueSize.store(m_queue.Size(), std::memory_order_release);
+    std::unique_ptr<DbQueueEntry> taken;
+    {
+        lum::MutexLock guard(m_lock);
+        taken = m_queue.Take(entry);
+        m_queueSize.store(m_queue.Size(), std::memory_order_release);
+    }
+    // A worker pausing before it tries this entry again goes on with the next.
+    if (taken)
+        m_queued.NotifyAll();
     return taken;
 }
 
-BOOL ADOThread::ExecuteAccessor(ADODBAccessor* record)
+BOOL ADOThread::ExecuteAccessor(ADODBAccessor* record, bool* locked)
 {
+    if (locked)
+        *locked = false;
     if (!record)
         return 1;
     auto done = std::make_shared<Completion>();
@@ -356,18 +404,32 @@ BOOL ADOThread::ExecuteAccessor(ADODBAccessor* record)
     const DbQueueEntry* entry = owned.get();
     Push(std::move(owned), true);
     const bool spin = m_workerProcessor.load(std::memory_order_relaxed) != GetCurrentProcessorNumber();
-    for (int step = 0; step < m_waitSteps; ++step) {
-        if (done->Wait(m_waitStepMs, step == 0 && spin))
-            return done->Succeeded();
+    int seenLocked = 0;
+    for (int step = 0;; ++step) {
+        if (done->WaitOrLocked(m_waitStepMs, step == 0 && spin, seenLocked)) {
+            if (done->Done())
+                return done->Succeeded();
+            // Another program holds the file. Waiting for it could take as long
+            // as that program likes, with this caller (the interface, as a
+            // rule) frozen: the entry is taken back, unrun, and the caller
+            // hears why. One the worker is trying again right now is awaited
+            // a moment more.
+            seenLocked = done->LockedCount();
+            if (TakeBack(entry)) {
+                if (locked)
+                    *locked = true;
+                return 0;
+            }
+            continue;
+        }
+        // Out of patience. An entry still queued (the worker takes it out only
+        // once it holds the suite's mutex) is withdrawn, so a failure never
+        // hides a write that happens later; one already taken holds the mutex
+        // and will finish soon, so its outcome is awaited rather than reported
+        // as failure.
+        if (step + 1 >= m_waitSteps && TakeBack(entry))
+            return 0; // deleted unexecuted, so its completion reports failure
     }
-    // Out of patience. An entry still queued (the worker takes it out only once
-    // it holds the suite's mutex) is withdrawn, so a failure never hides a
-    // write that happens later; one already taken holds the mutex and will
-    // finish soon, so its outcome is awaited rather than reported as failure.
-    if (TakeBack(entry))
-        return 0; // deleted unexecuted, so its completion reports failure
-    while (!done->Wait(m_waitStepMs, false)) { }
-    return done->Succeeded();
 }
 
 BOOL ADOThread::HasEntries() { return m_queueSize.load(std::memory_order_acquire) != 0; }
@@ -441,6 +503,12 @@ void ADOThread::Run()
         if (entry) {
             m_workerProcessor.store(GetCurrentProcessorNumber(), std::memory_order_relaxed);
             quit = entry->Exec(core.get());
+            if (entry->m_locked) {
+                if (held)
+                    ReleaseMutex(mutex);
+                PutBackLocked(std::move(entry));
+                continue;
+            }
             entry.reset(); // signals a waiting submitter
         }
         if (held)
@@ -449,6 +517,33 @@ void ADOThread::Run()
             break;
     }
     core.reset();
+}
+
+void ADOThread::PutBackLocked(std::unique_ptr<DbQueueEntry> entry)
+{
+    std::shared_ptr<Completion> done = entry->m_done;
+    const DbQueueEntry* head = entry.get();
+    lum::MutexLock lock(m_lock);
+    // Behind the synchronous entries queued while it ran, whose submitters
+    // wait: they may only read, which the other program's lock allows.
+    std::vector<std::unique_ptr<DbQueueEntry>> waited;
+    while (m_queue.Front() && m_queue.Front()->m_done)
+        waited.push_back(m_queue.TakeFront());
+    m_queue.PushFront(std::move(entry));
+    for (auto it = waited.rbegin(); it != waited.rend(); ++it)
+        m_queue.PushFront(std::move(*it));
+    m_queueSize.store(m_queue.Size(), std::memory_order_release);
+    // Told after it is back in the queue, so that its submitter can take it back.
+    if (done)
+        done->MarkLocked();
+    // Tried again after a pause, or at once when another entry comes first (a
+    // synchronous one, a stop) or once its submitter took it back.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_lockRetryMs.load(std::memory_order_relaxed));
+    while (m_queue.Front() == head) {
+        if (!m_queued.WaitUntil(m_lock, deadline))
+            break;
+    }
 }
 
 void ADOThread::Stop()
@@ -521,8 +616,13 @@ BOOL DbFrontBase::Submit(ADODBAccessor* record, HWND listener, BOOL synchronous)
         return 0;
     if (listener)
         record->AddListener(listener);
-    if (synchronous)
-        return m_thread->ExecuteAccessor(record);
+    if (synchronous) {
+        bool locked = false;
+        const BOOL done = m_thread->ExecuteAccessor(record, &locked);
+        if (locked)
+            RefusedByLock();
+        return done;
+    }
     m_thread->Post(record);
     return 1;
 }

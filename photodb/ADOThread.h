@@ -35,6 +35,13 @@ public:
     // 0 for no text or a failed statement (no connection included); otherwise 1
     // and the recordset (or none).
     BOOL ExecuteCommand(ADODBAccessor& record, Recordset** out);
+    // Whether the last failure of ExecuteCommand or BeginBatch was another
+    // program's lock on the file: then nothing of the statement was done.
+    bool LastFailureWasLock() const { return m_lastLocked; }
+    // How long a statement waits for another program's lock before it gives
+    // up (and its entry is tried again later): a moment, so that the queue,
+    // and a submitter waiting on it, is never held up for long.
+    static constexpr int kLockWaitMs = 250;
     Connection* GetConnection() const { return m_connection.get(); }
     // A transaction around one entry's `statements`; Begin answers 0 when none
     // could be started (the statements then commit one by one). A large batch
@@ -61,6 +68,7 @@ private:
     std::unique_ptr<LogCopier> m_copier;
     std::unique_ptr<Connection> m_connection;
     bool m_largeCache { false };
+    bool m_lastLocked { false };
     // The log file's size limit of the connection, kept while the large cache
     // is held (see BeginBatch).
     int64_t m_usualLogLimit { 64 * 1024 * 1024 };
@@ -79,12 +87,22 @@ public:
     bool Wait(DWORD milliseconds, bool spin);
     // What Signal said; read after Wait answered true.
     bool Succeeded() const { return m_succeeded.load(std::memory_order_acquire); }
+    bool Done() const { return m_done.load(std::memory_order_acquire); }
+    // The entry met another program's lock and went back into the queue,
+    // nothing of it done; wakes the waiter.
+    void MarkLocked();
+    // How often MarkLocked was called; a waiter that saw this many lock
+    // meetings wakes for the next one (WaitLocked).
+    int LockedCount() const { return m_locked.load(std::memory_order_acquire); }
+    // As Wait, and also true when the entry met a lock since `seen` meetings.
+    bool WaitOrLocked(DWORD milliseconds, bool spin, int seen);
 
 private:
     // Written under m_lock, so that a waiter that saw it unset under the lock
     // is asleep before the notification; read without it.
     std::atomic<bool> m_done { false };
     std::atomic<bool> m_succeeded { false }; // written before m_done
+    std::atomic<int> m_locked { 0 };          // written under m_lock
     lum::Mutex m_lock;
     lum::CondVar m_signalled;
 };
@@ -104,6 +122,9 @@ public:
     virtual bool NeedsDatabase() const { return true; }
     std::shared_ptr<Completion> m_done;
     bool m_succeeded { false }; // set by Exec
+    // Set by Exec when another program's lock on the file kept the entry from
+    // running: nothing of it was done and it can run again as it is.
+    bool m_locked { false };
 };
 
 // Carries one reference to a record to the database thread.
@@ -114,8 +135,11 @@ public:
     const char* Name() const override { return "Sql"; }
     // Runs the record's children depth first, then its statement and reader.
     // True when every statement among them was carried out (a record without
-    // a statement has none to fail).
-    static bool Execute(ADODBAccessor* record, AdoCore* core);
+    // a statement has none to fail). With `locked` given (a record run on its
+    // own, outside a transaction), a statement refused by another program's
+    // lock sets it and returns at once, before the reader: nothing was done,
+    // and the record can run again.
+    static bool Execute(ADODBAccessor* record, AdoCore* core, bool* locked = nullptr);
 
 private:
     // Released before the base signals, so a woken submitter sees the final count.
@@ -146,8 +170,11 @@ public:
     // every statement of it (its children's included) was carried out; 0 when
     // one failed, or when it never will run: it could not start within the wait
     // (an entry starts only once the worker holds the suite's mutex) and was
-    // taken back out of the queue.
-    BOOL ExecuteAccessor(ADODBAccessor* record);
+    // taken back out of the queue. Another program's lock on the file refuses
+    // it at once: it is taken back out of the queue as soon as it met the lock
+    // (nothing of it done, and it never runs later), and `locked`, when given,
+    // is set.
+    BOOL ExecuteAccessor(ADODBAccessor* record, bool* locked = nullptr);
     BOOL HasEntries();
     size_t QueuedCount();
 
@@ -157,6 +184,11 @@ public:
     // How long the queue stays empty before the thread gives a large batch's
     // page cache back.
     std::atomic<DWORD> m_idleMs { 1000 };
+    // How long an entry refused by another program's lock waits in the queue
+    // before it is tried again (sooner when an entry comes before it). Entries
+    // posted meanwhile wait behind it, so the writes keep their order and are
+    // all done once the file is free.
+    std::atomic<DWORD> m_lockRetryMs { 500 };
 
 private:
     static DWORD WINAPI ThreadMain(LPVOID self);
@@ -171,6 +203,9 @@ private:
     // The entry taken back out of the queue; none when the worker has taken it.
     std::unique_ptr<DbQueueEntry> TakeBack(const DbQueueEntry* entry) EXCLUDES(m_lock);
     void Stop() EXCLUDES(m_lock);
+    // Puts back at the head an entry that met another program's lock, and
+    // waits before it is tried again.
+    void PutBackLocked(std::unique_ptr<DbQueueEntry> entry) EXCLUDES(m_lock);
 
     lum::Mutex m_lock;
     lum::CondVar m_queued;
@@ -202,7 +237,9 @@ public:
     // this process or another, makes its own.
     void SetPath(const std::string& path);
     const std::string& GetPath() const { return m_path; }
-    // 0 without a thread or a record (the listener is then not added).
+    // 0 without a thread or a record (the listener is then not added). A
+    // synchronous record refused by another program's lock on the file is
+    // reported to RefusedByLock before 0 is answered.
     BOOL Submit(ADODBAccessor* record, HWND listener, BOOL synchronous);
     void StartThread();
     void StopThread();
@@ -210,6 +247,9 @@ public:
 
 protected:
     BOOL CheckFile();
+    // A synchronous submission was refused because another program holds the
+    // library file locked; nothing of it was done. Called on the submitter's thread.
+    virtual void RefusedByLock() { }
     // Whether another manager, in this process or another program, ran its
     // thread on the file when this one made its decision about it: a library
     // in use is never set aside or replaced under the program that uses it.

@@ -44,7 +44,7 @@ constexpr const char* kClosedStamp = "ClosedLibraryStamp";
 
 } // namespace
 
-DbManager::DbManager(const std::string& path)
+DbManager::DbManager(const std::string& path) : m_userThread(GetCurrentThreadId())
 {
     SetPath(path);
     // A program killed in the middle of moving, renaming or deleting photos
@@ -94,8 +94,47 @@ void DbManager::DestroyInstance()
     delete instance;
 }
 
+namespace {
+
+// The manager whose refusal by another program's lock waits to be told (one
+// at a time: its timer is on the user-interface thread).
+DbManager* g_lockedTold = nullptr;
+
+} // namespace
+
+void DbManager::RefusedByLock()
+{
+    // Told once the interface is back in its loop, and once for every
+    // refusal of one action (a keyword given to many photos makes many
+    // submissions); not again while the user reads the message.
+    if (GetCurrentThreadId() != m_userThread || m_lockedTimer || m_tellingLocked)
+        return;
+    if (g_lockedTold)
+        return;
+    m_lockedTimer = SetTimer(nullptr, 0, 0, &DbManager::TellRefusedByLock);
+    if (m_lockedTimer)
+        g_lockedTold = this;
+}
+
+void CALLBACK DbManager::TellRefusedByLock(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    DbManager* library = std::exchange(g_lockedTold, nullptr);
+    if (!library || library->m_lockedTimer != timer)
+        return;
+    library->m_lockedTimer = 0;
+    library->m_tellingLocked = true;
+    library->ShowMessage(FormatDbString(IDS_LIBRARY_LOCKED, library->m_path));
+    library->m_tellingLocked = false;
+}
+
 DbManager::~DbManager()
 {
+    if (m_lockedTimer) {
+        KillTimer(nullptr, m_lockedTimer);
+        if (g_lockedTold == this)
+            g_lockedTold = nullptr;
+    }
     m_listeners.clear();
     const bool opened = GetThread() != nullptr;
     StopThread();
@@ -193,6 +232,7 @@ bool MoveLibrary(const std::string& from, const std::string& to)
 UINT UnreadableMessage(AdoFailure failure)
 {
     switch (failure) {
+    case AdoFailure::Busy: return IDS_LIBRARY_IN_USE;
     case AdoFailure::DiskFull: return IDS_LIBRARY_DISK_FULL;
     case AdoFailure::AccessDenied: return IDS_LIBRARY_ACCESS_DENIED;
     default: return IDS_LIBRARY_UNREADABLE;

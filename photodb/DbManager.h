@@ -175,6 +175,9 @@ protected:
     // Asks the user a yes-or-no question through the user interface; 1 for
     // yes, 0 when none is set.
     virtual BOOL AskYesNo(const std::string& text);
+    // Tells the user, once the interface thread is back in its message loop,
+    // that a change was refused because another program holds the library.
+    void RefusedByLock() override;
 
 private:
     // Holds the new record across a synchronous submission and answers its
@@ -190,6 +193,13 @@ private:
     // one nor a FIFO or device: the only entries the library registers.
     static bool IsPlainEntry(const char* path, bool folder);
 
+    static void CALLBACK TellRefusedByLock(HWND, UINT, UINT_PTR timer, DWORD);
+
+    // The thread that made the manager: the interface's, whose loop tells the
+    // user of refusals.
+    DWORD m_userThread;
+    UINT_PTR m_lockedTimer { 0 };
+    bool m_tellingLocked { false };
     LONG m_nextRequestId { 0 };
     ListenerList m_listeners;
     std::string m_startupMessage;

@@ -38,6 +38,9 @@
 #define IDS_LIBRARY_UNREADABLE 19014    // the library, left in place
 #define IDS_LIBRARY_NOT_CREATED 19015   // where the new library was to be
 #define IDS_LIBRARY_DAMAGED_IN_USE 19016 // the library, left in place for the program using it
+#define IDS_LIBRARY_IN_USE 11810         // the library, left in place: another program keeps it locked
+// ---- Told while the program runs ----
+#define IDS_LIBRARY_LOCKED 11811         // the library: a change refused while another program keeps it locked
 
 // ---- Refusals of a photo's file ----
 #define IDS_PHOTO_GONE 19017            // takes the photo's path for its %s: no file there any more

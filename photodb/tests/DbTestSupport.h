@@ -43,6 +43,16 @@ private:
     std::vector<PostedMessage> m_posted GUARDED_BY(m_mutex);
 };
 
+// A manager that keeps the messages it would show the user.
+class ShowingManager : public DbManager {
+public:
+    using DbManager::DbManager;
+    std::vector<std::string> m_shown;
+
+protected:
+    void ShowMessage(const std::string& text) override { m_shown.push_back(text); }
+};
+
 class LibraryTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -370,15 +370,6 @@ TEST_F(Photos, ImportingAFolderAgainAddsNoSecondRowAndKeepsTheLinks)
     EXPECT_EQ(PathsOfKeyword(1).size(), 3u);
 }
 
-class ShowingManager : public DbManager {
-public:
-    using DbManager::DbManager;
-    std::vector<std::string> m_shown;
-
-protected:
-    void ShowMessage(const std::string& text) override { m_shown.push_back(text); }
-};
-
 TEST_F(Photos, AddingAKeywordToAFolderShowsEachRefusal)
 {
     auto* manager = new ShowingManager(m_path);
