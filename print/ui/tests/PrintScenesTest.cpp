@@ -320,6 +320,84 @@ TEST_F(PrintScenesTest, APhotoGoneWhileTheStepShowsIsNamedBeforePrintingStarts)
     }
 }
 
+// A photo another program replaces while the print step shows prints as the
+// file is now (maybe the other way up from its frame's turn), not as the
+// preview showed it: Print names it, for the pages to print only, before
+// asking whether to start.
+TEST_F(PrintScenesTest, APhotoReplacedWhileTheStepShowsIsNamedBeforePrintingStarts)
+{
+    std::string error;
+    ASSERT_TRUE(lum::print::test::PrivateCups::Get(&error)) << error;
+    WriteTemplate(m_templates.Path(), "twoup", "Acme", TwoUp(), "Two photos");
+    const std::string replaced = WritePhoto(m_photos.Path(), "2 replaced.jpg", 30, 180, 40);
+    MakeWizard();
+    HandOver({ WritePhoto(m_photos.Path(), "1.jpg", 220, 30, 30), replaced,
+               WritePhoto(m_photos.Path(), "3.jpg", 40, 60, 220) });
+    auto* form = ChooseAllAndGoToPaper();
+    ASSERT_TRUE(form);
+    TemplateRenderWnd* grid = form->GetGrid();
+    ASSERT_EQ(grid->GetCells().size(), 1u);
+    const RECT* cell = grid->GetCells()[0]->GetItemRect();
+    Click(grid->GetSafeHwnd(), POINT { (cell->left + cell->right) / 2, cell->top + 60 });
+    ASSERT_TRUE(PumpUntil([&] { return Current<LumarcScenePrintPhoto3>() != nullptr; }));
+    auto* print = Current<LumarcScenePrintPhoto3>();
+    ::Sleep(500);
+    lum::user::PumpUntilIdle();
+    ASSERT_TRUE(m_prompts.texts.empty()) << "every photo read when the step showed: " << m_prompts.texts.front();
+
+    // Another program writes a portrait photo beside it and renames it over.
+    const std::string beside = (m_photos.Path() / ".2 replaced.tmp").string();
+    lum::print::test::WriteBytes(beside, lum::print::test::EncodeJpeg(84, 120, 200, 200, 30));
+    std::filesystem::rename(beside, replaced);
+    const auto restore = std::unique_ptr<ScriptedPrompts, void (*)(ScriptedPrompts*)>(
+        &m_prompts, [](ScriptedPrompts* prompts) { SetPrintPrompts(prompts); });
+    const auto cancelling = std::make_unique<ScriptedPrompts>(IDCANCEL);
+    const std::string words = LoadPrintString(IDS_PRINT_PHOTOS_CHANGED);
+    const std::string prefix = words.substr(0, words.find("%s"));
+    ASSERT_FALSE(prefix.empty());
+    const auto changedBox = [&]() -> int {
+        for (size_t i = 0; i < cancelling->texts.size(); ++i)
+            if (cancelling->texts[i].rfind(prefix, 0) == 0)
+                return int(i);
+        return -1;
+    };
+    const auto naming = [&](const char* name) {
+        const int box = changedBox();
+        return box >= 0 && cancelling->texts[size_t(box)].find(name) != std::string::npos;
+    };
+    struct Case {
+        const char* what;
+        int page; // -1: Print All Pages
+        bool named;
+    };
+    for (const Case& c : { Case { "this page, the one with the replaced photo", 0, true },
+                           Case { "this page, a page without it", 1, false }, Case { "all pages", -1, true } }) {
+        SCOPED_TRACE(c.what);
+        cancelling->texts.clear();
+        if (c.page >= 0 && print->GetShownPage() != c.page) {
+            UIPageNavBar* bar = print->GetPageBar();
+            Click(bar->GetSelector().GetSafeHwnd(), bar->GetSelector().GetCellRects().at(size_t(c.page)).CenterPoint());
+            ASSERT_TRUE(PumpUntil([&] { return print->GetShownPage() == c.page; }));
+        }
+        ClickMiddle((c.page >= 0 ? print->GetPrintPageButton() : print->GetPrintAllButton())->GetSafeHwnd());
+        ASSERT_TRUE(PumpUntil([&] { return cancelling->Said(IDS_PRINT_ASK); })) << "asked to start";
+        EXPECT_EQ(naming("2 replaced.jpg"), c.named);
+        EXPECT_FALSE(naming("1.jpg"));
+        EXPECT_FALSE(naming("3.jpg"));
+        const std::string gone = LoadPrintString(IDS_PRINT_PHOTOS_GONE);
+        for (const std::string& text : cancelling->texts)
+            EXPECT_NE(text.rfind(gone.substr(0, gone.find("%s")), 0), 0u) << "the photo still reads";
+        if (c.named) {
+            const int box = changedBox();
+            ASSERT_GE(box, 0);
+            ASSERT_LT(size_t(box) + 1, cancelling->texts.size());
+            EXPECT_EQ(cancelling->texts[size_t(box) + 1], LoadPrintString(IDS_PRINT_ASK)) << "named before the question";
+        } else {
+            EXPECT_EQ(changedBox(), -1) << "no box for a page whose photos are as laid out";
+        }
+    }
+}
+
 TEST_F(PrintScenesTest, ThreePhotosOnATwoUpLayoutPrintWhereThePreviewShowedThem)
 {
     std::string error;
