@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace lum::print {
 
 using editor::Glyph;
@@ -130,6 +132,7 @@ GlyphComposite* PrintCore::Reset()
     m_unreadable.clear();
     m_laidOut.clear();
     m_pagePhotos.clear();
+    m_stamps.clear();
     m_template.reset();
     m_document.reset();
     editor::MaterialStocker::Release();
@@ -202,6 +205,10 @@ bool PrintCore::LayOutPhotos(const PrintPhotoList& photos, const TemplateSlotLis
             }
             m_pagePhotos.resize(std::max(m_pagePhotos.size(), p + 1));
             note(m_pagePhotos[p], path);
+            FileStamp stamp;
+            if (std::none_of(m_stamps.begin(), m_stamps.end(), [&](const auto& s) { return s.first == path; })
+                && StampOf(path, &stamp))
+                m_stamps.emplace_back(path, stamp);
             const uint32_t k = (uint32_t(frames[i]->angle) / 900) % 4;
             const RECT& r = rects[i];
             int32_t w = r.right - r.left;
@@ -241,6 +248,36 @@ std::vector<std::string> PrintCore::GetPhotosGoneSinceLayout(int page) const
                 gone.push_back(path);
     }
     return gone;
+}
+
+bool PrintCore::StampOf(const std::string& path, FileStamp* stamp)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return false;
+    stamp->device = uint64_t(status.st_dev);
+    stamp->inode = uint64_t(status.st_ino);
+    stamp->size = uint64_t(status.st_size);
+    stamp->changed = int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    return true;
+}
+
+std::vector<std::string> PrintCore::GetPhotosChangedSinceLayout(int page) const
+{
+    std::vector<std::string> changed;
+    for (size_t p = 0; p < m_pagePhotos.size(); ++p) {
+        if (page >= 0 && size_t(page) != p)
+            continue;
+        for (const std::string& path : m_pagePhotos[p]) {
+            const auto was = std::find_if(m_stamps.begin(), m_stamps.end(), [&](const auto& s) { return s.first == path; });
+            FileStamp now;
+            if (was == m_stamps.end() || std::find(changed.begin(), changed.end(), path) != changed.end()
+                || !StampOf(path, &now) || now == was->second || !CanReadPicture(path.c_str()))
+                continue;
+            changed.push_back(path);
+        }
+    }
+    return changed;
 }
 
 void PrintCore::ComputeFrameRects(const std::vector<TemplateSlotRecord*>& frames, std::vector<RECT>& rects) const

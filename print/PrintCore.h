@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class GlobalValues;
@@ -118,6 +119,11 @@ public:
     // out and whose files cannot be read now (moved, deleted, emptied since),
     // each once, in the order laid out. Only the files' heads are read.
     std::vector<std::string> GetPhotosGoneSinceLayout(int page) const;
+    // The photos of a page (of every page for -1) that still read but whose
+    // files were rewritten or replaced since they were laid out: they print as
+    // the files hold them now, not as the preview and the layout's turn saw
+    // them. Each once, in the order laid out; only the files' status is read.
+    std::vector<std::string> GetPhotosChangedSinceLayout(int page) const;
     void ComputeFrameRects(const std::vector<TemplateSlotRecord*>& frames, std::vector<RECT>& rects) const;
 
     int GetPageCount() const override;
@@ -146,6 +152,15 @@ private:
     std::vector<std::string> m_laidOut;
     // Per page, the photos it holds a picture of.
     std::vector<std::vector<std::string>> m_pagePhotos;
+    // What each laid-out photo's file was when it was laid out (its identity,
+    // size and time of change), to tell a file replaced since.
+    struct FileStamp {
+        uint64_t device = 0, inode = 0, size = 0;
+        int64_t changed = 0; // nanoseconds
+        bool operator==(const FileStamp&) const = default;
+    };
+    static bool StampOf(const std::string& path, FileStamp* stamp);
+    std::vector<std::pair<std::string, FileStamp>> m_stamps;
 };
 
 // A photo glyph for a file, with its material stocked; null when the file

@@ -261,6 +261,12 @@ int LumarcScenePrintPhoto3::Print(int page)
     const std::vector<std::string> gone = core->GetPhotosGoneSinceLayout(page);
     if (!gone.empty())
         TellPhotos(IDS_PRINT_PHOTOS_GONE, gone);
+    // One replaced or rewritten since prints as the file is now: it may lie
+    // the other way from the turn its frame gave it, and the preview showed
+    // what it was.
+    const std::vector<std::string> changed = core->GetPhotosChangedSinceLayout(page);
+    if (!changed.empty())
+        TellPhotos(IDS_PRINT_PHOTOS_CHANGED, changed);
     if (ShowPrintMessage(IDS_PRINT_ASK, MB_ICONQUESTION | MB_OKCANCEL) != IDOK)
         return 0;
     int32_t hAdjust = 0, vAdjust = 0;

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -36,6 +37,88 @@ protected:
     {
         PrintWizardTest::SetUp();
         uitest::PrivateRegistry::SetMachineString(nullptr, "TemplatePath", m_templates.Path().c_str());
+    }
+
+    // Three photos two a page; once the print step shows and has checked
+    // them, `change` acts on the second one's file. Each print button (this
+    // page with it, this page without it, all pages) must then name it, and
+    // no other photo, in a box of `words` just before asking whether to
+    // start, and show no box of `otherWords`.
+    void ExpectNamedBeforePrinting(const char* name, UINT words, UINT otherWords,
+                                   const std::function<void(const std::string&)>& change)
+    {
+        std::string error;
+        ASSERT_TRUE(lum::print::test::PrivateCups::Get(&error)) << error;
+        WriteTemplate(m_templates.Path(), "twoup", "Acme", TwoUp(), "Two photos");
+        const std::string changed = WritePhoto(m_photos.Path(), name, 30, 180, 40);
+        MakeWizard();
+        HandOver({ WritePhoto(m_photos.Path(), "1.jpg", 220, 30, 30), changed,
+                   WritePhoto(m_photos.Path(), "3.jpg", 40, 60, 220) });
+        auto* form = ChooseAllAndGoToPaper();
+        ASSERT_TRUE(form);
+        TemplateRenderWnd* grid = form->GetGrid();
+        ASSERT_EQ(grid->GetCells().size(), 1u);
+        const RECT* cell = grid->GetCells()[0]->GetItemRect();
+        Click(grid->GetSafeHwnd(), POINT { (cell->left + cell->right) / 2, cell->top + 60 });
+        ASSERT_TRUE(PumpUntil([&] { return Current<LumarcScenePrintPhoto3>() != nullptr; }));
+        auto* print = Current<LumarcScenePrintPhoto3>();
+        ::Sleep(500);
+        lum::user::PumpUntilIdle();
+        ASSERT_TRUE(m_prompts.texts.empty()) << "every photo read when the step showed: " << m_prompts.texts.front();
+
+        change(changed);
+        // The fixture's prompts answer again once this test's go (left after them).
+        const auto restore = std::unique_ptr<ScriptedPrompts, void (*)(ScriptedPrompts*)>(
+            &m_prompts, [](ScriptedPrompts* prompts) { SetPrintPrompts(prompts); });
+        // Every question answered Cancel: nothing is sent to the printer.
+        const auto cancelling = std::make_unique<ScriptedPrompts>(IDCANCEL);
+        // Only the box of the photos changed since the step showed counts: the
+        // step's own check, should it still run on a busy machine, tells its
+        // findings apart.
+        const auto boxOf = [&](UINT id) -> int {
+            const std::string text = LoadPrintString(id);
+            const std::string prefix = text.substr(0, text.find("%s"));
+            EXPECT_FALSE(prefix.empty());
+            for (size_t i = 0; i < cancelling->texts.size(); ++i)
+                if (cancelling->texts[i].rfind(prefix, 0) == 0)
+                    return int(i);
+            return -1;
+        };
+        const auto naming = [&](const char* photo) {
+            const int box = boxOf(words);
+            return box >= 0 && cancelling->texts[size_t(box)].find(photo) != std::string::npos;
+        };
+        struct Case {
+            const char* what;
+            int page; // -1: Print All Pages
+            bool named;
+        };
+        for (const Case& c : { Case { "this page, the one with the photo", 0, true },
+                               Case { "this page, a page without it", 1, false }, Case { "all pages", -1, true } }) {
+            SCOPED_TRACE(c.what);
+            cancelling->texts.clear();
+            if (c.page >= 0 && print->GetShownPage() != c.page) {
+                UIPageNavBar* bar = print->GetPageBar();
+                Click(bar->GetSelector().GetSafeHwnd(),
+                      bar->GetSelector().GetCellRects().at(size_t(c.page)).CenterPoint());
+                ASSERT_TRUE(PumpUntil([&] { return print->GetShownPage() == c.page; }));
+            }
+            ClickMiddle((c.page >= 0 ? print->GetPrintPageButton() : print->GetPrintAllButton())->GetSafeHwnd());
+            ASSERT_TRUE(PumpUntil([&] { return cancelling->Said(IDS_PRINT_ASK); })) << "asked to start";
+            EXPECT_EQ(naming(name), c.named);
+            EXPECT_FALSE(naming("1.jpg"));
+            EXPECT_FALSE(naming("3.jpg"));
+            EXPECT_EQ(boxOf(otherWords), -1) << "told apart from the other kind";
+            if (c.named) {
+                const int box = boxOf(words);
+                ASSERT_GE(box, 0);
+                ASSERT_LT(size_t(box) + 1, cancelling->texts.size());
+                EXPECT_EQ(cancelling->texts[size_t(box) + 1], LoadPrintString(IDS_PRINT_ASK))
+                    << "named before the question";
+            } else {
+                EXPECT_EQ(boxOf(words), -1) << "no box for a page whose photos are as laid out";
+            }
+        }
     }
 
     uitest::TempFolder m_templates;
@@ -251,73 +334,24 @@ TEST_F(PrintScenesTest, AStepLeftBeforeItsPhotoCheckEndsTellsNothing)
 // asking whether to start.
 TEST_F(PrintScenesTest, APhotoGoneWhileTheStepShowsIsNamedBeforePrintingStarts)
 {
-    std::string error;
-    ASSERT_TRUE(lum::print::test::PrivateCups::Get(&error)) << error;
-    WriteTemplate(m_templates.Path(), "twoup", "Acme", TwoUp(), "Two photos");
-    const std::string gone = WritePhoto(m_photos.Path(), "2 gone.jpg", 30, 180, 40);
-    MakeWizard();
-    HandOver({ WritePhoto(m_photos.Path(), "1.jpg", 220, 30, 30), gone, WritePhoto(m_photos.Path(), "3.jpg", 40, 60, 220) });
-    auto* form = ChooseAllAndGoToPaper();
-    ASSERT_TRUE(form);
-    TemplateRenderWnd* grid = form->GetGrid();
-    ASSERT_EQ(grid->GetCells().size(), 1u);
-    const RECT* cell = grid->GetCells()[0]->GetItemRect();
-    Click(grid->GetSafeHwnd(), POINT { (cell->left + cell->right) / 2, cell->top + 60 });
-    ASSERT_TRUE(PumpUntil([&] { return Current<LumarcScenePrintPhoto3>() != nullptr; }));
-    auto* print = Current<LumarcScenePrintPhoto3>();
-    ::Sleep(500);
-    lum::user::PumpUntilIdle();
-    ASSERT_TRUE(m_prompts.texts.empty()) << "every photo read when the step showed: " << m_prompts.texts.front();
+    ExpectNamedBeforePrinting("2 gone.jpg", IDS_PRINT_PHOTOS_GONE, IDS_PRINT_PHOTOS_CHANGED,
+                              [](const std::string& path) { ASSERT_TRUE(std::filesystem::remove(path)); });
+}
 
-    ASSERT_TRUE(std::filesystem::remove(gone));
-    // The fixture's prompts answer again once this test's go (left after them).
-    const auto restore = std::unique_ptr<ScriptedPrompts, void (*)(ScriptedPrompts*)>(
-        &m_prompts, [](ScriptedPrompts* prompts) { SetPrintPrompts(prompts); });
-    // Every question answered Cancel: nothing is sent to the printer.
-    const auto cancelling = std::make_unique<ScriptedPrompts>(IDCANCEL);
-    // Only the box of photos gone since the step showed counts: the step's own
-    // check, should it still run on a busy machine, tells its findings apart.
-    const std::string goneWords = LoadPrintString(IDS_PRINT_PHOTOS_GONE);
-    const std::string gonePrefix = goneWords.substr(0, goneWords.find("%s"));
-    ASSERT_FALSE(gonePrefix.empty());
-    const auto goneBox = [&]() -> int {
-        for (size_t i = 0; i < cancelling->texts.size(); ++i)
-            if (cancelling->texts[i].rfind(gonePrefix, 0) == 0)
-                return int(i);
-        return -1;
-    };
-    const auto naming = [&](const char* name) {
-        const int box = goneBox();
-        return box >= 0 && cancelling->texts[size_t(box)].find(name) != std::string::npos;
-    };
-    struct Case {
-        const char* what;
-        int page; // -1: Print All Pages
-        bool named;
-    };
-    for (const Case& c : { Case { "this page, the one with the gone photo", 0, true },
-                           Case { "this page, a page without it", 1, false }, Case { "all pages", -1, true } }) {
-        SCOPED_TRACE(c.what);
-        cancelling->texts.clear();
-        if (c.page >= 0 && print->GetShownPage() != c.page) {
-            UIPageNavBar* bar = print->GetPageBar();
-            Click(bar->GetSelector().GetSafeHwnd(), bar->GetSelector().GetCellRects().at(size_t(c.page)).CenterPoint());
-            ASSERT_TRUE(PumpUntil([&] { return print->GetShownPage() == c.page; }));
-        }
-        ClickMiddle((c.page >= 0 ? print->GetPrintPageButton() : print->GetPrintAllButton())->GetSafeHwnd());
-        ASSERT_TRUE(PumpUntil([&] { return cancelling->Said(IDS_PRINT_ASK); })) << "asked to start";
-        EXPECT_EQ(naming("2 gone.jpg"), c.named);
-        EXPECT_FALSE(naming("1.jpg"));
-        EXPECT_FALSE(naming("3.jpg"));
-        if (c.named) {
-            const int box = goneBox();
-            ASSERT_GE(box, 0);
-            ASSERT_LT(size_t(box) + 1, cancelling->texts.size());
-            EXPECT_EQ(cancelling->texts[size_t(box) + 1], LoadPrintString(IDS_PRINT_ASK)) << "named before the question";
-        } else {
-            EXPECT_EQ(goneBox(), -1) << "no box for a page whose photos all read";
-        }
-    }
+// A photo another program replaces while the print step shows prints as the
+// file is now (maybe the other way up from its frame's turn), not as the
+// preview showed it: Print names it, for the pages to print only, before
+// asking whether to start.
+TEST_F(PrintScenesTest, APhotoReplacedWhileTheStepShowsIsNamedBeforePrintingStarts)
+{
+    ExpectNamedBeforePrinting("2 replaced.jpg", IDS_PRINT_PHOTOS_CHANGED, IDS_PRINT_PHOTOS_GONE,
+                              [](const std::string& path) {
+                                  // Another program writes a portrait photo beside it and renames it over.
+                                  const std::string beside = path + ".tmp";
+                                  lum::print::test::WriteBytes(beside,
+                                                               lum::print::test::EncodeJpeg(84, 120, 200, 200, 30));
+                                  std::filesystem::rename(beside, path);
+                              });
 }
 
 TEST_F(PrintScenesTest, ThreePhotosOnATwoUpLayoutPrintWhereThePreviewShowedThem)
