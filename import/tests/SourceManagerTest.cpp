@@ -16,11 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -298,6 +300,69 @@ TEST_F(SourceManagerTest, ACameraItemCopiesUnderItsNameReplacingAnOldFile)
         ++files;
     EXPECT_EQ(files, 2);
     EXPECT_FALSE(items[0]->CopyTo((dir / "no such folder").c_str()));
+}
+
+// A folder camera's folder holding a FIFO under a picture's name: reading it
+// would wait for a writer for ever, with the program's window frozen on the
+// preview or the transfer. Only the real files are offered and imported. (A
+// helper plays the writer after a while, so that a reader stuck on the FIFO
+// ends the test as a failure rather than hanging it.)
+TEST_F(SourceManagerTest, AFolderCamerasFifoIsNeitherListedNorRead)
+{
+    ConfigureScanners(false);
+    const std::string camera = dir / "camera";
+    WriteTestJpeg(camera + "/DCIM/100TEST/IMG_0001.JPG", 30);
+    const std::string fifo = camera + "/DCIM/100TEST/IMG_0002.JPG";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> done { false };
+    std::thread writer([&] {
+        const auto release = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (std::chrono::steady_clock::now() < release)
+                continue;
+            // Opens only while a reader waits on the FIFO; closing it ends that read.
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    struct Stop {
+        std::atomic<bool>& done;
+        std::thread& writer;
+        ~Stop()
+        {
+            done = true;
+            writer.join();
+        }
+    } stop { done, writer };
+
+    ConfigureCamera(camera);
+    CameraSource source(owner.hwnd());
+    ASSERT_EQ(source.EnumerateDevices(), 1);
+    ASSERT_EQ(source.SelectDevice(0), 0);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(source.ListItems(), 1) << "the FIFO is no picture";
+    SourceItemCursor* cursor = source.BeginItemEnum();
+    ASSERT_NE(cursor, nullptr);
+    for (bool more = true; more;) {
+        SourceItem* item = nullptr;
+        more = source.NextItem(cursor, &item);
+        if (item)
+            item->LoadThumbnail();
+    }
+    delete cursor;
+
+    const std::string destination = dir / "photos";
+    fs::create_directories(destination);
+    source.SetDestination(destination.c_str());
+    RecordingPrompts prompts;
+    EXPECT_EQ(source.Acquire(owner.hwnd()), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6)) << "nothing waited on the FIFO";
+    ASSERT_EQ(source.GetTransferredFiles()->size(), 1u);
+    EXPECT_EQ(ImportTempDir::Read(source.GetTransferredFiles()->front()),
+              ImportTempDir::Read(camera + "/DCIM/100TEST/IMG_0001.JPG"));
+    EXPECT_TRUE(prompts.texts.empty()) << (prompts.texts.empty() ? "" : prompts.texts[0]);
 }
 
 // Answers the question to stop, keeping a picture of the window that asked.

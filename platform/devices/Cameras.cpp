@@ -54,7 +54,12 @@ bool IsFull(const std::string& file)
 
 class GPhotoSession : public CameraSession {
 public:
-    explicit GPhotoSession(Camera* camera) : m_camera(camera) { }
+    GPhotoSession(Camera* camera, const std::string& port) : m_camera(camera)
+    {
+        // The library's folder camera reads the files of a folder of ours.
+        if (port.rfind("disk:", 0) == 0)
+            m_localRoot = port.substr(5);
+    }
     ~GPhotoSession() override
     {
         lum::MutexLock hold(g_libraryLock);
@@ -72,6 +77,10 @@ public:
 
     bool Download(const CameraPicture& picture, const std::string& path) override
     {
+        if (!IsReadable(picture)) {
+            lum::kernel::SetLastErrorFromErrno(ENOENT);
+            return false;
+        }
         std::string temp = path + ".lumcopy-XXXXXX";
         int fd = mkstemp(temp.data());
         if (fd < 0) {
@@ -111,6 +120,8 @@ public:
     {
         lum::MutexLock hold(g_libraryLock);
         CameraPreview preview;
+        if (!IsReadable(picture))
+            return preview;
         preview.picture = FileOfType(picture, GP_FILE_TYPE_PREVIEW);
         // The preview comes as the photo is stored; the photo's orientation is
         // in its Exif block, which cameras hand out apart from the photo.
@@ -120,6 +131,25 @@ public:
     }
 
 private:
+    // A folder camera's picture is a file of its folder only when it is a
+    // regular file (or a link to one): the library reads whatever the name
+    // holds, and reading a FIFO or a device never ends, with the program
+    // waiting on it. A real camera's pictures are the camera's to vouch for.
+    bool IsReadable(const CameraPicture& picture) const
+    {
+        if (m_localRoot.empty())
+            return true;
+        std::string path = m_localRoot;
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        path += picture.folder.empty() || picture.folder[0] != '/' ? "/" + picture.folder : picture.folder;
+        if (path.back() != '/')
+            path += '/';
+        path += picture.name;
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+
     // One of the camera's files of a picture; empty when it has none of the type.
     std::vector<uint8_t> FileOfType(const CameraPicture& picture, CameraFileType type) REQUIRES(g_libraryLock)
     {
@@ -150,6 +180,8 @@ private:
                 const char* name = nullptr;
                 gp_list_get_name(list, i, &name);
                 CameraPicture picture { folder, name ? name : "", "", 0 };
+                if (!IsReadable(picture))
+                    continue;
                 CameraFileInfo info {};
                 if (gp_camera_file_get_info(m_camera, folder.c_str(), picture.name.c_str(), &info, context) >= GP_OK) {
                     if (info.file.fields & GP_FILE_INFO_SIZE)
@@ -176,6 +208,7 @@ private:
     }
 
     Camera* m_camera;
+    std::string m_localRoot; // the folder of a folder camera, else empty
 };
 
 } // namespace
@@ -227,7 +260,7 @@ std::unique_ptr<CameraSession> CameraSession::Open(const CameraDevice& device)
         gp_camera_unref(camera);
         return nullptr;
     }
-    return std::make_unique<GPhotoSession>(camera);
+    return std::make_unique<GPhotoSession>(camera, device.port);
 }
 
 } // namespace lum
