@@ -395,8 +395,10 @@ bool EditDataStore::EnumImageFiles(const char* folder, std::vector<std::string>&
         struct stat info;
         if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
             continue;
+        // Type 0 asks for a picture of any type; a file of no picture type
+        // (a note, an empty file, a FIFO) is never one.
         const int type = TImageGenerator::GetImageType(path.c_str(), 0xFFFF, 1);
-        if (type == imageType || (imageType == 0 && type != 0))
+        if (type != 0 && (imageType == 0 || type == imageType))
             found.push_back(path);
     }
     closedir(dir);

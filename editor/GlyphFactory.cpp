@@ -423,6 +423,11 @@ std::unique_ptr<Glyph> CreateStampGlyph(int32_t x, int32_t y, int32_t boxWidth, 
     auto glyph = MaterialGlyphFromFile(new StampMaterial, path, false);
     if (!glyph)
         return nullptr;
+    // A file that names a picture but holds none would be placed as an empty
+    // object or as the placeholder of a picture gone missing: no stamp is made.
+    auto* material = static_cast<MaterialImage*>(static_cast<GlyphMaterial*>(glyph.get())->GetMaterial());
+    if (!material || !material->ReadDimensions() || material->GetWidth() <= 0 || material->GetHeight() <= 0)
+        return nullptr;
     FitIntoBox(glyph.get(), x, y, boxWidth, boxHeight, angle);
     glyph->Recalc(false);
     return glyph;

@@ -119,10 +119,13 @@ public:
     static void WarpIntoCanvas(CanvasMapper* canvas, int32_t centerX, int32_t centerY, int32_t width, int32_t height,
         int32_t angle, bool toComposite, const TImage* image, const RECT* sourceRect, bool smooth);
 
+    // Reads the picture's size from its source; false when the source holds no
+    // picture that opens (the size is then left as it was).
+    bool ReadDimensions();
+
 protected:
     // A reader for the source and how to open it; null without a readable source.
     std::unique_ptr<TImage> OpenImageReader(SourceDescriptor* descriptor) const;
-    bool ReadDimensions();
     // The input of every thumbnail: a preview for 192 x 192 where the format has
     // one, else the whole picture; a 16 x 16 placeholder without a source.
     std::unique_ptr<TImage> LoadPreviewImage();

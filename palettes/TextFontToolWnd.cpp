@@ -12,6 +12,7 @@
 #include "env/AppEnv.h"
 #include "resources/palette_ids.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <strings.h>
 
@@ -108,7 +109,7 @@ void TextFontToolWnd::CreateSizeAndAlignment()
     m_sizeEdit->Create(WS_CHILD | WS_VISIBLE | ES_RIGHT | ES_AUTOHSCROLL, CRect(175, 130, 226, 146), this,
                        kSizeEditId);
     SetInterfaceFont(m_sizeEdit.get());
-    m_sizeEdit->SetRange(1, 300);
+    m_sizeEdit->SetRange(kLeastPoints, kMostPoints);
     m_sizeEdit->SetFormat(1, FALSE);
     m_sizeEdit->SetAllowNegative(FALSE);
     m_sizeEdit->LimitText(5);
@@ -453,7 +454,13 @@ int32_t TextFontToolWnd::TypedSize() const
 {
     CString text;
     m_sizeEdit->GetWindowText(text);
-    return SizeFromPoints(std::atof(text.Str().c_str()));
+    // A number still being typed may lie beyond what the box takes ("999" on
+    // the way to nothing, ".5"): the text gets the nearest size the box would
+    // commit, never one it refuses. An empty or zero box stands for 10 points.
+    double points = std::atof(text.Str().c_str());
+    if (points != 0)
+        points = std::clamp(points, kLeastPoints, kMostPoints);
+    return SizeFromPoints(points);
 }
 
 void TextFontToolWnd::OnSizeTyped()

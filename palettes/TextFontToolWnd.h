@@ -36,6 +36,9 @@ public:
     static constexpr UINT_PTR kSizeTimer = 1;
     static constexpr UINT_PTR kPreviewTimer = 2;
     static constexpr UINT kPreviewDelay = 300;
+    // The sizes the size box takes, in points.
+    static constexpr double kLeastPoints = 1;
+    static constexpr double kMostPoints = 300;
 
     TextFontToolWnd();
     ~TextFontToolWnd() override;

@@ -300,6 +300,42 @@ TEST_F(EditDataStoreTest, BuiltInEntriesAndPreviews)
     sheet.SetImage(&writer, (std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/edit-data-previews.png").c_str(), 1);
 }
 
+TEST(EditDataStoreImages, AFolderListsOnlyItsPicturesAndNeverOpensAFifo)
+{
+    char pattern[] = "/tmp/lum-enum-images.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
+    };
+    write("a.png", std::string("\x89PNG\r\n\x1a\n", 8) + "rest");
+    write("b.jpg", "\xFF\xD8\xFF\xE0 rest");
+    write("notes.txt", "not a picture");
+    write("empty.png", "");
+    ASSERT_EQ(mkfifo((folder + "/pipe.png").c_str(), 0600), 0); // a reader of it would wait for ever
+    ASSERT_EQ(symlink("loop.png", (folder + "/loop.png").c_str()), 0);
+    ASSERT_EQ(mkdir((folder + "/sub.png").c_str(), 0700), 0);
+
+    struct Case {
+        int type;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = { { 0, { "a.png", "b.jpg" } }, { DUZO_IMAGE_PNG, { "a.png" } }, { DUZO_IMAGE_BMP, {} } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::vector<std::string> found { "left from before" };
+        EXPECT_EQ(EditDataStore::EnumImageFiles(folder.c_str(), found, c.type), !c.names.empty());
+        std::vector<std::string> expected;
+        for (const std::string& name : c.names)
+            expected.push_back(folder + "/" + name);
+        EXPECT_EQ(found, expected);
+    }
+    for (const char* name : { "a.png", "b.jpg", "notes.txt", "empty.png", "pipe.png", "loop.png" })
+        std::remove((folder + "/" + name).c_str());
+    rmdir((folder + "/sub.png").c_str());
+    rmdir(folder.c_str());
+}
+
 TEST_F(EditDataStoreTest, ToolSelectorPositionIsKeptInTheSharedSettings)
 {
     EditDataStore& store = EditDataStore::Instance();

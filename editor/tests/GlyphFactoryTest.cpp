@@ -184,6 +184,24 @@ TEST_F(GlyphFactoryTest, FittedPictureTakesTheMaterialsProportions)
     EXPECT_FALSE(CreatePictureGlyph(0, 0, 10, 10, 0, files.Path("missing.jpg").c_str(), 0));
 }
 
+TEST_F(GlyphFactoryTest, AStampIsMadeOnlyOfAPictureThatOpens)
+{
+    test::MaterialFiles files;
+    const std::string good = files.WritePicture("sun.png", 40, 20, 40, 220, 24, true);
+    auto stamp = CreateStampGlyph(5000, 5000, 3000, 3000, 0, good.c_str());
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->GetInt(tag::PW), 3000);
+    EXPECT_EQ(stamp->GetInt(tag::PH), 1500);
+
+    // A picture's signature followed by no picture: placing it would add an
+    // object of no size that nothing shows.
+    std::vector<BYTE> broken { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
+    for (int i = 0; i < 600; ++i)
+        broken.push_back(static_cast<BYTE>(i * 37 + 11));
+    EXPECT_FALSE(CreateStampGlyph(5000, 5000, 3000, 3000, 0, files.WriteBytes("broken.png", broken).c_str()));
+    EXPECT_FALSE(CreateStampGlyph(5000, 5000, 3000, 3000, 0, files.WriteBytes("empty.png", {}).c_str()));
+}
+
 TEST_F(GlyphFactoryTest, CalendarLayoutKindsAndTheirCells)
 {
     CalendarStyle style;

@@ -87,6 +87,38 @@ TEST_F(TextPaletteTest, TheSizeShowsInPointsAndATypedSizeReachesEverySelectedTex
     EXPECT_TRUE(track->GetBool(lum::editor::tag::Bold));
 }
 
+TEST_F(TextPaletteTest, ASizeBeingTypedNeverReachesTheTextBeyondWhatTheBoxTakes)
+{
+    MakeHost();
+    Glyph* text = m_document->AddText("GTXT", 1000);
+    text->SetBool(lum::editor::tag::AutoSize, false);
+    ChangeTextPaletteWnd* palette = SelectTexts({ text });
+    ASSERT_NE(palette, nullptr);
+    const int32_t most = lum::palettes::SizeFromPoints(300), least = lum::palettes::SizeFromPoints(1);
+    struct Case {
+        const char* typed;
+        int32_t stored; // after the last keystroke, before the box's timer
+    };
+    const Case cases[] = { { "999", most }, { "301", most }, { ".5", least }, { "48", lum::palettes::SizeFromPoints(48) } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        UIDecimalEdit* edit = palette->FontTab()->Tool().SizeEdit();
+        Click(edit->GetSafeHwnd(), POINT { 10, 5 });
+        edit->SetSel(0, -1);
+        for (const char* key = c.typed; *key; ++key) {
+            Type(std::string(1, *key));
+            EXPECT_GE(text->GetInt(FontSize), least);
+            EXPECT_LE(text->GetInt(FontSize), most) << "after typing up to '" << *key << "'";
+        }
+        EXPECT_EQ(text->GetInt(FontSize), c.stored);
+        PumpFor(2300); // the box commits what was typed
+        EXPECT_EQ(text->GetInt(FontSize), c.stored);
+        palette = Shown<ChangeTextPaletteWnd>();
+        ASSERT_NE(palette, nullptr);
+    }
+    KeepScreen(Frame(), "editor-text-palette-size-typed");
+}
+
 TEST_F(TextPaletteTest, ShowingTheSizeAndFocusingItsBoxChangeNothing)
 {
     MakeHost();
