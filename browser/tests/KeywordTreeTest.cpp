@@ -9,6 +9,7 @@
 #include "env/PrivateMessages.h"
 #include "photodb/DbManager.h"
 #include "photodb/KeywordRecords.h"
+#include "photodb/LinkRecords.h"
 #include "photodb/PhotoRecords.h"
 #include "photodb/RecordRef.h"
 #include "render/ShellDropBlocks.h"
@@ -688,6 +689,57 @@ TEST_F(KeywordTreeTest, TheChooserGivesNoKeywordToAPhotoAnotherProgramRenamed)
     EXPECT_NE(app.shown[1].find(Unique("Kids")), std::string::npos) << app.shown[1];
     EXPECT_FALSE(PhotoHasKeyword(a, m_kids)) << "nothing stored on the vanished row";
     EXPECT_TRUE(PhotoHasKeyword(b, m_kids));
+    if (dialog.m_hWnd)
+        dialog.DestroyWindow();
+}
+
+// Another program deletes the chosen keyword while the chooser is open: OK
+// links no photo to the keyword that is gone (a link to nothing, and a
+// confirmation naming no keyword) and says so once; the dialog stays open
+// with OK disabled until another keyword is chosen.
+TEST_F(KeywordTreeTest, TheChooserGivesNoKeywordAnotherProgramDeleted)
+{
+    TempDir folder("keyword-chooser-deleted");
+    const std::string a = folder / "a.jpg", b = folder / "b.jpg";
+    ASSERT_TRUE(browsertest::WriteJpeg(a, 80, 60, 40));
+    ASSERT_TRUE(browsertest::WriteJpeg(b, 80, 60, 140));
+
+    AnsweringApp app;
+    const std::vector<std::string> paths { a, b };
+    KeywordChooserDlg dialog(&paths);
+    ASSERT_TRUE(dialog.Create(IDD_KEYWORD_CHOOSER, nullptr));
+    dialog.ShowWindow(SW_SHOW);
+    KeywordBarWnd* tree = dialog.GetKeywordTree();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return !tree->IsLoading(); }));
+    tree->SelectByUri(Uri({ m_family, m_kids }).c_str());
+    tree->RecalcLayout();
+    lum::user::PumpUntilIdle();
+    TreeWndItem* item = tree->FindById(m_kids);
+    ASSERT_NE(item, nullptr);
+    const CPoint scroll = tree->GetScrollPosition();
+    browsertest::Click(tree->m_hWnd, POINT { item->Rect().left + 60 - scroll.x, item->Rect().top + 15 - scroll.y });
+    CWnd* ok = dialog.GetDlgItem(IDOK);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return ok->IsWindowEnabled() != FALSE; }, 3000));
+
+    {
+        // Another program of the suite deletes the keyword.
+        RecordRef<ADODBAccessor> gone(new DeleteKeywordListRecordByKeywordID(nullptr, m_kids));
+        ASSERT_TRUE(DbManager::Instance()->Submit(gone.Get(), nullptr, TRUE));
+    }
+    browsertest::Click(ok->m_hWnd, POINT { 10, 8 });
+    lum::user::PumpUntilIdle();
+    ASSERT_EQ(app.shown.size(), 1u) << "one message, no confirmation";
+    EXPECT_NE(app.shown[0].find("no longer"), std::string::npos) << app.shown[0];
+    RecordRef<GetPhotoListByKeyword> links(new GetPhotoListByKeyword(nullptr, nullptr, m_kids));
+    ASSERT_TRUE(DbManager::Instance()->Submit(links.Get(), nullptr, TRUE));
+    EXPECT_TRUE(!links->GetPhotoIDs() || links->GetPhotoIDs()->empty()) << "no photo linked to the deleted keyword";
+    ASSERT_NE(dialog.m_hWnd, nullptr) << "the dialog stays open";
+    EXPECT_TRUE(dialog.IsWindowVisible());
+    EXPECT_FALSE(ok->IsWindowEnabled()) << "the keyword that is gone can be chosen no more";
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return !tree->IsLoading(); }));
+    EXPECT_EQ(tree->FindById(m_kids), nullptr) << "the tree shows the keywords as they are now";
+    browsertest::SaveShot(dialog.m_hWnd, "keyword-chooser-deleted");
     if (dialog.m_hWnd)
         dialog.DestroyWindow();
 }
