@@ -109,6 +109,24 @@ protected:
             uri += "/" + std::to_string(id);
         return uri;
     }
+    // Clicks Kids in the open chooser's tree: true once its activation (200 ms
+    // after the click) has enabled OK.
+    bool ChooseKidsIn(KeywordChooserDlg& dialog) const
+    {
+        KeywordBarWnd* tree = dialog.GetKeywordTree();
+        if (!tree || !browsertest::PumpUntil([&] { return !tree->IsLoading(); }))
+            return false;
+        tree->SelectByUri(Uri({ m_family, m_kids }).c_str());
+        tree->RecalcLayout();
+        lum::user::PumpUntilIdle();
+        TreeWndItem* item = tree->FindById(m_kids);
+        if (!item)
+            return false;
+        const CPoint scroll = tree->GetScrollPosition();
+        browsertest::Click(tree->m_hWnd, POINT { item->Rect().left + 60 - scroll.x, item->Rect().top + 15 - scroll.y });
+        CWnd* ok = dialog.GetDlgItem(IDOK);
+        return ok && browsertest::PumpUntil([&] { return ok->IsWindowEnabled() != FALSE; }, 3000);
+    }
     KeywordBarItem* Selected() const { return static_cast<KeywordBarItem*>(m_tree->GetSelectedItem()); }
     POINT LabelPoint(TreeWndItem* item) const
     {
@@ -668,17 +686,8 @@ TEST_F(KeywordTreeTest, TheChooserGivesNoKeywordToAPhotoAnotherProgramRenamed)
     KeywordChooserDlg dialog(&paths);
     ASSERT_TRUE(dialog.Create(IDD_KEYWORD_CHOOSER, nullptr));
     dialog.ShowWindow(SW_SHOW);
-    KeywordBarWnd* tree = dialog.GetKeywordTree();
-    ASSERT_NE(tree, nullptr);
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return !tree->IsLoading(); }));
-    tree->SelectByUri(Uri({ m_family, m_kids }).c_str());
-    tree->RecalcLayout();
-    lum::user::PumpUntilIdle();
-    TreeWndItem* item = tree->FindById(m_kids);
-    const CPoint scroll = tree->GetScrollPosition();
-    browsertest::Click(tree->m_hWnd, POINT { item->Rect().left + 60 - scroll.x, item->Rect().top + 15 - scroll.y });
+    ASSERT_TRUE(ChooseKidsIn(dialog));
     CWnd* ok = dialog.GetDlgItem(IDOK);
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return ok->IsWindowEnabled() != FALSE; }, 3000));
 
     ASSERT_EQ(::rename(a.c_str(), (folder / "renamed.jpg").c_str()), 0) << "another program renames the photo";
     browsertest::Click(ok->m_hWnd, POINT { 10, 8 });
@@ -709,18 +718,9 @@ TEST_F(KeywordTreeTest, TheChooserGivesNoKeywordAnotherProgramDeleted)
     KeywordChooserDlg dialog(&paths);
     ASSERT_TRUE(dialog.Create(IDD_KEYWORD_CHOOSER, nullptr));
     dialog.ShowWindow(SW_SHOW);
-    KeywordBarWnd* tree = dialog.GetKeywordTree();
-    ASSERT_NE(tree, nullptr);
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return !tree->IsLoading(); }));
-    tree->SelectByUri(Uri({ m_family, m_kids }).c_str());
-    tree->RecalcLayout();
-    lum::user::PumpUntilIdle();
-    TreeWndItem* item = tree->FindById(m_kids);
-    ASSERT_NE(item, nullptr);
-    const CPoint scroll = tree->GetScrollPosition();
-    browsertest::Click(tree->m_hWnd, POINT { item->Rect().left + 60 - scroll.x, item->Rect().top + 15 - scroll.y });
+    ASSERT_TRUE(ChooseKidsIn(dialog));
     CWnd* ok = dialog.GetDlgItem(IDOK);
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return ok->IsWindowEnabled() != FALSE; }, 3000));
+    KeywordBarWnd* tree = dialog.GetKeywordTree();
 
     {
         // Another program of the suite deletes the keyword.
