@@ -194,14 +194,8 @@ void LumarcSceneBrowse::OnShootingDate()
         // location no change of the list rebuilds it.
         UpdateLinkBar(files.Count());
     }
-    if (!failed.empty()) {
-        std::string names;
-        for (const std::string& path : failed)
-            names += "\n" + path;
-        CString text;
-        text.Format(Loaded(IDS_DATE_NOT_CHANGED).c_str(), names.c_str());
-        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-    }
+    if (!failed.empty())
+        AfxMessageBox(datechange::FailureMessage(failed).c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void LumarcSceneBrowse::OnPhotoProperties(UINT id)

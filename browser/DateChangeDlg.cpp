@@ -473,6 +473,20 @@ int WriteDateChanges(const std::vector<DateChangeEntry>& entries, std::vector<st
     return written;
 }
 
+std::string FailureMessage(const std::vector<std::string>& failed)
+{
+    // A line each for a few, then a count: a box of hundreds of lines would
+    // reach below the screen and hide its OK button.
+    constexpr size_t kMostNamed = 10;
+    std::string names;
+    for (size_t i = 0; i < failed.size() && i < kMostNamed; ++i)
+        names += "\n" + failed[i];
+    if (failed.size() > kMostNamed)
+        names += browserdlg::Format(LoadText(IDS_DATE_NOT_CHANGED_MORE).c_str(),
+                                    static_cast<int>(failed.size() - kMostNamed));
+    return browserdlg::Format(LoadText(IDS_DATE_NOT_CHANGED).c_str(), names.c_str());
+}
+
 bool FinishInterruptedChange()
 {
     const std::string journal = JournalPath();

@@ -68,6 +68,11 @@ int WriteDateChanges(const std::vector<DateChangeEntry>& entries, std::vector<st
 // again) and removes the temporaries the kill left. True when there was one.
 bool FinishInterruptedChange();
 
+// What the user is told of the photos whose date could not be changed: the
+// first of their paths, one a line, and how many more there are, so that the
+// message fits on the screen however many photos failed.
+std::string FailureMessage(const std::vector<std::string>& failed);
+
 } // namespace datechange
 
 class UIDateChangeDlg : public UIDialog {

@@ -79,6 +79,21 @@ void KeywordChooserDlg::OnOK()
         return;
     const int keywordId = std::atoi(last.c_str());
     DbManager* library = DbManager::Instance();
+    // Another program may have deleted the keyword since it was chosen: the
+    // library would refuse its link to every photo, a message each. The user
+    // is told once, the tree read again and a keyword chosen anew.
+    std::string name;
+    if (library->GetKeywordName(keywordId, name, TRUE) && name.empty()) {
+        CString text;
+        text.LoadString(IDS_KEYWORD_GONE);
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        m_chosenUri.clear();
+        if (CWnd* ok = GetDlgItem(IDOK))
+            ok->EnableWindow(FALSE);
+        if (m_keywordTree && m_keywordTree->m_hWnd)
+            m_keywordTree->RequestKeywords();
+        return;
+    }
     bool given = false;
     for (const std::string& path : m_photoPaths) {
         std::string error;
@@ -89,7 +104,6 @@ void KeywordChooserDlg::OnOK()
     }
     if (!given)
         return; // nothing changed: the choice stays for another try
-    std::string name;
     if (!library->GetKeywordName(keywordId, name, TRUE))
         name.clear();
     CString format;

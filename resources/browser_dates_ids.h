@@ -28,6 +28,7 @@
 #define IDS_KEYWORD_NEW_TIP 13002
 #define IDS_KEYWORD_DELETE_TIP 13003
 #define IDS_KEYWORD_GIVEN 13008         // %s the keyword
+#define IDS_KEYWORD_GONE 11820          // the chosen keyword was deleted meanwhile
 #define IDS_LINK_PREVIOUS_YEAR 13200
 #define IDS_LINK_NEXT_YEAR 13201
 #define IDS_LINK_PREVIOUS_MONTH 13202

@@ -122,3 +122,4 @@
 #define IDS_DATE_COLUMN_OLD 18324
 #define IDS_DATE_COLUMN_NEW 18325
 #define IDS_DATE_NOT_CHANGED 18330   // the paths, one a line
+#define IDS_DATE_NOT_CHANGED_MORE 11821 // %d the photos not named

@@ -9,6 +9,7 @@
 #include "env/PrivateMessages.h"
 #include "photodb/DbManager.h"
 #include "photodb/KeywordRecords.h"
+#include "photodb/LinkRecords.h"
 #include "photodb/PhotoRecords.h"
 #include "photodb/RecordRef.h"
 #include "render/ShellDropBlocks.h"
@@ -107,6 +108,24 @@ protected:
         for (int id : ids)
             uri += "/" + std::to_string(id);
         return uri;
+    }
+    // Clicks Kids in the open chooser's tree: true once its activation (200 ms
+    // after the click) has enabled OK.
+    bool ChooseKidsIn(KeywordChooserDlg& dialog) const
+    {
+        KeywordBarWnd* tree = dialog.GetKeywordTree();
+        if (!tree || !browsertest::PumpUntil([&] { return !tree->IsLoading(); }))
+            return false;
+        tree->SelectByUri(Uri({ m_family, m_kids }).c_str());
+        tree->RecalcLayout();
+        lum::user::PumpUntilIdle();
+        TreeWndItem* item = tree->FindById(m_kids);
+        if (!item)
+            return false;
+        const CPoint scroll = tree->GetScrollPosition();
+        browsertest::Click(tree->m_hWnd, POINT { item->Rect().left + 60 - scroll.x, item->Rect().top + 15 - scroll.y });
+        CWnd* ok = dialog.GetDlgItem(IDOK);
+        return ok && browsertest::PumpUntil([&] { return ok->IsWindowEnabled() != FALSE; }, 3000);
     }
     KeywordBarItem* Selected() const { return static_cast<KeywordBarItem*>(m_tree->GetSelectedItem()); }
     POINT LabelPoint(TreeWndItem* item) const
@@ -667,17 +686,8 @@ TEST_F(KeywordTreeTest, TheChooserGivesNoKeywordToAPhotoAnotherProgramRenamed)
     KeywordChooserDlg dialog(&paths);
     ASSERT_TRUE(dialog.Create(IDD_KEYWORD_CHOOSER, nullptr));
     dialog.ShowWindow(SW_SHOW);
-    KeywordBarWnd* tree = dialog.GetKeywordTree();
-    ASSERT_NE(tree, nullptr);
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return !tree->IsLoading(); }));
-    tree->SelectByUri(Uri({ m_family, m_kids }).c_str());
-    tree->RecalcLayout();
-    lum::user::PumpUntilIdle();
-    TreeWndItem* item = tree->FindById(m_kids);
-    const CPoint scroll = tree->GetScrollPosition();
-    browsertest::Click(tree->m_hWnd, POINT { item->Rect().left + 60 - scroll.x, item->Rect().top + 15 - scroll.y });
+    ASSERT_TRUE(ChooseKidsIn(dialog));
     CWnd* ok = dialog.GetDlgItem(IDOK);
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return ok->IsWindowEnabled() != FALSE; }, 3000));
 
     ASSERT_EQ(::rename(a.c_str(), (folder / "renamed.jpg").c_str()), 0) << "another program renames the photo";
     browsertest::Click(ok->m_hWnd, POINT { 10, 8 });
@@ -688,6 +698,48 @@ TEST_F(KeywordTreeTest, TheChooserGivesNoKeywordToAPhotoAnotherProgramRenamed)
     EXPECT_NE(app.shown[1].find(Unique("Kids")), std::string::npos) << app.shown[1];
     EXPECT_FALSE(PhotoHasKeyword(a, m_kids)) << "nothing stored on the vanished row";
     EXPECT_TRUE(PhotoHasKeyword(b, m_kids));
+    if (dialog.m_hWnd)
+        dialog.DestroyWindow();
+}
+
+// Another program deletes the chosen keyword while the chooser is open: OK
+// links no photo to the keyword that is gone (a link to nothing, and a
+// confirmation naming no keyword) and says so once; the dialog stays open
+// with OK disabled until another keyword is chosen.
+TEST_F(KeywordTreeTest, TheChooserGivesNoKeywordAnotherProgramDeleted)
+{
+    TempDir folder("keyword-chooser-deleted");
+    const std::string a = folder / "a.jpg", b = folder / "b.jpg";
+    ASSERT_TRUE(browsertest::WriteJpeg(a, 80, 60, 40));
+    ASSERT_TRUE(browsertest::WriteJpeg(b, 80, 60, 140));
+
+    AnsweringApp app;
+    const std::vector<std::string> paths { a, b };
+    KeywordChooserDlg dialog(&paths);
+    ASSERT_TRUE(dialog.Create(IDD_KEYWORD_CHOOSER, nullptr));
+    dialog.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(ChooseKidsIn(dialog));
+    CWnd* ok = dialog.GetDlgItem(IDOK);
+    KeywordBarWnd* tree = dialog.GetKeywordTree();
+
+    {
+        // Another program of the suite deletes the keyword.
+        RecordRef<ADODBAccessor> gone(new DeleteKeywordListRecordByKeywordID(nullptr, m_kids));
+        ASSERT_TRUE(DbManager::Instance()->Submit(gone.Get(), nullptr, TRUE));
+    }
+    browsertest::Click(ok->m_hWnd, POINT { 10, 8 });
+    lum::user::PumpUntilIdle();
+    ASSERT_EQ(app.shown.size(), 1u) << "one message, no confirmation";
+    EXPECT_NE(app.shown[0].find("no longer"), std::string::npos) << app.shown[0];
+    RecordRef<GetPhotoListByKeyword> links(new GetPhotoListByKeyword(nullptr, nullptr, m_kids));
+    ASSERT_TRUE(DbManager::Instance()->Submit(links.Get(), nullptr, TRUE));
+    EXPECT_TRUE(!links->GetPhotoIDs() || links->GetPhotoIDs()->empty()) << "no photo linked to the deleted keyword";
+    ASSERT_NE(dialog.m_hWnd, nullptr) << "the dialog stays open";
+    EXPECT_TRUE(dialog.IsWindowVisible());
+    EXPECT_FALSE(ok->IsWindowEnabled()) << "the keyword that is gone can be chosen no more";
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return !tree->IsLoading(); }));
+    EXPECT_EQ(tree->FindById(m_kids), nullptr) << "the tree shows the keywords as they are now";
+    browsertest::SaveShot(dialog.m_hWnd, "keyword-chooser-deleted");
     if (dialog.m_hWnd)
         dialog.DestroyWindow();
 }

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -313,6 +314,36 @@ TEST(DateChangeRules, TheDifferenceIsExactAndRoundedToMinutes)
         EXPECT_EQ(d.days, c.days);
         EXPECT_EQ(d.hours, c.hours);
         EXPECT_EQ(d.minutes, c.minutes);
+    }
+}
+
+// The photos whose date could not be changed (a read-only folder of hundreds)
+// are named a few, then counted: a line each made a box taller than the
+// screen, its OK button out of reach.
+TEST_F(PhotoDialogs, TheDateFailureMessageNamesAFewPhotosAndCountsTheRest)
+{
+    struct Case {
+        size_t failed;
+        size_t named;
+        const char* more;
+    } cases[] = { { 1, 1, nullptr }, { 10, 10, nullptr }, { 11, 10, "and 1 more" }, { 300, 10, "and 290 more" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failed);
+        std::vector<std::string> failed;
+        for (size_t i = 0; i < c.failed; ++i)
+            failed.push_back("/photos/ro/IMG_" + std::to_string(1000 + i) + ".jpg");
+        const std::string message = datechange::FailureMessage(failed);
+        EXPECT_NE(message.find("could not be changed"), std::string::npos) << message;
+        size_t named = 0;
+        for (const std::string& path : failed)
+            named += message.find(path) != std::string::npos ? 1 : 0;
+        EXPECT_EQ(named, c.named) << message;
+        EXPECT_NE(message.find(failed.front()), std::string::npos) << "the first is named";
+        if (c.more)
+            EXPECT_NE(message.find(c.more), std::string::npos) << message;
+        else
+            EXPECT_EQ(message.find("more"), std::string::npos) << message;
+        EXPECT_LE(std::count(message.begin(), message.end(), '\n'), 12) << message;
     }
 }
 
