@@ -30,7 +30,7 @@
 //          serve (target: the cold first screen within 1.2 x that).
 //
 //   browser_bench [--count N] [--camera N] [--camera-only] [--camera-kind KIND] [--keep DIR]
-//                 [--scroll-only | --open-only] [--sort MODE [--descending]] [--glide]
+//                 [--scroll-only | --open-only] [--sort MODE [--descending]] [--glide] [--select-all]
 //   browser_bench --make-camera DIR
 //   browser_bench --visit FOLDER [--rounds N]
 //
@@ -42,6 +42,8 @@
 // scroll meanwhile waits for.
 //
 // --open-only stops after the two openings (for the listing's messages alone).
+// --select-all selects every cell once the first screen shows (Ctrl+A while
+// the folder still lists).
 // --glide lets the cells glide to their places as the program does (else they
 // jump) and reports, for each opening, how many cells in view were still away
 // from their places one second after the last cell was made, and when all of
@@ -342,6 +344,19 @@ std::string TicksAndPaints(const OpenTimes& times)
                       all[all.size() * 9 / 10], all.back(), at + 1, over);
         text += figure;
     }
+    // The same for the parts of the listing and their rests: what a part
+    // costs the thread itself, apart from a loaded machine's waits.
+    for (UINT kind : { UINT(WM_ITEMS_FOUND), UINT(WM_TIMER) }) {
+        const auto found = times.processorOf.find(kind);
+        if (found == times.processorOf.end() || found->second.empty())
+            continue;
+        std::vector<double> all = found->second;
+        std::sort(all.begin(), all.end());
+        char figure[200];
+        std::snprintf(figure, sizeof figure, "; %s' processor time: median %.2f ms, longest %.2f ms",
+                      kind == WM_ITEMS_FOUND ? "parts" : "rests of parts", all[all.size() / 2], all.back());
+        text += figure;
+    }
     return text;
 }
 
@@ -393,6 +408,10 @@ int g_sortMode = 0;
 bool g_descending = false;
 // --glide: the cells glide to their places as in the program (else they jump).
 bool g_glide = false;
+// --select-all: every cell selected once the first screen shows, as Ctrl+A
+// does while the folder still lists; the rest of the listing then lands
+// beside a large selection, which each part tells the parent.
+bool g_selectAll = false;
 
 // The cells whose places meet the view, and how many of them are not there.
 std::pair<int, int> CellsAwayInView(UIThumbnailListWnd& list)
@@ -461,6 +480,8 @@ OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count, std::vec
                 list.SendMessage(WM_TICK, 0, 0);
                 list.UpdateWindow();
                 shown = true;
+                if (g_selectAll)
+                    list.SelectAll();
                 times.firstScreen = Seconds(Clock::now() - start);
                 times.firstScreenProcessor = ProcessSeconds() - processorStart;
                 const std::pair<double, double> cores = AllowedCoresSeconds();
@@ -795,6 +816,8 @@ int main(int argc, char** argv)
             g_descending = true;
         else if (!std::strcmp(argv[i], "--glide"))
             g_glide = true;
+        else if (!std::strcmp(argv[i], "--select-all"))
+            g_selectAll = true;
     }
     // The lists read the glide from the scenes' values ("UI Object Move",
     // on by default) when they are made; without scenes they jump.

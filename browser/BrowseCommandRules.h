@@ -24,7 +24,8 @@ struct BrowseCommandFacts {
     int selectedAll { 0 };     // every selected item
     // Selected items that are available, containers included, and the same
     // without containers: counted to two at most, unless every item is
-    // selected and available or the view is a media server's.
+    // selected and the facts are gathered for Select All too, or the view is
+    // a media server's.
     int selectedItems { 0 };
     int selectedFiles { 0 };
     int allFiles { 0 };        // available files of the view: the count at a media server, else 0 or 1

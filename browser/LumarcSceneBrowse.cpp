@@ -877,7 +877,7 @@ CWnd* LumarcSceneBrowse::GetToolbarButton(UINT command) const
 
 void LumarcSceneBrowse::UpdateToolbar(int selected)
 {
-    BrowseCommandFacts facts = GatherFacts();
+    BrowseCommandFacts facts = GatherFacts(false);
     const bool hasSelection = !m_currentView || (selected != 0 && facts.selectedFiles > 0);
     const bool media = facts.finderType == FinderType::MediaServer;
     const bool libraryOk = media ? (facts.selectedFiles > 0 && facts.selectedFilesCopyAllowed)
@@ -900,13 +900,37 @@ void LumarcSceneBrowse::UpdateToolbar(int selected)
 
 LRESULT LumarcSceneBrowse::OnItemPicked(WPARAM wParam, LPARAM)
 {
-    UpdateLinkBar(static_cast<int>(wParam));
-    UpdateToolbar(static_cast<int>(wParam));
+    // Each part of a listing tells the selection, mostly unchanged: the bar
+    // of links, which copies every selected photo's path, is made again only
+    // when the selection has changed since it was made.
+    const int selected = static_cast<int>(wParam);
+    const unsigned long long stamp = m_currentView ? m_currentView->SelectionStamp() : 0;
+    if (selected == 0 || stamp == 0 || m_linkBarShows.view != m_currentView || m_linkBarShows.stamp != stamp
+        || m_linkBarShows.flags != LinkBarFlags())
+        UpdateLinkBar(selected);
+    UpdateToolbar(selected);
+    return 0;
+}
+
+UINT LumarcSceneBrowse::LinkBarFlags() const
+{
+    // The folder pane shows the photo's folder already: no link to it.
+    constexpr UINT kFolderPaneLinks = UILinkBar::kCategoryLinks | UILinkBar::kOwnDateLink | UILinkBar::kAddCategoryLink;
+    constexpr UINT kKeywordPaneLinks = kFolderPaneLinks | UILinkBar::kFolderLink;
+    constexpr UINT kCalendarLinks = UILinkBar::kFolderLink | UILinkBar::kCategoryLinks | UILinkBar::kDayLinks
+        | UILinkBar::kAddCategoryLink;
+    if (m_calendarView && m_currentView == m_calendarView)
+        return kCalendarLinks;
+    if (m_shellTree && m_shellTree->IsWindowVisible())
+        return kFolderPaneLinks;
+    if (m_keywordTree && m_keywordTree->IsWindowEnabled())
+        return kKeywordPaneLinks;
     return 0;
 }
 
 void LumarcSceneBrowse::UpdateLinkBar(int selected)
 {
+    m_linkBarShows = {};
     if (!m_linkBar || !m_currentView)
         return;
     const bool calendar = m_calendarView && m_currentView == m_calendarView;
@@ -935,19 +959,9 @@ void LumarcSceneBrowse::UpdateLinkBar(int selected)
     for (const WrapCoreRef& item : all)
         if (!PhotoListView::IsContainer(item.Get()))
             photos.Add(item.Get());
-    // The folder pane shows the photo's folder already: no link to it.
-    constexpr UINT kFolderPaneLinks = UILinkBar::kCategoryLinks | UILinkBar::kOwnDateLink | UILinkBar::kAddCategoryLink;
-    constexpr UINT kKeywordPaneLinks = kFolderPaneLinks | UILinkBar::kFolderLink;
-    constexpr UINT kCalendarLinks = UILinkBar::kFolderLink | UILinkBar::kCategoryLinks | UILinkBar::kDayLinks
-        | UILinkBar::kAddCategoryLink;
-    UINT flags = 0;
-    if (calendar)
-        flags = kCalendarLinks;
-    else if (m_shellTree && m_shellTree->IsWindowVisible())
-        flags = kFolderPaneLinks;
-    else if (m_keywordTree && m_keywordTree->IsWindowEnabled())
-        flags = kKeywordPaneLinks;
+    const UINT flags = LinkBarFlags();
     m_linkBar->Rebuild(&photos, -1, -1, -1, flags);
+    m_linkBarShows = { m_currentView, m_currentView->SelectionStamp(), flags };
 }
 
 BOOL LumarcSceneBrowse::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -1021,7 +1035,7 @@ CWnd* LumarcSceneBrowse::CurrentViewWindow() const
 
 // ---- commands
 
-BrowseCommandFacts LumarcSceneBrowse::GatherFacts() const
+BrowseCommandFacts LumarcSceneBrowse::GatherFacts(bool wholeSelection) const
 {
     BrowseCommandFacts facts;
     facts.thumbnailListCurrent = m_thumbnailList && m_currentView == m_thumbnailList;
@@ -1039,33 +1053,52 @@ BrowseCommandFacts LumarcSceneBrowse::GatherFacts() const
         facts.canPaste = finder->CanPaste() != FALSE;
     }
     facts.count = m_currentView->Count();
-    WrapCoreList selectedAll;
-    m_currentView->GetSelectedAll(&selectedAll);
-    facts.selectedAll = selectedAll.Count();
-    if (facts.selectedAll > 0)
-        facts.firstSelectedDeleteAllowed = selectedAll.At(0)->IsDeleteAllowed() != FALSE;
     // The rules ask whether none, one or more than one selected item and file
-    // is available, whether every item is selected and available, and at a
-    // media server whether every selected file allows copying. Each item
-    // asked costs a look at the disk, so the items are asked only until that
-    // is known: with most of a folder of 100,000 photos selected, reading
-    // every file took seconds for every menu shown. The counts may stop at
-    // two.
+    // is available, at a media server whether every selected file allows
+    // copying, and for Select All alone whether every item is selected and
+    // available. Each item asked costs a look at the disk, and these facts
+    // are gathered for every notice of the selection (each part of a
+    // listing sends one) and for each command a menu shows: with most or all
+    // of a folder of 100,000 photos selected, reading them all took seconds
+    // each time. So the selection is read only until the counts reach two,
+    // and wholly only for a media server's rule or when Select All's rule
+    // is asked with every item selected.
     const bool media = facts.finderType == FinderType::MediaServer;
-    const bool everyItemSelected = facts.selectedAll == facts.count;
+    bool whole = media;
+    bool first = true;
+    bool stopped = false;
     bool oneMissing = false;
-    for (const WrapCoreRef& item : selectedAll) {
-        if (!media && facts.selectedItems >= 2 && facts.selectedFiles >= 2 && (!everyItemSelected || oneMissing))
-            break;
-        if (!PhotoListView::IsAvailable(item.Get())) {
+    const auto count = [&](WrapCore* item) {
+        if (first) {
+            facts.firstSelectedDeleteAllowed = item->IsDeleteAllowed() != FALSE;
+            first = false;
+        }
+        // One item gone answers Select All's question too.
+        if (facts.selectedItems >= 2 && facts.selectedFiles >= 2 && (!whole || (oneMissing && !media))) {
+            stopped = true;
+            return false;
+        }
+        if (!PhotoListView::IsAvailable(item)) {
             oneMissing = true;
-            continue;
+            return true;
         }
         ++facts.selectedItems;
-        if (!PhotoListView::IsContainer(item.Get())) {
+        if (!PhotoListView::IsContainer(item)) {
             ++facts.selectedFiles;
             facts.selectedFilesCopyAllowed = facts.selectedFilesCopyAllowed && item->IsCopyAllowed();
         }
+        return true;
+    };
+    facts.selectedAll = m_currentView->VisitSelection(count);
+    if (stopped && !oneMissing && wholeSelection && facts.selectedAll == facts.count) {
+        // Every item selected: Select All stays enabled while one of them
+        // is gone from the disk and not yet dropped from the view.
+        facts.selectedItems = facts.selectedFiles = 0;
+        facts.selectedFilesCopyAllowed = true;
+        whole = true;
+        first = true;
+        oneMissing = false;
+        m_currentView->VisitSelection(count);
     }
     // The facts are gathered for every slice of a listing (the list tells
     // its selection) and for every command a menu shows: reading every file
@@ -1101,7 +1134,7 @@ BOOL LumarcSceneBrowse::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERI
                 return TRUE;
             auto* ui = static_cast<CCmdUI*>(extra);
             CommandState state;
-            if (ui && GetBrowseCommandState(id, GatherFacts(), state)) {
+            if (ui && GetBrowseCommandState(id, GatherFacts(id == ID_BROWSE_SELECT_ALL), state)) {
                 ui->Enable(state.enabled);
                 if (state.radio >= 0)
                     ui->SetRadio(state.radio == 1);

@@ -87,7 +87,10 @@ public:
     // the menu of printing and sharing).
     CWnd* GetToolbarButton(UINT command) const;
     // The facts the command rules need, gathered from the current view.
-    BrowseCommandFacts GatherFacts() const;
+    // Without `wholeSelection` the selected items are counted to two at
+    // most (all that the rules but Select All's ask), however many are
+    // selected; with it, every one when every item is selected.
+    BrowseCommandFacts GatherFacts(bool wholeSelection = true) const;
     // Runs a browser command as the menu would.
     BOOL RunCommand(UINT id);
 
@@ -177,6 +180,8 @@ private:
     void NavigateFromTree(int kind, bool hasText, const std::string& location);
     void CreateDatePanes();
     void UpdateLinkBar(int selected);
+    // The links the bar gives a selection, by the pane and view shown.
+    UINT LinkBarFlags() const;
     // Enables and shows the pane, or disables and hides it.
     static void ShowPane(CWnd* pane, bool shown);
     void UpdateHistoryButtons(WrapCoreFinder* finder);
@@ -260,6 +265,13 @@ private:
     BrowserKeywordTree* m_keywordTree { nullptr };
     KeywordWnd* m_keywordWindow { nullptr };
     UILinkBar* m_linkBar { nullptr };
+    // The selection the bar of links was last made for (its view's stamp
+    // and the links given); no view when it shows anything else.
+    struct LinkBarShows {
+        PhotoListView* view { nullptr };
+        unsigned long long stamp { 0 };
+        UINT flags { 0 };
+    } m_linkBarShows;
     int m_displayMode { 0 };
     UISplitterWnd* m_splitter { nullptr };
     UICategoryBar* m_categoryBar { nullptr };

@@ -109,6 +109,16 @@ std::unique_ptr<WrapCoreList> PhotoListView::MakeList() const
     return std::make_unique<WrapCoreList>();
 }
 
+int PhotoListView::VisitSelection(const std::function<bool(WrapCore*)>& visit)
+{
+    WrapCoreList selected;
+    GetSelectedAll(&selected);
+    for (const WrapCoreRef& item : selected)
+        if (!visit(item.Get()))
+            break;
+    return selected.Count();
+}
+
 bool PhotoListView::IsAvailable(const WrapCore* item)
 {
     if (!item)

@@ -9,6 +9,7 @@
 #include "render/RenderCell.h"
 #include "wintypes.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +84,13 @@ public:
     // Whether GetAllFiles would give at least one item, without reading
     // more of the view than it takes to find it.
     virtual bool HasAvailableFile();
+    // Hands `visit` the selected items (those of GetSelectedAll, in its
+    // order) until it answers false, and answers how many are selected: a
+    // question about a large selection reads only as much of it as it needs.
+    virtual int VisitSelection(const std::function<bool(WrapCore*)>& visit);
+    // A number that changes whenever the selection does, or 0 when the view
+    // does not keep one (then every notice may be a change).
+    virtual unsigned long long SelectionStamp() const { return 0; }
     virtual BOOL Clear() = 0;
     virtual int Count() = 0;
     // Both tell the parent WM_ITEM_PICKED (selected, total).

@@ -315,6 +315,7 @@ RenderCell* UIThumbnailListWnd::MakeCell(WrapCore* item)
     if (!cell)
         return nullptr;
     cell->SetNotifyWindow(m_hWnd);
+    cell->SetSelectionTally(&m_selection);
     if (m_selectNewItems)
         cell->SetSelected(TRUE);
     PlaceAtStart(cell, static_cast<int>(m_cells.size()));
@@ -363,12 +364,34 @@ template <class Keep> BOOL UIThumbnailListWnd::CollectItems(WrapCoreList* list, 
 {
     if (!list)
         return FALSE;
+    // The selected cells are counted: the pass ends at the last of them.
+    int selectedLeft = m_selection.selected;
     for (RenderCell* cell : m_cells) {
+        if (selectedOnly && selectedLeft <= 0)
+            break;
+        if (selectedOnly && !cell->IsSelected())
+            continue;
+        --selectedLeft;
         WrapCore* item = cell->GetItem();
-        if (item && (!selectedOnly || cell->IsSelected()) && keep(item))
+        if (item && keep(item))
             list->Add(item);
     }
     return TRUE;
+}
+
+int UIThumbnailListWnd::VisitSelection(const std::function<bool(WrapCore*)>& visit)
+{
+    int selectedLeft = m_selection.selected;
+    for (RenderCell* cell : m_cells) {
+        if (selectedLeft <= 0)
+            break;
+        if (!cell->IsSelected())
+            continue;
+        --selectedLeft;
+        if (WrapCore* item = cell->GetItem(); item && !visit(item))
+            break;
+    }
+    return m_selection.selected;
 }
 
 BOOL UIThumbnailListWnd::GetSelectedItems(WrapCoreList* list)
@@ -413,10 +436,7 @@ BOOL UIThumbnailListWnd::Clear()
     return 1;
 }
 
-int UIThumbnailListWnd::SelectedCount() const
-{
-    return static_cast<int>(std::count_if(m_cells.begin(), m_cells.end(), [](RenderCell* c) { return c->IsSelected(); }));
-}
+int UIThumbnailListWnd::SelectedCount() const { return m_selection.selected; }
 
 void UIThumbnailListWnd::SetAllSelected(BOOL selected)
 {

@@ -76,6 +76,8 @@ public:
     BOOL GetAllItems(WrapCoreList* list) override;
     BOOL GetAllFiles(WrapCoreList* list) override;
     bool HasAvailableFile() override;
+    int VisitSelection(const std::function<bool(WrapCore*)>& visit) override;
+    unsigned long long SelectionStamp() const override { return m_selection.changes; }
     BOOL Clear() override;
     int Count() override { return static_cast<int>(m_cells.size()); }
     BOOL SelectAll() override;
@@ -300,6 +302,10 @@ private:
     static constexpr size_t kCellsPerLayoutSlice = 8192;
     // Each item's cell: a ready thumbnail finds its cell without a search.
     std::unordered_map<const WrapCore*, RenderCell*> m_cellOfItem;
+    // Every cell counts its selection here: how many are selected is asked
+    // for every part of a listing, and a pass over 100,000 cells each time
+    // held the listing's messages up.
+    CellSelectionTally m_selection;
 
     BOOL m_framePending { FALSE };
     // The whole view is drawn again at the next tick.

@@ -131,12 +131,28 @@ void RenderCell::SetPath(const char* text)
     m_path = text ? text : "";
 }
 
+RenderCell::~RenderCell() { SetSelectionTally(nullptr); }
+
+void RenderCell::SetSelectionTally(CellSelectionTally* tally)
+{
+    if (tally == m_tally)
+        return;
+    if (m_tally && m_selected) {
+        --m_tally->selected;
+        ++m_tally->changes;
+    }
+    m_tally = tally;
+    if (m_tally && m_selected) {
+        ++m_tally->selected;
+        ++m_tally->changes;
+    }
+}
+
 BOOL RenderCell::SetSelected(BOOL selected)
 {
     if (!m_selected == !selected)
         return FALSE;
-    m_selected = selected ? TRUE : FALSE;
-    m_dirty = TRUE;
+    ToggleSelected();
     return TRUE;
 }
 
@@ -144,6 +160,10 @@ void RenderCell::ToggleSelected()
 {
     m_selected = !m_selected;
     m_dirty = TRUE;
+    if (m_tally) {
+        m_tally->selected += m_selected ? 1 : -1;
+        ++m_tally->changes;
+    }
 }
 
 void RenderCell::SetState(int state)

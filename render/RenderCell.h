@@ -40,10 +40,18 @@ constexpr int Upper = 4;
 constexpr int Lower = 8;
 } // namespace CellHit
 
+// What the owner of many cells keeps of their selection: how many are
+// selected, and a number that changes with every change of it, so that the
+// owner answers both without a pass over its cells.
+struct CellSelectionTally {
+    int selected { 0 };
+    unsigned long long changes { 1 };
+};
+
 class RenderCell {
 public:
     RenderCell() = default;
-    virtual ~RenderCell() = default;
+    virtual ~RenderCell();
     RenderCell(const RenderCell&) = delete;
     RenderCell& operator=(const RenderCell&) = delete;
 
@@ -79,6 +87,9 @@ public:
     BOOL SetSelected(BOOL selected);
     void ToggleSelected();
     BOOL IsSelected() const { return m_selected; }
+    // The tally the cell's selection counts in from now on (null: none); a
+    // selected cell moves its count along, and a deleted one takes it away.
+    void SetSelectionTally(CellSelectionTally* tally);
     // 0 normal, 1 hot (under the pointer).
     void SetState(int state);
     int GetState() const { return m_state; }
@@ -114,6 +125,7 @@ protected:
     RECT m_currentPicture {};
     WrapCoreRef m_item;
     BOOL m_selected { FALSE };
+    CellSelectionTally* m_tally { nullptr };
     int m_state { 0 };
     std::string m_path;
     bool m_hasPath { false };

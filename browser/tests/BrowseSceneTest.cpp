@@ -131,7 +131,8 @@ TEST_F(BrowseSceneTest, AFolderLocationShowsItsPhotosAndIsRemembered)
 // The commands' rules ask whether none, one or several selected photos are
 // there, and whether every photo is selected and there: the disk is asked
 // about the selected photos only until that is known (a menu over 100,000
-// selected photos read every file), and the commands are enabled as before.
+// selected photos read every file, and so did Select All's notice), and the
+// commands are enabled as before.
 TEST_F(BrowseSceneTest, TheCommandsAskTheDiskAboutTheSelectionOnlyUntilTheirRulesAreAnswered)
 {
     MakePhotos(5);
@@ -158,6 +159,16 @@ TEST_F(BrowseSceneTest, TheCommandsAskTheDiskAboutTheSelectionOnlyUntilTheirRule
     facts = m_scene->GatherFacts();
     EXPECT_EQ(facts.selectedItems, 5);
     EXPECT_FALSE(enabled(facts, ID_BROWSE_SELECT_ALL));
+    // Only Select All's rule asks about every one: the facts of the other
+    // rules (each notice of the selection, the toolbar) ask about two, and
+    // enable the same commands.
+    const BrowseCommandFacts twoAsked = m_scene->GatherFacts(false);
+    EXPECT_EQ(twoAsked.selectedAll, 5);
+    EXPECT_EQ(twoAsked.selectedItems, 2);
+    EXPECT_EQ(twoAsked.selectedFiles, 2);
+    for (UINT id : { ID_SELECT_NONE, ID_BROWSE_COPY, ID_DELETE_PHOTOS, ID_ROTATE_CLOCKWISE, ID_SEND_MAIL,
+                     ID_FILE_INFORMATION, ID_EXIF_INFORMATION, ID_WALLPAPER, ID_OPEN_VIEWER })
+        EXPECT_EQ(enabled(twoAsked, id), enabled(facts, id)) << id;
     ASSERT_TRUE(std::filesystem::remove(m_paths[2]));
     facts = m_scene->GatherFacts(); // before the watcher drops its cell
     ASSERT_EQ(facts.selectedAll, 5);
@@ -169,6 +180,39 @@ TEST_F(BrowseSceneTest, TheCommandsAskTheDiskAboutTheSelectionOnlyUntilTheirRule
     facts = m_scene->GatherFacts();
     EXPECT_EQ(facts.selectedFiles, 1);
     EXPECT_TRUE(enabled(facts, ID_EXIF_INFORMATION));
+}
+
+// Each part of a listing, and each change the folder's watcher brings, tells
+// the window the selection; the bar of links was made again for each, which
+// copies the path of every selected photo (100,000 after Select All in a
+// large folder, for every part). Unchanged, the selection leaves the bar as
+// it is; changed, the bar follows it.
+TEST_F(BrowseSceneTest, TheBarOfLinksIsMadeAgainOnlyWhenTheSelectionChanged)
+{
+    MakePhotos(3);
+    ShowFolder(3);
+    ClickCell(0);
+    ClickCell(2, MK_SHIFT);
+    browsertest::Settle(200);
+    UILinkBar* bar = m_scene->GetLinkBar();
+    ASSERT_GT(bar->GetItemCount(), 0);
+    UILinkItem* first = bar->GetItem(0);
+
+    ASSERT_TRUE(browsertest::WriteJpeg(m_folder / "photo9.jpg", 320, 240, 90));
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 4; }));
+    browsertest::Settle(200);
+    ASSERT_EQ(List().SelectedCount(), 3);
+    EXPECT_EQ(bar->GetItem(0), first) << "a photo came and the bar was made again";
+
+    ClickCell(1);
+    browsertest::Settle(200);
+    ASSERT_EQ(List().SelectedCount(), 1);
+    EXPECT_NE(bar->GetItem(0), first) << "the bar shows the one photo chosen";
+    const int oneShown = bar->GetItemCount();
+    ASSERT_TRUE(std::filesystem::remove(m_paths[0]));
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 3; }));
+    browsertest::Settle(200);
+    EXPECT_EQ(bar->GetItemCount(), oneShown);
 }
 
 // The folder shown when the program closed was removed or renamed by another

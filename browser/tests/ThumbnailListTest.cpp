@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -823,6 +824,97 @@ TEST_F(ThumbnailListTest, PartsLandingBelowTheViewLeaveThePictureAlone)
     finder->Land("a", 0, 2);
     EXPECT_TRUE(browsertest::PumpUntil([&] { return !stillMarked(); })) << "a part in view is drawn";
     EXPECT_STREQ(GetFileNamePtr(m_list->GetCells().front()->GetPath()), "a0000.jpg");
+}
+
+// Every part of a listing tells the parent how many cells are selected, and
+// the browse window reads the selection again for it: both passed over every
+// cell (100,000 in a large folder) for each part. The list keeps the count
+// and a stamp of the selection's changes as its cells change; what it tells
+// and hands out is what its cells say, through clicks, Select All, parts
+// landing and selected photos gone, and the stamp moves only with the
+// selection.
+TEST_F(ThumbnailListTest, TheSelectionToldForEachPartIsTheCellsSelectedAndItsStampMovesWithIt)
+{
+    MakeList();
+    auto* finder = new PartsFinder;
+    m_list->SetWrapCoreFinder(finder);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == PartsFinder::kListedAtOnce; }));
+    browsertest::Settle(100);
+    auto selectedCells = [&] {
+        std::vector<std::string> paths;
+        for (RenderCell* cell : m_list->GetCells())
+            if (cell->IsSelected())
+                paths.push_back(cell->GetPath());
+        return paths;
+    };
+    auto visited = [&](int most) {
+        std::vector<std::string> paths;
+        const int count = m_list->VisitSelection([&](WrapCore* item) {
+            paths.push_back(item->GetPath());
+            return static_cast<int>(paths.size()) < most;
+        });
+        EXPECT_EQ(count, static_cast<int>(selectedCells().size()));
+        return paths;
+    };
+    // The last notice agrees with the cells.
+    auto told = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const auto& entries = m_frame.Entries();
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(entries.back().wParam, selectedCells().size());
+        EXPECT_EQ(entries.back().lParam, m_list->GetCells().size());
+        EXPECT_EQ(m_list->SelectedCount(), static_cast<int>(selectedCells().size()));
+        EXPECT_EQ(visited(INT_MAX), selectedCells());
+        WrapCoreList all;
+        m_list->GetSelectedAll(&all);
+        EXPECT_EQ(all.Count(), static_cast<int>(selectedCells().size()));
+    };
+
+    unsigned long long stamp = m_list->SelectionStamp();
+    ClickCell(3);
+    ClickCell(5, MK_CONTROL);
+    told("a click and a Ctrl+click");
+    ASSERT_EQ(selectedCells().size(), 2u);
+    EXPECT_NE(m_list->SelectionStamp(), stamp);
+    EXPECT_EQ(visited(1), std::vector<std::string> { selectedCells().front() }) << "the visit ends when told";
+
+    stamp = m_list->SelectionStamp();
+    finder->Land("q", 0, 40);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == PartsFinder::kListedAtOnce + 40; }));
+    told("a part landing");
+    EXPECT_EQ(m_list->SelectionStamp(), stamp) << "the selection did not change";
+
+    // A selected photo and an unselected one gone.
+    WrapCore* selectedGone = nullptr;
+    WrapCore* otherGone = nullptr;
+    for (RenderCell* cell : m_list->GetCells())
+        (cell->IsSelected() ? selectedGone : otherGone) = cell->GetItem();
+    finder->QueueGone(otherGone);
+    m_list->SendMessage(WM_ITEMS_FOUND, ItemsFound::More, 0);
+    told("an unselected photo gone");
+    EXPECT_EQ(m_list->SelectionStamp(), stamp);
+    finder->QueueGone(selectedGone);
+    m_list->SendMessage(WM_ITEMS_FOUND, ItemsFound::More, 0);
+    told("a selected photo gone");
+    EXPECT_EQ(selectedCells().size(), 1u);
+    EXPECT_NE(m_list->SelectionStamp(), stamp);
+
+    ClickCell(0);
+    ASSERT_EQ(::GetFocus(), m_list->m_hWnd);
+    lum::user::InjectKey(VK_CONTROL, true);
+    lum::user::InjectKey('A', true);
+    lum::user::InjectKey('A', false);
+    lum::user::InjectKey(VK_CONTROL, false);
+    lum::user::PumpUntilIdle();
+    told("Ctrl+A");
+    EXPECT_EQ(selectedCells().size(), m_list->GetCells().size());
+    finder->Land("r", 0, 30);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == PartsFinder::kListedAtOnce + 40 - 2 + 30; }));
+    told("a part landing after Select All");
+    EXPECT_EQ(selectedCells().size(), m_list->GetCells().size() - 30);
+    m_list->SelectNone();
+    told("Select None");
+    EXPECT_TRUE(selectedCells().empty());
 }
 
 // A large folder sorted by size, largest first, while the user works in it:
