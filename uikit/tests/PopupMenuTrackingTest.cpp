@@ -154,6 +154,34 @@ TEST_F(PopupMenuTrackingTest, TheMouseTakesTheCaptureIntoASubmenuAndChoosesThere
     EXPECT_EQ(sub->GetWindow(), nullptr);
 }
 
+// A hand that jumps from the open submenu's item onto an item of the submenu
+// and taps at once: the move, the press and the release all reach the parent
+// menu, which still holds the mouse. The tap chooses the submenu's item; it
+// does not close the menus and land on the window below them.
+TEST_F(PopupMenuTrackingTest, ATapOnASubmenuItemThatCameBeforeTheCaptureMovedChoosesIt)
+{
+    auto sub = std::make_unique<FlatPopupMenu>();
+    sub->Init(nullptr);
+    sub->AppendItem(0, "Deep", 21, 0);
+    sub->AppendItem(0, "Deeper", 22, 0);
+    popup.AppendSubmenu(0, "More", sub.get());
+    RECT subRect {};
+    auto subRow = [&](int index) {
+        return POINT { subRect.left + 30, subRect.top + 2 + 17 * index + 8 };
+    };
+    OwnerLog().clear();
+    const UINT chosen = Run({ [] { Hover(Row(0)); }, [] { Click(Row(0)); },
+                              [&] { GetWindowRect(sub->GetWindow(), &subRect); },
+                              [&] {
+                                  lum::user::InjectMouse(WM_MOUSEMOVE, subRow(1));
+                                  Click(subRow(1));
+                              } });
+    EXPECT_EQ(chosen, 22u);
+    EXPECT_FALSE(leftOpen);
+    for (const auto& r : OwnerLog())
+        EXPECT_NE(r.message, static_cast<UINT>(WM_LBUTTONDOWN)) << "the tap went through to the window below";
+}
+
 TEST_F(PopupMenuTrackingTest, LeftAndRightAtTheTreesEdgesAreTheOwnersToHandle)
 {
     popup.AppendItem(0, "Plain", 1, 0);
