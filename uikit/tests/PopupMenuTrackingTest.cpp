@@ -56,10 +56,29 @@ protected:
         return chosen;
     }
     static std::function<void()> Wait() { return [] {}; }
+    // A submenu "More" of two items (ids 21 and 22) appended to the popup.
+    FlatPopupMenu* AddDeepSubmenu()
+    {
+        deep = std::make_unique<FlatPopupMenu>();
+        deep->Init(nullptr);
+        deep->AppendItem(0, "Deep", 21, 0);
+        deep->AppendItem(0, "Deeper", 22, 0);
+        popup.AppendSubmenu(0, "More", deep.get());
+        return deep.get();
+    }
+    // A step that notes where the open submenu stands, for DeepRow.
+    std::function<void()> TakeDeepRect()
+    {
+        return [this] { GetWindowRect(deep->GetWindow(), &deepRect); };
+    }
+    // The middle of row `index` of the submenu.
+    POINT DeepRow(int index) const { return { deepRect.left + 30, deepRect.top + 2 + 17 * index + 8 }; }
 
     HWND owner { nullptr };
     FlatPopupMenu popup;
     bool leftOpen { false };
+    std::unique_ptr<FlatPopupMenu> deep;
+    RECT deepRect {};
 };
 
 } // namespace
@@ -135,20 +154,13 @@ TEST_F(PopupMenuTrackingTest, SubmenusOpenFromTheKeyboardAndEscapeClosesOnlyTheS
 
 TEST_F(PopupMenuTrackingTest, TheMouseTakesTheCaptureIntoASubmenuAndChoosesThere)
 {
-    auto sub = std::make_unique<FlatPopupMenu>();
-    sub->Init(nullptr);
-    sub->AppendItem(0, "Deep", 21, 0);
-    sub->AppendItem(0, "Deeper", 22, 0);
-    popup.AppendSubmenu(0, "More", sub.get());
-    RECT subRect {};
-    auto subRow = [&](int index) {
-        return POINT { subRect.left + 30, subRect.top + 2 + 17 * index + 8 };
-    };
+    FlatPopupMenu* sub = AddDeepSubmenu();
     // A press on the submenu item opens it at once, without the delay.
     const UINT chosen = Run({ [] { Hover(Row(0)); }, [] { lum::user::InjectMouse(WM_LBUTTONDOWN, Row(0)); },
-                              [&] { GetWindowRect(sub->GetWindow(), &subRect); },
+                              TakeDeepRect(),
                               [] { lum::user::InjectMouse(WM_LBUTTONUP, Row(0)); },
-                              [&] { Hover(subRow(1)); }, [&] { Hover(subRow(1)); }, [&] { Click(subRow(1)); } });
+                              [this] { Hover(DeepRow(1)); }, [this] { Hover(DeepRow(1)); },
+                              [this] { Click(DeepRow(1)); } });
     EXPECT_EQ(chosen, 22u);
     EXPECT_FALSE(leftOpen);
     EXPECT_EQ(sub->GetWindow(), nullptr);
@@ -160,21 +172,13 @@ TEST_F(PopupMenuTrackingTest, TheMouseTakesTheCaptureIntoASubmenuAndChoosesThere
 // does not close the menus and land on the window below them.
 TEST_F(PopupMenuTrackingTest, ATapOnASubmenuItemThatCameBeforeTheCaptureMovedChoosesIt)
 {
-    auto sub = std::make_unique<FlatPopupMenu>();
-    sub->Init(nullptr);
-    sub->AppendItem(0, "Deep", 21, 0);
-    sub->AppendItem(0, "Deeper", 22, 0);
-    popup.AppendSubmenu(0, "More", sub.get());
-    RECT subRect {};
-    auto subRow = [&](int index) {
-        return POINT { subRect.left + 30, subRect.top + 2 + 17 * index + 8 };
-    };
+    AddDeepSubmenu();
     OwnerLog().clear();
     const UINT chosen = Run({ [] { Hover(Row(0)); }, [] { Click(Row(0)); },
-                              [&] { GetWindowRect(sub->GetWindow(), &subRect); },
-                              [&] {
-                                  lum::user::InjectMouse(WM_MOUSEMOVE, subRow(1));
-                                  Click(subRow(1));
+                              TakeDeepRect(),
+                              [this] {
+                                  lum::user::InjectMouse(WM_MOUSEMOVE, DeepRow(1));
+                                  Click(DeepRow(1));
                               } });
     EXPECT_EQ(chosen, 22u);
     EXPECT_FALSE(leftOpen);
