@@ -477,6 +477,10 @@ bool MediaContainerNode::Upload(const char* path, bool* retry, MediaUploadProgre
     }
     if (!uploaded && retry && !pending->noRetry)
         *retry = true;
+    // A server that took the file answers: one that went silent before and
+    // came back under its own name (the node stayed) is not gone.
+    if (uploaded)
+        m_gone = false;
     if (gone)
         *gone = m_gone;
     if (refused)
@@ -547,6 +551,7 @@ bool MediaContainerNode::DeleteItem(const char* objectId, bool* retry, bool* gon
             if (m_items->empty())
                 m_items.reset();
         }
+        m_gone = false;
     }
     if (gone)
         *gone = m_gone;

@@ -142,6 +142,7 @@ private:
     void OnButtonDown(UINT msg, WPARAM wParam, POINT client);
     void OnButtonUp(UINT msg, WPARAM wParam, POINT client);
     void ClickOutside(UINT msg, WPARAM wParam, POINT client);
+    FlatPopupMenu* TakeOverAt(POINT client, POINT* otherClient);
     void OnKeyDown(UINT key);
     void OnMnemonic(UINT key);
     void MoveSelection(int step);

@@ -380,7 +380,11 @@ void FlatPopupMenu::OnButtonDown(UINT msg, WPARAM wParam, POINT client)
     // menu takes the mouse. This press's release is then a choice.
     (msg == WM_LBUTTONDOWN ? m_leftButtonHeld : m_rightButtonHeld) = false;
     if (!IsInside(client)) {
-        ClickOutside(msg, wParam, client);
+        POINT there {};
+        if (FlatPopupMenu* other = TakeOverAt(client, &there))
+            other->OnButtonDown(msg, wParam, there);
+        else
+            ClickOutside(msg, wParam, client);
         return;
     }
     // A press may come with no move before it (a tap, a warped pointer, moves
@@ -399,7 +403,11 @@ void FlatPopupMenu::OnButtonUp(UINT msg, WPARAM wParam, POINT client)
         return;
     }
     if (!IsInside(client)) {
-        ClickOutside(msg, wParam, client);
+        POINT there {};
+        if (FlatPopupMenu* other = TakeOverAt(client, &there))
+            other->OnButtonUp(msg, wParam, there);
+        else
+            ClickOutside(msg, wParam, client);
         return;
     }
     OnMouseMove(client);
@@ -408,6 +416,26 @@ void FlatPopupMenu::OnButtonUp(UINT msg, WPARAM wParam, POINT client)
         if (!(item.flags & kNotSelectable) && item.id != 0)
             Choose(item.id);
     }
+}
+
+// A move onto another popup of the tree and a tap there can all reach this
+// one before the capture followed the pointer: that popup takes the mouse and
+// the button, which is no press outside the menus.
+FlatPopupMenu* FlatPopupMenu::TakeOverAt(POINT client, POINT* otherClient)
+{
+    POINT screen = client;
+    ClientToScreen(m_hWnd, &screen);
+    HWND under = WindowFromPoint(screen);
+    if (!under || under == m_hWnd || !HasClass(under, kPopupClass))
+        return nullptr;
+    auto* other = reinterpret_cast<FlatPopupMenu*>(GetWindowLongPtr(under, GWLP_USERDATA));
+    if (!other || other == this || other->Root() != Root())
+        return nullptr;
+    GiveUpCapture();
+    other->TakeCapture();
+    *otherClient = screen;
+    ScreenToClient(under, otherClient);
+    return other;
 }
 
 void FlatPopupMenu::ClickOutside(UINT msg, WPARAM wParam, POINT client)

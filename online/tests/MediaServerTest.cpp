@@ -421,6 +421,8 @@ TEST(MediaUpload, APostToAServerThatNeverAnswersEndsAsGoneOrWhenCancelled)
 class TrickleServer : public lum::media::Server {
 public:
     explicit TrickleServer(int blocks) : m_blocks(blocks) { }
+    // From the next upload on, answers with `blocks` blocks (0: silent).
+    void AnswerWith(int blocks) { m_blocks = blocks; }
     ~TrickleServer() override
     {
         if (m_thread.joinable())
@@ -438,6 +440,9 @@ public:
     uint64_t UploadFile(const std::string&, const std::string&, const std::string&, const std::string&,
                         const std::string&, lum::media::OperationCallback callback) override
     {
+        if (m_thread.joinable())
+            m_thread.join();
+        m_cancelled = false;
         if (m_blocks > 0)
             m_thread = std::thread([this, callback] {
                 for (int i = 0; i < m_blocks && !m_cancelled; ++i) {
@@ -454,7 +459,7 @@ public:
     std::atomic<bool> m_cancelled { false };
 
 private:
-    const int m_blocks;
+    std::atomic<int> m_blocks;
     lum::media::ServerRecord m_record;
     std::thread m_thread;
 };
@@ -482,6 +487,31 @@ TEST(MediaNodes, AnUploadGivesUpOnAServerThatStopsAnsweringNotOnASlowOne)
         EXPECT_EQ(gone, !c.uploaded) << "a server that stopped answering is told gone, never a success";
         EXPECT_EQ(server->m_cancelled.load(), !c.uploaded);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    }
+}
+
+// A server that stopped answering and came back (a restart that kept its
+// identity, so the folder's node stayed): what it takes is reported taken,
+// and not as a server gone, which would end a batch of copies after the
+// first with a message that the server stopped answering.
+TEST(MediaNodes, AServerThatAnswersAgainAfterGoingSilentIsNotToldGone)
+{
+    TempDir dir("online");
+    const std::string photo = dir / "photo.jpg";
+    ASSERT_TRUE(onlinetest::WriteJpeg(photo, 16, 16, 3000));
+    auto server = std::make_shared<TrickleServer>(0);
+    MediaContainerNode node("folder", "srv", "7", server, nullptr);
+    node.SetHandle("7");
+    node.SetUploadStallSlices(5);
+    bool retry = false, gone = false;
+    ASSERT_FALSE(node.Upload(photo.c_str(), &retry, nullptr, nullptr, &gone));
+    ASSERT_TRUE(gone);
+    server->AnswerWith(2);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        gone = true;
+        EXPECT_TRUE(node.Upload(photo.c_str(), &retry, nullptr, nullptr, &gone));
+        EXPECT_FALSE(gone);
     }
 }
 

@@ -56,10 +56,29 @@ protected:
         return chosen;
     }
     static std::function<void()> Wait() { return [] {}; }
+    // A submenu "More" of two items (ids 21 and 22) appended to the popup.
+    FlatPopupMenu* AddDeepSubmenu()
+    {
+        deep = std::make_unique<FlatPopupMenu>();
+        deep->Init(nullptr);
+        deep->AppendItem(0, "Deep", 21, 0);
+        deep->AppendItem(0, "Deeper", 22, 0);
+        popup.AppendSubmenu(0, "More", deep.get());
+        return deep.get();
+    }
+    // A step that notes where the open submenu stands, for DeepRow.
+    std::function<void()> TakeDeepRect()
+    {
+        return [this] { GetWindowRect(deep->GetWindow(), &deepRect); };
+    }
+    // The middle of row `index` of the submenu.
+    POINT DeepRow(int index) const { return { deepRect.left + 30, deepRect.top + 2 + 17 * index + 8 }; }
 
     HWND owner { nullptr };
     FlatPopupMenu popup;
     bool leftOpen { false };
+    std::unique_ptr<FlatPopupMenu> deep;
+    RECT deepRect {};
 };
 
 } // namespace
@@ -135,23 +154,36 @@ TEST_F(PopupMenuTrackingTest, SubmenusOpenFromTheKeyboardAndEscapeClosesOnlyTheS
 
 TEST_F(PopupMenuTrackingTest, TheMouseTakesTheCaptureIntoASubmenuAndChoosesThere)
 {
-    auto sub = std::make_unique<FlatPopupMenu>();
-    sub->Init(nullptr);
-    sub->AppendItem(0, "Deep", 21, 0);
-    sub->AppendItem(0, "Deeper", 22, 0);
-    popup.AppendSubmenu(0, "More", sub.get());
-    RECT subRect {};
-    auto subRow = [&](int index) {
-        return POINT { subRect.left + 30, subRect.top + 2 + 17 * index + 8 };
-    };
+    FlatPopupMenu* sub = AddDeepSubmenu();
     // A press on the submenu item opens it at once, without the delay.
     const UINT chosen = Run({ [] { Hover(Row(0)); }, [] { lum::user::InjectMouse(WM_LBUTTONDOWN, Row(0)); },
-                              [&] { GetWindowRect(sub->GetWindow(), &subRect); },
+                              TakeDeepRect(),
                               [] { lum::user::InjectMouse(WM_LBUTTONUP, Row(0)); },
-                              [&] { Hover(subRow(1)); }, [&] { Hover(subRow(1)); }, [&] { Click(subRow(1)); } });
+                              [this] { Hover(DeepRow(1)); }, [this] { Hover(DeepRow(1)); },
+                              [this] { Click(DeepRow(1)); } });
     EXPECT_EQ(chosen, 22u);
     EXPECT_FALSE(leftOpen);
     EXPECT_EQ(sub->GetWindow(), nullptr);
+}
+
+// A hand that jumps from the open submenu's item onto an item of the submenu
+// and taps at once: the move, the press and the release all reach the parent
+// menu, which still holds the mouse. The tap chooses the submenu's item; it
+// does not close the menus and land on the window below them.
+TEST_F(PopupMenuTrackingTest, ATapOnASubmenuItemThatCameBeforeTheCaptureMovedChoosesIt)
+{
+    AddDeepSubmenu();
+    OwnerLog().clear();
+    const UINT chosen = Run({ [] { Hover(Row(0)); }, [] { Click(Row(0)); },
+                              TakeDeepRect(),
+                              [this] {
+                                  lum::user::InjectMouse(WM_MOUSEMOVE, DeepRow(1));
+                                  Click(DeepRow(1));
+                              } });
+    EXPECT_EQ(chosen, 22u);
+    EXPECT_FALSE(leftOpen);
+    for (const auto& r : OwnerLog())
+        EXPECT_NE(r.message, static_cast<UINT>(WM_LBUTTONDOWN)) << "the tap went through to the window below";
 }
 
 TEST_F(PopupMenuTrackingTest, LeftAndRightAtTheTreesEdgesAreTheOwnersToHandle)
