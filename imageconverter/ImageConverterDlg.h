@@ -96,10 +96,10 @@ private:
     NamePattern PatternFromControls() const;
     std::string DestinationText() const;
     bool RunConversion();
-    // Names the photos of the run (by their index among `sources`) that got no new file.
     // False, having named them to the user, when some of the destinations
     // are photos of the batch.
     bool TellSourcesInTheWay(const std::vector<std::string>& planned);
+    // Names the photos of the run (by their index among `sources`) that got no new file.
     void TellNotConverted(const std::vector<std::string>& sources, const std::vector<int>& indices);
     static int ConvertProgress(int percent, int index, int count, void* self);
 
