@@ -293,6 +293,9 @@ void LumarcSceneBrowse::OnDeleteKeyword()
         deleted = library->Submit(keywords.Get(), nullptr, TRUE);
     }
     EndWaitCursor();
+    // Refused by another program's lock, the library tells the user why.
+    if (!deleted && DbManager::LastSubmitRefusedByLock())
+        return;
     if (!deleted) {
         CString failed;
         failed.Format(Loaded(IDS_KEYWORD_NOT_DELETED).c_str(), name.c_str());

@@ -159,7 +159,9 @@ void UINewKeywordDlg::OnOK()
     RecordRef<ADODBAccessor> record(new CreateKeywordRecord(&library->GetListenerWindows(), parentId, name.c_str(), -1));
     m_created = library->Submit(record.Get(), nullptr, TRUE) && record->GetResult() > 0;
     if (!m_created) {
-        MessageBox(failed.c_str(), nullptr, MB_ICONERROR);
+        // Refused by another program's lock, the library tells the user why.
+        if (!DbManager::LastSubmitRefusedByLock())
+            MessageBox(failed.c_str(), nullptr, MB_ICONERROR);
         return;
     }
     m_name = name;

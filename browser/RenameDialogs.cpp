@@ -131,7 +131,9 @@ void UIKeywordNameDlg::OnOK()
     }
     RecordRef rename(new UpdateKeywordName(&library->GetListenerWindows(), keywordId, name.c_str()));
     if (!library->Submit(rename.Get(), nullptr, TRUE)) {
-        MessageBox(failed.c_str(), nullptr, MB_ICONERROR);
+        // Refused by another program's lock, the library tells the user why.
+        if (!DbManager::LastSubmitRefusedByLock())
+            MessageBox(failed.c_str(), nullptr, MB_ICONERROR);
         return;
     }
     m_renamed = TRUE;

@@ -610,6 +610,14 @@ void DbFrontBase::StopThread()
         LockByte(m_lockFile, kInUseByte, F_UNLCK, false);
 }
 
+namespace {
+
+thread_local bool t_lastSubmitLocked = false;
+
+} // namespace
+
+bool DbFrontBase::LastSubmitRefusedByLock() { return t_lastSubmitLocked; }
+
 BOOL DbFrontBase::Submit(ADODBAccessor* record, HWND listener, BOOL synchronous)
 {
     if (!m_thread || !record)
@@ -619,6 +627,7 @@ BOOL DbFrontBase::Submit(ADODBAccessor* record, HWND listener, BOOL synchronous)
     if (synchronous) {
         bool locked = false;
         const BOOL done = m_thread->ExecuteAccessor(record, &locked);
+        t_lastSubmitLocked = locked;
         if (locked)
             RefusedByLock();
         return done;

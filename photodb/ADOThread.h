@@ -241,6 +241,10 @@ public:
     // synchronous record refused by another program's lock on the file is
     // reported to RefusedByLock before 0 is answered.
     BOOL Submit(ADODBAccessor* record, HWND listener, BOOL synchronous);
+    // Whether the calling thread's last synchronous submission was refused by
+    // another program's lock: the user is told so by the manager, and a
+    // caller's own message of a failure would only repeat it less exactly.
+    static bool LastSubmitRefusedByLock();
     void StartThread();
     void StopThread();
     ADOThread* GetThread() const { return m_thread; }

@@ -9,6 +9,7 @@
 #include "BrowserTestSupport.h"
 #include "DialogSteps.h"
 #include "photodb/DbManager.h"
+#include "photodb/DbUserInterface.h"
 #include "photodb/PhotoRecords.h"
 #include "photodb/tests/PhotoFiles.h"
 #include "render/WrapCoreForImage.h"
@@ -16,8 +17,10 @@
 #include "resources/browser_ids.h"
 #include "resources/browser_trees_ids.h"
 #include "uikit/tests/DialogsTestUtil.h"
+#include "uikit/tests/ScrollTestUtil.h"
 #include "uikit/tests/UiTest.h"
 
+#include "ado.h"
 #include "duzo_exif.h"
 #include "env/tests/FileSizeLimit.h"
 #include "user_controls.h"
@@ -253,6 +256,72 @@ TEST_F(PhotoDialogs, AKeywordNameTheLibraryCannotStoreIsToldAndTheDialogStays)
     std::string after;
     ASSERT_TRUE(library->GetKeywordName(keyword, after, TRUE));
     EXPECT_EQ(after, before);
+}
+
+// Another program holding the library (a write of its own in progress)
+// refuses a new or renamed keyword. The library says why, once; the dialog
+// adds no box of its own that would blame the disk, and stays with the name
+// typed for another try.
+TEST_F(PhotoDialogs, AKeywordNameRefusedByAnotherProgramsLockIsToldOnlyByTheLibrary)
+{
+    struct LibraryMessages : DbUserInterface {
+        void ShowMessage(const std::string& text) override { texts.push_back(text); }
+        BOOL AskYesNo(const std::string&) override { return FALSE; }
+        BOOL ConfirmFolders(std::vector<RegisteredFolderRow>&) override { return FALSE; }
+        void RunFirstRunJob(DbManager&, const DbFirstRunJob&) override { }
+        std::vector<std::string> texts;
+    } library;
+    DbUserInterface* const before = GetDbUserInterface();
+    SetDbUserInterface(&library);
+    DbManager* manager = DbManager::Instance();
+    const std::string tag = std::to_string(getpid());
+    const int keyword = manager->CreateKeyword(0, ("Reef " + tag).c_str());
+    const browsertest::KeywordsGoAgain left { keyword };
+    ASSERT_GT(keyword, 0);
+    const std::string uri = "KEY://" + std::to_string(keyword);
+
+    UINewKeywordDlg made;
+    made.SetParentKeyUri(uri.c_str());
+    UIKeywordNameDlg renamed(uri.c_str(), ("Reef " + tag).c_str());
+    struct Case {
+        const char* what;
+        CDialog& dialog;
+        int field;
+        std::string typed;
+    };
+    for (const Case& c : { Case { "new", made, IDC_KEYWORD_NAME, "Atoll " + tag },
+                           Case { "rename", renamed, IDC_RENAME_KEYWORD_NAME, "Shoal " + tag } }) {
+        SCOPED_TRACE(c.what);
+        library.texts.clear();
+        RecordingApp boxes;
+        std::optional<Connection> other;
+        bool stayed = false;
+        const INT_PTR result = RunSteps(c.dialog, {
+            [&](CDialog& d) { Retype(d, c.field, c.typed); },
+            [&](CDialog& d) {
+                other.emplace();
+                other->Open("Data Source=" + manager->GetPath() + ";");
+                other->Execute("BEGIN IMMEDIATE");
+                other->Execute("INSERT INTO KeywordList (DisplayName, ParentID) VALUES ('theirs', 0)");
+                ClickControl(d, IDOK);
+            },
+            [&](CDialog& d) {
+                other->Execute("ROLLBACK");
+                other.reset();
+                stayed = Text(d, c.field) == c.typed;
+                ClickControl(d, IDCANCEL);
+            },
+        });
+        other.reset();
+        scrolltest::PumpFor(100); // the library tells once the loop runs
+        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_TRUE(stayed) << "the dialog stays with the name typed";
+        EXPECT_TRUE(boxes.texts.empty()) << (boxes.texts.empty() ? "" : boxes.texts[0]);
+        ASSERT_EQ(library.texts.size(), 1u) << "the library tells why";
+        EXPECT_NE(library.texts[0].find("Another program"), std::string::npos) << library.texts[0];
+        EXPECT_EQ(manager->GetKeywordID(c.typed.c_str(), TRUE), 0) << "no keyword of that name, now or later";
+    }
+    SetDbUserInterface(before);
 }
 
 // ---- shooting date
