@@ -1,5 +1,7 @@
 #include "photodb/LibrarySchema.h"
 
+#include "photodb/ADOThread.h"
+
 #include "ado.h"
 
 #include <cstdio>
@@ -220,7 +222,9 @@ BOOL WriteLibraryFinishedMark(const std::string& path)
 {
     try {
         Connection c;
-        c.Open(ConnectionString(path));
+        // Run on the interface thread: a file another program keeps locked
+        // is given up on as quickly as the database thread does.
+        c.Open(ConnectionString(path), false, AdoCore::kLockWaitMs);
         c.Execute("PRAGMA user_version = 1");
         c.Close();
         return 1;
@@ -264,7 +268,9 @@ LibraryCheck CheckLibraryFile(const std::string& path, bool wholeFile)
     LibraryCheck check;
     try {
         Connection c;
-        c.OpenReadOnly(ConnectionString(path));
+        // The start waits on the check: a file another program keeps locked
+        // is reported in use at once, not after the engine's default wait.
+        c.OpenReadOnly(ConnectionString(path), AdoCore::kLockWaitMs);
         ReadLibrary(c, check, wholeFile);
     } catch (const AdoError& error) {
         check.Failure = error.Failure();

@@ -28,7 +28,8 @@ struct LibraryCheck {
 };
 
 // Looks at the file through a read-only connection, so that the check never
-// changes it. Only the engine's verdict of damage or a failed check makes a
+// changes it. A file another program keeps locked is Unreadable (Busy) after
+// a moment's wait. Only the engine's verdict of damage or a failed check makes a
 // file Damaged; any other failure to read it is Unreadable. Without
 // `wholeFile` the engine's check of every page, whose time grows with the
 // library, is left out: only the header, the tables and the first-run mark are read.
@@ -45,4 +46,6 @@ std::string LibraryFileStamp(const std::string& path);
 BOOL ReadLibraryFinishedMark(const std::string& path);
 // CheckLibraryFile's state is Sound.
 BOOL IsLibraryFileSound(const std::string& path);
+// 0 when the mark could not be written (a file another program keeps locked
+// included, given up on after a moment).
 BOOL WriteLibraryFinishedMark(const std::string& path);

@@ -7,6 +7,7 @@
 
 #include "photodb/DbStrings.h"
 #include "photodb/KeywordRecords.h"
+#include "photodb/LibrarySchema.h"
 
 #include "resources/photodb_ids.h"
 
@@ -165,12 +166,31 @@ TEST_F(LibraryTest, AStartWhileAnotherProgramKeepsTheLibraryToItselfSaysSoNotThe
     ASSERT_GT(Db().CreateKeyword(0, "Kept"), 0);
     Db().MarkFirstRunFinished();
     m_db.reset();
+    // The user waits for the window meanwhile: a file kept locked is given
+    // up on after a moment, never after the engine's default wait of 30 s.
+    const auto seconds = [](Clock::time_point since) {
+        return std::chrono::duration<double>(Clock::now() - since).count();
+    };
+    constexpr double kPatience = 5;
     {
         OtherProgram other(m_path, true);
+        auto started = Clock::now();
         EXPECT_EQ(Db().GetThread(), nullptr);
+        EXPECT_LT(seconds(started), kPatience) << "the start waited out the lock";
         std::string message;
         ASSERT_TRUE(Db().TakeStartupMessage(message));
         EXPECT_EQ(message, FormatDbString(IDS_LIBRARY_IN_USE, m_path));
+
+        started = Clock::now();
+        const LibraryCheck check = CheckLibraryFile(m_path);
+        EXPECT_LT(seconds(started), kPatience) << "the check waited out the lock";
+        EXPECT_EQ(check.State, LibraryState::Unreadable);
+        EXPECT_EQ(check.Failure, AdoFailure::Busy);
+
+        // The first run's mark, written on the interface thread, alike.
+        started = Clock::now();
+        EXPECT_EQ(WriteLibraryFinishedMark(m_path), 0);
+        EXPECT_LT(seconds(started), kPatience) << "the mark waited out the lock";
     }
     m_db.reset();
     EXPECT_EQ(Db().GetKeywordID("Kept", TRUE), 1) << "left as it was, whole";

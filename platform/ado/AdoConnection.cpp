@@ -368,13 +368,14 @@ Connection::~Connection() = default;
 namespace {
 
 // The engine's handle on the file, or AdoError with the cause.
-std::shared_ptr<AdoConnectionData> OpenEngine(const std::string& connectionString, int flags)
+std::shared_ptr<AdoConnectionData> OpenEngine(const std::string& connectionString, int flags, int busyTimeoutMs)
 {
     std::string path = DataSourceFromConnectionString(connectionString);
     if (path.empty())
         throw AdoError(E_INVALIDARG, "no data source in the connection string");
     auto data = std::make_shared<AdoConnectionData>();
     data->path = path;
+    data->busyTimeoutMs = busyTimeoutMs;
     // One thread at a time uses a connection and its recordsets (the database
     // thread, or the one that opened it), so the engine's own per-call locking
     // is not needed; it cost a lock and an unlock for every field read.
@@ -415,11 +416,11 @@ std::string JournalMode(AdoConnectionData& data)
 
 } // namespace
 
-void Connection::Open(const std::string& connectionString, bool create)
+void Connection::Open(const std::string& connectionString, bool create, int busyTimeoutMs)
 {
     if (m_data)
         throw AdoError(E_FAIL, "the connection is open already");
-    auto data = OpenEngine(connectionString, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
+    auto data = OpenEngine(connectionString, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), busyTimeoutMs);
     // Reading the schema proves the file is a database before anyone relies on it.
     Run(*data, "PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;"
                // Date and keyword ranges touch rows all over a library's file:
@@ -439,11 +440,11 @@ void Connection::Open(const std::string& connectionString, bool create)
     m_data = std::move(data);
 }
 
-void Connection::OpenReadOnly(const std::string& connectionString)
+void Connection::OpenReadOnly(const std::string& connectionString, int busyTimeoutMs)
 {
     if (m_data)
         throw AdoError(E_FAIL, "the connection is open already");
-    auto data = OpenEngine(connectionString, SQLITE_OPEN_READONLY);
+    auto data = OpenEngine(connectionString, SQLITE_OPEN_READONLY, busyTimeoutMs);
     Run(*data, "PRAGMA query_only = 1; SELECT count(*) FROM sqlite_master;");
     m_data = std::move(data);
 }

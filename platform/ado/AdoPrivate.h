@@ -31,7 +31,7 @@ public:
     // The file is held in use while the engine has it open: neither it nor a
     // folder above it is moved, renamed or deleted by the shell meanwhile.
     bool heldInUse { false };
-    int busyTimeoutMs { 30000 };
+    int busyTimeoutMs { Connection::kDefaultBusyTimeoutMs };
 
 private:
     lum::Mutex m_idleLock;

@@ -200,14 +200,21 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
+    // How long a statement waits for another process's lock unless told otherwise.
+    static constexpr int kDefaultBusyTimeoutMs = 30000;
+
     // Opens the file named by "Data Source=<path>" in the connection string (the
     // other properties are ignored); the file must exist unless `create`. A file
     // not yet in write-ahead-log mode is switched to it; one that is stays
     // untouched, so opening writes nothing to a library that holds data.
-    void Open(const std::string& connectionString, bool create = false);
+    // `busyTimeoutMs` is the connection's busy time-out from the start: the
+    // open itself reads the file and waits that long for another process's lock.
+    void Open(const std::string& connectionString, bool create = false,
+              int busyTimeoutMs = kDefaultBusyTimeoutMs);
     // Opens an existing file for reading only: nothing of the file is changed,
-    // not even an empty file's header (checks of a file run this way).
-    void OpenReadOnly(const std::string& connectionString);
+    // not even an empty file's header (checks of a file run this way). The
+    // busy time-out as for Open.
+    void OpenReadOnly(const std::string& connectionString, int busyTimeoutMs = kDefaultBusyTimeoutMs);
     void Close();
     bool IsOpen() const;
     const std::string& GetPath() const;
@@ -225,7 +232,7 @@ public:
     void CommitTrans();
     void RollbackTrans();
 
-    // How long a statement waits for another process's lock; 30 s by default.
+    // How long a statement waits for another process's lock from now on.
     void SetBusyTimeout(int milliseconds);
 
     // Hands the copying of the log back into the file to `watcher`: this

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -261,6 +263,59 @@ TEST_F(AdoFile, FailuresNameTheirCauseAndAReadOnlyOpenChangesNothing)
     struct stat st {};
     ASSERT_EQ(stat(m_path.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 0);
+}
+
+TEST_F(AdoFile, AnOpenWaitsForAnotherConnectionsLockOnlyAsLongAsItIsTold)
+{
+    {
+        Catalog catalog;
+        catalog.Create(ConnectionString());
+        catalog.GetConnection().Execute("CREATE TABLE t (x)");
+    }
+    // Another program's write transaction that keeps even readers out.
+    Connection holder;
+    const auto hold = [&] {
+        holder.Open(ConnectionString());
+        holder.Execute("PRAGMA locking_mode = EXCLUSIVE");
+        holder.Execute("BEGIN EXCLUSIVE");
+        holder.Execute("INSERT INTO t VALUES (1)");
+    };
+    const auto letGo = [&] {
+        holder.Execute("ROLLBACK");
+        holder.Close();
+    };
+    using Clock = std::chrono::steady_clock;
+    hold();
+    for (bool readOnly : { false, true }) {
+        SCOPED_TRACE(readOnly ? "read-only" : "read-write");
+        Connection connection;
+        const auto started = Clock::now();
+        try {
+            readOnly ? connection.OpenReadOnly(ConnectionString(), 100)
+                     : connection.Open(ConnectionString(), false, 100);
+            ADD_FAILURE() << "opened a file another connection keeps to itself";
+        } catch (const AdoError& error) {
+            EXPECT_TRUE(error.IsBusy()) << error.Description();
+        }
+        // A bound against waiting out the default 30 s, not a measurement.
+        EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
+        EXPECT_FALSE(connection.IsOpen());
+    }
+    letGo();
+    // A lock let go within the time-out is waited for, not given up on.
+    for (bool readOnly : { false, true }) {
+        SCOPED_TRACE(readOnly ? "read-only" : "read-write");
+        hold();
+        std::thread later([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            letGo();
+        });
+        Connection connection;
+        EXPECT_NO_THROW(readOnly ? connection.OpenReadOnly(ConnectionString(), 20000)
+                                 : connection.Open(ConnectionString(), false, 20000));
+        later.join();
+        EXPECT_TRUE(connection.IsOpen());
+    }
 }
 
 TEST_F(AdoFile, ANewFileIsPrivateAndNeverMadeThroughALink)
