@@ -8,6 +8,7 @@
 #include "import/ImportPrompts.h"
 #include "import/ScannerSource.h"
 #include "import/SourceManager.h"
+#include "import/ui/SelectCameraWnd.h"
 #include "appframe/SceneParts.h"
 #include "resources/import_ids.h"
 #include "resources/browser_ids.h"
@@ -345,7 +346,12 @@ BOOL ImportSelectDstWnd::OnCommand(WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
         if (m_start && from == m_start->GetSafeHwnd()) {
-            StartImport();
+            // The second click of a double-click on the chooser's cell is no
+            // choice of this step's folder: the import waits for one.
+            POINT cursor {};
+            ::GetCursorPos(&cursor);
+            if (!SelectCameraWnd::IsSecondClickOfPick(cursor))
+                StartImport();
             return TRUE;
         }
     }

@@ -23,12 +23,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 constexpr COLORREF kBackground = RGB(255, 255, 255);
 constexpr COLORREF kProgressColor = RGB(120, 136, 190);
 constexpr COLORREF kProgressFrame = RGB(80, 74, 109);
+
+// Where and when the last click that picked a cell ended (screen, tick count).
+struct PickClick {
+    bool made { false };
+    DWORD time { 0 };
+    POINT where {};
+};
+PickClick g_lastPick;
 
 bool Option(const char* key)
 {
@@ -354,8 +363,19 @@ void SelectCameraWnd::OnLButtonUp(UINT, CPoint point)
     for (const auto& cell : m_list)
         if (cell->SetSelected(FALSE))
             InvalidateCell(cell.get());
-    if (clicked)
+    if (clicked) {
+        POINT cursor {};
+        ::GetCursorPos(&cursor);
+        g_lastPick = { true, ::GetTickCount(), cursor };
         OnCellClicked(clicked, area != 0);
+    }
+}
+
+bool SelectCameraWnd::IsSecondClickOfPick(POINT screen)
+{
+    return g_lastPick.made && ::GetTickCount() - g_lastPick.time <= ::GetDoubleClickTime()
+        && std::abs(screen.x - g_lastPick.where.x) <= ::GetSystemMetrics(SM_CXDOUBLECLK) / 2
+        && std::abs(screen.y - g_lastPick.where.y) <= ::GetSystemMetrics(SM_CYDOUBLECLK) / 2;
 }
 
 void SelectCameraWnd::OnCellClicked(Cell* cell, BOOL link)

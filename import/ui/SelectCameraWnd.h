@@ -54,6 +54,11 @@ public:
     void PrepareLeave() { }
     // A completed click on the cell; `link` when it was on the cell's button.
     virtual void OnCellClicked(Cell* cell, BOOL link);
+    // Is a click ending now with the mouse at `screen` the second of a
+    // double-click whose first picked a cell? The pick leaves the step at once,
+    // so that second click lands on whatever the next step shows at that spot
+    // (its Import button) without the user having seen it.
+    static bool IsSecondClickOfPick(POINT screen);
 
     const std::vector<std::unique_ptr<Cell>>& GetCellList() const { return m_list; }
     bool IsScanning() const { return m_scanning; }

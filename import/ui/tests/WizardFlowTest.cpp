@@ -22,6 +22,7 @@
 #include "uikit/UIComboBox.h"
 #include "uikit/UIWizardStepBar.h"
 #include "uikit/UIWizardStepButton.h"
+#include "user_harness.h"
 
 #include "env/RegKey.h"
 
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -213,6 +215,76 @@ TEST_F(WizardFlow, ACardImportEndsWithTheReviewsItemsAndTheCardsLog)
     ASSERT_TRUE(log.Load(true));
     for (const std::string& source : sources)
         EXPECT_TRUE(log.Contains(source.c_str())) << source << " is logged on the card";
+}
+
+// A double-click on a card's cell: its first click picks the folder and shows
+// the destination step at once, and its second, a moment later at the same
+// spot, fell on the Import button there and copied the card into the default
+// folder before the user had seen where.
+TEST_F(WizardFlow, TheSecondClickOfADoubleClickOnACardStartsNoImport)
+{
+    RegKey(RegKey::UserProgram, "Acquire").SetString("CameraModel", "");
+    TestCard card(dir.path());
+    for (int folder = 100; folder < 104; ++folder)
+        WriteTestJpeg(card.root() + "/DCIM/" + std::to_string(folder) + "MSDCF/DSC00001.JPG", 20);
+    Values().SetBool("Import File Difference", FALSE);
+    MakeFoldersKeyword();
+    wiztest::ScriptedPrompts prompts;
+
+    // Where the destination step has its Import button, on the screen.
+    Manager()->ChangeScene(scenes::kImportSelectDevice);
+    auto* step = Current<LumarcSceneAcquisition>();
+    ASSERT_NE(step, nullptr);
+    ASSERT_TRUE(PumpUntil([step] { return !step->GetChooser()->IsScanning(); }));
+    SelectCameraWnd* chooser = step->GetChooser();
+    ASSERT_EQ(chooser->GetCellList().size(), 4u);
+    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*chooser->GetCellList()[0])).CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+    CRect start;
+    ::GetWindowRect(Current<LumarcSceneAcquisition2>()->GetDestinationWindow()->GetStartButton()->GetSafeHwnd(), &start);
+    Manager()->PreviousScene();
+    step = Current<LumarcSceneAcquisition>();
+    ASSERT_NE(step, nullptr);
+    ASSERT_TRUE(PumpUntil([step] { return !step->GetChooser()->IsScanning(); }));
+
+    // A spot of a cell's picture that the Import button covers in the next step.
+    chooser = step->GetChooser();
+    std::optional<POINT> spot;
+    for (const auto& cell : chooser->GetCellList()) {
+        CRect picture(chooser->PictureAreaOf(*cell));
+        chooser->ClientToScreen(&picture);
+        CRect both;
+        if (both.IntersectRect(picture, start)) {
+            spot = both.CenterPoint();
+            break;
+        }
+    }
+    ASSERT_TRUE(spot) << "a cell lies under the Import button";
+    auto folders = [] { return std::distance(fs::directory_iterator(wiztest::PictureFolder()), fs::directory_iterator()); };
+    const auto before = folders();
+    auto clickAt = [](POINT screen) {
+        lum::user::InjectMouse(WM_MOUSEMOVE, screen);
+        lum::user::InjectMouse(WM_LBUTTONDOWN, screen, MK_LBUTTON);
+        lum::user::InjectMouse(WM_LBUTTONUP, screen);
+    };
+    const DWORD first = ::GetTickCount();
+    clickAt(*spot);
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+    if (::GetTickCount() - first > ::GetDoubleClickTime() / 2)
+        GTEST_SKIP() << "SKIPPED LOUDLY: the destination step took too long to show for a double-click";
+    clickAt(*spot);
+    uitest::Pump();
+    EXPECT_NE(Current<LumarcSceneAcquisition2>(), nullptr) << "the step stays for the user to choose the folder";
+    EXPECT_EQ(folders(), before) << "no folder was made";
+    EXPECT_TRUE(prompts.texts.empty()) << (prompts.texts.empty() ? "" : prompts.texts[0]);
+    uitest::Pump();
+    EXPECT_FALSE(SavePicture(Frame()->GetSafeHwnd(), "destination-after-double-click").empty());
+
+    // A click of its own on the button imports.
+    ::Sleep(::GetDoubleClickTime() + 100);
+    clickAt(*spot);
+    EXPECT_TRUE(PumpUntil([&values = Values()] { return values.GetCurrentItems() != nullptr; }));
+    EXPECT_EQ(folders(), before + 1);
 }
 
 // A Pictures folder that fills stops the import at the photo it cannot take.
