@@ -21,6 +21,7 @@
 #include "render/WrapCoreList.h"
 #include "resources/resource.h"
 #include "resources/viewer_ids.h"
+#include "uikit/UIFlatToolbarMenu.h"
 
 #include "env/PrivateMessages.h"
 #include "env/ReplaceFile.h"
@@ -140,6 +141,7 @@ int LumarcSceneViewer::OnCreate(LPCREATESTRUCT create)
     if (SceneManager* manager = GetSceneManager())
         m_info = manager->GetValues().GetBool("PhotoView Info") ? TRUE : FALSE;
     m_view.ShowInfo(m_info);
+    ShowInfoMenuText();
     CRect client;
     GetClientRect(&client);
     LayoutChildren(client.Width(), client.Height());
@@ -536,8 +538,17 @@ void LumarcSceneViewer::OnToggleInfo()
 {
     m_info = !m_info;
     m_view.ShowInfo(m_info);
+    ShowInfoMenuText();
     if (SceneManager* manager = GetSceneManager())
         manager->GetValues().SetBool("PhotoView Info", m_info);
+}
+
+void LumarcSceneViewer::ShowInfoMenuText()
+{
+    // The entry offers what it will do: to show the box while it is hidden.
+    CLumarchiveSceneManager* scenes = CLumarchiveSceneManager::Existing();
+    if (UIFlatToolbarMenu* bar = scenes ? scenes->GetMenuBar() : nullptr)
+        bar->SetMenuItemText(ID_VIEW_TOGGLE_INFO, ResourceText(m_info ? IDS_VIEW_HIDE_INFO : IDS_VIEW_SHOW_INFO).c_str());
 }
 
 void LumarcSceneViewer::EditInDecoration()

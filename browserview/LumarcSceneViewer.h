@@ -120,6 +120,7 @@ private:
     void OnTrim();
     void OnRevert();
     void OnToggleInfo();
+    void ShowInfoMenuText();
     void EditInDecoration();
     void DeleteCurrent();
     void UpdateButtons();

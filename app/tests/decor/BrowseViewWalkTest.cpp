@@ -862,6 +862,41 @@ TEST_F(BrowseViewWalkTest, TheKeysStillStepAfterAZoomChosenFromAMenu)
     EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "view-stepped-after-zoom").empty());
 }
 
+// The View menu's entry for the information box says what it will do: hide
+// the box while it shows, show it while it is hidden, also when the box was
+// hidden at the last viewing.
+TEST_F(BrowseViewWalkTest, TheInformationEntryOffersToShowTheBoxWhileItIsHidden)
+{
+    const std::string folder = Folder("info", "i", 2);
+    Show(folder, 2);
+    const auto viewMenu = [&]() -> CWnd* {
+        UIFlatToolbarMenu* bar = View()->GetMenuBar();
+        for (int i = 0; bar && bar->GetChild(i); ++i) {
+            CString text;
+            bar->GetChild(i)->GetWindowText(text);
+            if (text == "&View")
+                return bar->GetChild(i);
+        }
+        return nullptr;
+    };
+    DoubleClick(CellOf(folder + "/i1.jpg"));
+    ASSERT_EQ(ShownPhoto(), folder + "/i1.jpg");
+    ASSERT_TRUE(Viewer()->GetView().IsInfoShown());
+    ChooseFrom(viewMenu(), "Hide Information");
+    EXPECT_FALSE(Viewer()->GetView().IsInfoShown());
+    EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "view-information-hidden").empty());
+
+    BackToBrowser();
+    Show(folder, 2);
+    DoubleClick(CellOf(folder + "/i2.jpg"));
+    ASSERT_EQ(ShownPhoto(), folder + "/i2.jpg");
+    EXPECT_FALSE(Viewer()->GetView().IsInfoShown()) << "hidden as the user left it";
+    ChooseFrom(viewMenu(), "Show Information");
+    EXPECT_TRUE(Viewer()->GetView().IsInfoShown());
+    ChooseFrom(viewMenu(), "Hide Information");
+    EXPECT_FALSE(Viewer()->GetView().IsInfoShown());
+}
+
 // Pixels of the frame's top `rows` rows (all when 0) unlike what a full
 // repaint of the frame then draws.
 int UnlikeAFullRepaint(HWND frame, int rows, const std::string& shot)
