@@ -300,13 +300,27 @@ int LumarcSceneViewer::GoTo(int index)
         UpdateButtons();
         return 0;
     }
+    const int direction = index < m_current ? -1 : 1;
+    const int before = m_items->Count();
+    WrapCore* wanted = m_items->At(((index % before) + before) % before);
     if (AskSaveChanges(FALSE, FALSE) == Cancelled) {
         m_strip.SelectItem(CurrentItem());
         return 1;
     }
+    // A save shows its photo again, which may have left photos out of the list.
+    for (int i = 0; i < m_items->Count(); ++i)
+        if (m_items->At(i) == wanted)
+            index = i;
+    m_direction = direction;
+    index = m_items->Count() > 0 ? LeaveOutVanishedPhotos(index, m_direction) : -1;
     const int count = m_items->Count();
-    m_direction = index < m_current ? -1 : 1;
-    index = index < 0 ? count - 1 : index >= count ? 0 : index;
+    if (index < 0) {
+        // Every photo of the list is gone.
+        m_operations.Clear(false);
+        m_view.SetSourceRect(CRect());
+        m_cannotShow = false;
+        return GoTo(0);
+    }
     m_current = index;
     // The list's current photo follows the one shown: the browser chooses it
     // on the way back.
@@ -337,6 +351,61 @@ int LumarcSceneViewer::GoTo(int index)
     ForgetReplacedFiles(item);
     UpdateButtons();
     return 1;
+}
+
+int LumarcSceneViewer::LeaveOutVanishedPhotos(int index, int direction)
+{
+    // Another program may have removed photos of the list while they were on
+    // show: the strip would go on showing their thumbnails as if they were
+    // there, and a step would land on a file that is gone. Photos of the disk
+    // only: an online or media-server photo's file is the program's own copy.
+    // Only a name no longer in its folder: a link whose target is gone, or a
+    // file that cannot be read, is still the user's to see and delete.
+    const auto vanished = [](WrapCore* item) {
+        if (!item || item->GetItemType() != ItemType::Image || !item->GetPath())
+            return false;
+        std::error_code error;
+        return std::filesystem::symlink_status(item->GetPath(), error).type() == std::filesystem::file_type::not_found;
+    };
+    const int count = m_items->Count();
+    index = ((index % count) + count) % count;
+    // The photo asked for, or the first one still there beyond it in the
+    // direction of the step.
+    WrapCore* target = nullptr;
+    for (int i = 0; i < count && !target; ++i) {
+        WrapCore* item = m_items->At(((index + i * direction) % count + count) % count);
+        if (!vanished(item))
+            target = item;
+    }
+    WrapCore* shown = CurrentItem();
+    std::vector<WrapCore*> gone;
+    for (int i = 0; i < count; ++i)
+        if (WrapCore* item = m_items->At(i); item != target && vanished(item))
+            gone.push_back(item);
+    for (WrapCore* item : gone) {
+        if (item == shown) {
+            // The view lets go of the pictures of the photo that goes.
+            m_view.SetImage(nullptr, 0, 0);
+            m_full.reset();
+            m_preview.reset();
+            m_current = -1;
+        }
+        WrapCoreRef keep(item); // alive until the list and the strip have let it go
+        m_strip.RemoveItem(item);
+        for (auto at = m_items->Begin(); at != m_items->End(); ++at)
+            if (at->Get() == item) {
+                m_items->Erase(at);
+                break;
+            }
+    }
+    if (!gone.empty() && m_current >= 0)
+        for (int i = 0; i < m_items->Count(); ++i)
+            if (m_items->At(i) == shown)
+                m_current = i;
+    for (int i = 0; target && i < m_items->Count(); ++i)
+        if (m_items->At(i) == target)
+            return i;
+    return -1;
 }
 
 void LumarcSceneViewer::ForgetReplacedFiles(WrapCore* shown)

@@ -108,6 +108,10 @@ private:
     // another program replaced (size or time changed) make new thumbnails:
     // the strip would otherwise show the pictures before for good.
     void ForgetReplacedFiles(WrapCore* shown);
+    // Takes the photos whose files are gone out of the list and the strip;
+    // answers the index of the photo at `index`, or of the first one still
+    // there beyond it in `direction` (-1 when none is left).
+    int LeaveOutVanishedPhotos(int index, int direction);
     void ResetZoomLimits();
     void ZoomIn();
     void ZoomOut();
