@@ -353,6 +353,17 @@ int LumarcSceneViewer::GoTo(int index)
     return 1;
 }
 
+void LumarcSceneViewer::LeaveOut(WrapCore* item)
+{
+    WrapCoreRef keep(item); // alive until the list and the strip have let it go
+    m_strip.RemoveItem(item);
+    for (auto at = m_items->Begin(); at != m_items->End(); ++at)
+        if (at->Get() == item) {
+            m_items->Erase(at);
+            break;
+        }
+}
+
 int LumarcSceneViewer::LeaveOutVanishedPhotos(int index, int direction)
 {
     // Another program may have removed photos of the list while they were on
@@ -390,13 +401,7 @@ int LumarcSceneViewer::LeaveOutVanishedPhotos(int index, int direction)
             m_preview.reset();
             m_current = -1;
         }
-        WrapCoreRef keep(item); // alive until the list and the strip have let it go
-        m_strip.RemoveItem(item);
-        for (auto at = m_items->Begin(); at != m_items->End(); ++at)
-            if (at->Get() == item) {
-                m_items->Erase(at);
-                break;
-            }
+        LeaveOut(item);
     }
     if (!gone.empty() && m_current >= 0)
         for (int i = 0; i < m_items->Count(); ++i)
@@ -672,13 +677,7 @@ void LumarcSceneViewer::DeleteCurrent()
     if (GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES)
         return; // the file is still there: nothing changes
     const int deleted = m_current;
-    WrapCoreRef keep(item); // alive until the list and the strip have let it go
-    m_strip.RemoveItem(item);
-    for (auto at = m_items->Begin(); at != m_items->End(); ++at)
-        if (at->Get() == item) {
-            m_items->Erase(at);
-            break;
-        }
+    LeaveOut(item);
     if (DataCacheManager* manager = GetDataCacheManager())
         manager->GetDiskCache().RemoveCacheFile(path.c_str());
     m_operations.Clear(false);

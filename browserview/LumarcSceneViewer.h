@@ -112,6 +112,8 @@ private:
     // answers the index of the photo at `index`, or of the first one still
     // there beyond it in `direction` (-1 when none is left).
     int LeaveOutVanishedPhotos(int index, int direction);
+    // Takes the photo out of the list and the strip.
+    void LeaveOut(WrapCore* item);
     void ResetZoomLimits();
     void ZoomIn();
     void ZoomOut();
