@@ -21,6 +21,7 @@
 #include "render/WrapCoreList.h"
 #include "resources/resource.h"
 #include "resources/viewer_ids.h"
+#include "uikit/UIFlatToolbarMenu.h"
 
 #include "env/PrivateMessages.h"
 #include "env/ReplaceFile.h"
@@ -78,6 +79,7 @@ BEGIN_MESSAGE_MAP(LumarcSceneViewer, SceneWnd)
     ON_WM_SIZE()
     ON_MESSAGE(WM_IMAGE_LOADED, OnImageLoaded)
     ON_MESSAGE(WM_ITEM_PICKED, OnStripPick)
+    ON_MESSAGE(WM_FRAME_ACTIVATE, OnFrameActivate)
     ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_ZOOM_IN_SHARED, ID_VIEW_ZOOM_OUT_SHARED, OnUpdateCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_DELETE, ID_VIEW_DELETE, OnUpdateCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_ROTATE_RIGHT, ID_VIEW_ROTATE_LEFT, OnUpdateCommand)
@@ -140,6 +142,7 @@ int LumarcSceneViewer::OnCreate(LPCREATESTRUCT create)
     if (SceneManager* manager = GetSceneManager())
         m_info = manager->GetValues().GetBool("PhotoView Info") ? TRUE : FALSE;
     m_view.ShowInfo(m_info);
+    ShowInfoMenuText();
     CRect client;
     GetClientRect(&client);
     LayoutChildren(client.Width(), client.Height());
@@ -297,13 +300,27 @@ int LumarcSceneViewer::GoTo(int index)
         UpdateButtons();
         return 0;
     }
+    const int direction = index < m_current ? -1 : 1;
+    const int before = m_items->Count();
+    WrapCore* wanted = m_items->At(((index % before) + before) % before);
     if (AskSaveChanges(FALSE, FALSE) == Cancelled) {
         m_strip.SelectItem(CurrentItem());
         return 1;
     }
+    // A save shows its photo again, which may have left photos out of the list.
+    for (int i = 0; i < m_items->Count(); ++i)
+        if (m_items->At(i) == wanted)
+            index = i;
+    m_direction = direction;
+    index = m_items->Count() > 0 ? LeaveOutVanishedPhotos(index, m_direction) : -1;
     const int count = m_items->Count();
-    m_direction = index < m_current ? -1 : 1;
-    index = index < 0 ? count - 1 : index >= count ? 0 : index;
+    if (index < 0) {
+        // Every photo of the list is gone.
+        m_operations.Clear(false);
+        m_view.SetSourceRect(CRect());
+        m_cannotShow = false;
+        return GoTo(0);
+    }
     m_current = index;
     // The list's current photo follows the one shown: the browser chooses it
     // on the way back.
@@ -334,6 +351,66 @@ int LumarcSceneViewer::GoTo(int index)
     ForgetReplacedFiles(item);
     UpdateButtons();
     return 1;
+}
+
+void LumarcSceneViewer::LeaveOut(WrapCore* item)
+{
+    WrapCoreRef keep(item); // alive until the list and the strip have let it go
+    m_strip.RemoveItem(item);
+    for (auto at = m_items->Begin(); at != m_items->End(); ++at)
+        if (at->Get() == item) {
+            m_items->Erase(at);
+            break;
+        }
+}
+
+int LumarcSceneViewer::LeaveOutVanishedPhotos(int index, int direction)
+{
+    // Another program may have removed photos of the list while they were on
+    // show: the strip would go on showing their thumbnails as if they were
+    // there, and a step would land on a file that is gone. Photos of the disk
+    // only: an online or media-server photo's file is the program's own copy.
+    // Only a name no longer in its folder: a link whose target is gone, or a
+    // file that cannot be read, is still the user's to see and delete.
+    const auto vanished = [](WrapCore* item) {
+        if (!item || item->GetItemType() != ItemType::Image || !item->GetPath())
+            return false;
+        std::error_code error;
+        return std::filesystem::symlink_status(item->GetPath(), error).type() == std::filesystem::file_type::not_found;
+    };
+    const int count = m_items->Count();
+    index = ((index % count) + count) % count;
+    // The photo asked for, or the first one still there beyond it in the
+    // direction of the step.
+    WrapCore* target = nullptr;
+    for (int i = 0; i < count && !target; ++i) {
+        WrapCore* item = m_items->At(((index + i * direction) % count + count) % count);
+        if (!vanished(item))
+            target = item;
+    }
+    WrapCore* shown = CurrentItem();
+    std::vector<WrapCore*> gone;
+    for (int i = 0; i < count; ++i)
+        if (WrapCore* item = m_items->At(i); item != target && vanished(item))
+            gone.push_back(item);
+    for (WrapCore* item : gone) {
+        if (item == shown) {
+            // The view lets go of the pictures of the photo that goes.
+            m_view.SetImage(nullptr, 0, 0);
+            m_full.reset();
+            m_preview.reset();
+            m_current = -1;
+        }
+        LeaveOut(item);
+    }
+    if (!gone.empty() && m_current >= 0)
+        for (int i = 0; i < m_items->Count(); ++i)
+            if (m_items->At(i) == shown)
+                m_current = i;
+    for (int i = 0; target && i < m_items->Count(); ++i)
+        if (m_items->At(i) == target)
+            return i;
+    return -1;
 }
 
 void LumarcSceneViewer::ForgetReplacedFiles(WrapCore* shown)
@@ -386,6 +463,22 @@ LRESULT LumarcSceneViewer::OnImageLoaded(WPARAM wParam, LPARAM lParam)
     ResetZoomLimits();
     UpdateButtons();
     return 0;
+}
+
+LRESULT LumarcSceneViewer::OnFrameActivate(WPARAM wParam, LPARAM lParam)
+{
+    SceneWnd::OnFrameActivate(wParam, lParam);
+    // Back from a message box or dialog (the save question, a failure
+    // notice) or from another program, the main window takes the focus for
+    // itself, where no key steps a photo until the user clicks one: the keys
+    // come back to the scene. A focus left in the menu bar stays there.
+    const HWND focus = ::GetFocus();
+    CWnd* main = AfxGetMainWnd();
+    CWnd* parent = GetParent();
+    if (wParam && IsWindowVisible() && IsWindowEnabled()
+        && (!focus || (main && focus == main->GetSafeHwnd()) || (parent && focus == parent->GetSafeHwnd())))
+        SetFocus();
+    return 1;
 }
 
 LRESULT LumarcSceneViewer::OnStripPick(WPARAM, LPARAM)
@@ -536,8 +629,17 @@ void LumarcSceneViewer::OnToggleInfo()
 {
     m_info = !m_info;
     m_view.ShowInfo(m_info);
+    ShowInfoMenuText();
     if (SceneManager* manager = GetSceneManager())
         manager->GetValues().SetBool("PhotoView Info", m_info);
+}
+
+void LumarcSceneViewer::ShowInfoMenuText()
+{
+    // The entry offers what it will do: to show the box while it is hidden.
+    CLumarchiveSceneManager* scenes = CLumarchiveSceneManager::Existing();
+    if (UIFlatToolbarMenu* bar = scenes ? scenes->GetMenuBar() : nullptr)
+        bar->SetMenuItemText(ID_VIEW_TOGGLE_INFO, ResourceText(m_info ? IDS_VIEW_HIDE_INFO : IDS_VIEW_SHOW_INFO).c_str());
 }
 
 void LumarcSceneViewer::EditInDecoration()
@@ -575,13 +677,7 @@ void LumarcSceneViewer::DeleteCurrent()
     if (GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES)
         return; // the file is still there: nothing changes
     const int deleted = m_current;
-    WrapCoreRef keep(item); // alive until the list and the strip have let it go
-    m_strip.RemoveItem(item);
-    for (auto at = m_items->Begin(); at != m_items->End(); ++at)
-        if (at->Get() == item) {
-            m_items->Erase(at);
-            break;
-        }
+    LeaveOut(item);
     if (DataCacheManager* manager = GetDataCacheManager())
         manager->GetDiskCache().RemoveCacheFile(path.c_str());
     m_operations.Clear(false);

@@ -95,6 +95,7 @@ protected:
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg LRESULT OnImageLoaded(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnStripPick(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnFrameActivate(WPARAM wParam, LPARAM lParam);
     afx_msg void OnUpdateCommand(CCmdUI* ui);
     DECLARE_MESSAGE_MAP()
 
@@ -107,6 +108,12 @@ private:
     // another program replaced (size or time changed) make new thumbnails:
     // the strip would otherwise show the pictures before for good.
     void ForgetReplacedFiles(WrapCore* shown);
+    // Takes the photos whose files are gone out of the list and the strip;
+    // answers the index of the photo at `index`, or of the first one still
+    // there beyond it in `direction` (-1 when none is left).
+    int LeaveOutVanishedPhotos(int index, int direction);
+    // Takes the photo out of the list and the strip.
+    void LeaveOut(WrapCore* item);
     void ResetZoomLimits();
     void ZoomIn();
     void ZoomOut();
@@ -120,6 +127,7 @@ private:
     void OnTrim();
     void OnRevert();
     void OnToggleInfo();
+    void ShowInfoMenuText();
     void EditInDecoration();
     void DeleteCurrent();
     void UpdateButtons();

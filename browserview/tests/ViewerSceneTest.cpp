@@ -862,6 +862,41 @@ TEST_F(ViewerScene, ComingBackToTheSceneShowsThePhotoWithoutTheFreedPicture)
     EXPECT_EQ(m_viewer.GetStrip().GetCells().size(), 2u) << "each photo once in the strip";
 }
 
+// Another program removed photos of the list while the view showed them: a
+// step leaves them out of the list and the strip, whose thumbnails showed them
+// as still there, and lands on the next photo that is.
+TEST_F(ViewerScene, AStepLeavesOutThePhotosAnotherProgramRemoved)
+{
+    auto items = Photos(4, 320, 240);
+    std::vector<std::string> paths;
+    for (int i = 0; i < items->Count(); ++i)
+        paths.push_back(items->At(i)->GetPath());
+    Open(items);
+    ASSERT_EQ(ShownWidth(), 320);
+    ASSERT_TRUE(std::filesystem::remove(paths[1]));
+    Command(ID_VIEW_NEXT);
+    ASSERT_TRUE(WaitForSettled());
+    EXPECT_FALSE(m_viewer.IsCannotShow()) << "no step onto a photo that is gone";
+    EXPECT_EQ(ShownWidth(), 352) << "the photo after the one removed";
+    ASSERT_EQ(m_viewer.GetItems()->Count(), 3);
+    EXPECT_EQ(m_viewer.GetCurrentIndex(), 1);
+    EXPECT_EQ(m_viewer.GetStrip().GetCells().size(), 3u);
+    EXPECT_EQ(m_viewer.GetStrip().GetSelectedItem(), m_viewer.GetItems()->At(1));
+
+    // The photo on show and the one before it go: a step back passes the
+    // first, wraps round and shows the last, now the only one.
+    ASSERT_TRUE(std::filesystem::remove(paths[2]));
+    ASSERT_TRUE(std::filesystem::remove(paths[0]));
+    Command(ID_VIEW_PREVIOUS);
+    ASSERT_TRUE(WaitForSettled());
+    EXPECT_EQ(ShownWidth(), 368);
+    ASSERT_EQ(m_viewer.GetItems()->Count(), 1);
+    EXPECT_EQ(m_viewer.GetCurrentIndex(), 0);
+    EXPECT_EQ(m_viewer.GetStrip().GetCells().size(), 1u);
+    EXPECT_EQ(m_viewer.GetStrip().GetSelectedItem(), m_viewer.GetItems()->At(0));
+    EXPECT_FALSE(ButtonEnabled(ID_VIEW_NEXT)) << "nothing left to step to";
+}
+
 // A photo that does not decode, whether the view opens on it or steps onto it
 // from a good one, shows that it cannot be shown and its name, and nothing of
 // the photo before: no picture, no facts. Nothing zooms, changes or saves it

@@ -862,6 +862,78 @@ TEST_F(BrowseViewWalkTest, TheKeysStillStepAfterAZoomChosenFromAMenu)
     EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "view-stepped-after-zoom").empty());
 }
 
+// The save question answered, the keys step the photos again: the box gave
+// the activation back to the main window, which kept the focus for itself, and
+// Right did nothing until the user clicked the photo.
+TEST_F(BrowseViewWalkTest, TheKeysStillStepAfterTheSaveQuestionIsAnswered)
+{
+    const std::string folder = Folder("asked", "q", 4);
+    Show(folder, 4);
+    DoubleClick(CellOf(folder + "/q1.jpg"));
+    ASSERT_EQ(ShownPhoto(), folder + "/q1.jpg");
+    LumarcSceneViewer& viewer = *Viewer();
+    ChooseFrom(ChildReading(&viewer, "Rotate"), "Rotate Right");
+    ASSERT_TRUE(viewer.IsModified());
+    const auto pressRight = [] {
+        lum::user::InjectKey(VK_RIGHT, true);
+        lum::user::InjectKey(VK_RIGHT, false);
+        PumpAsTheProgram();
+    };
+    const auto focused = [&] {
+        return ::GetFocus() == viewer.m_hWnd ? std::string("the view scene") : uitest::WindowText(::GetFocus());
+    };
+    std::vector<std::string> seen;
+    {
+        modalsteps::WhileModal answer({ PressEnterInBox(Frame()->GetSafeHwnd(), &seen) });
+        pressRight();
+        browsertest::PumpUntil([] { return modalsteps::WhileModal::Done(); }, 5000);
+        uitest::Pump();
+    }
+    ASSERT_EQ(seen.size(), 1u) << "asked to save the turn";
+    EXPECT_NE(seen[0].find("Save the changes"), std::string::npos) << seen[0];
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return viewer.GetCurrentIndex() == 1; })) << "saved, then stepped";
+    ASSERT_EQ(ShownPhoto(), folder + "/q2.jpg");
+    pressRight();
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return viewer.GetCurrentIndex() == 2; }))
+        << "Right after the question steps to the next photo; focus on " << focused();
+    EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "view-stepped-after-question").empty());
+}
+
+// The View menu's entry for the information box says what it will do: hide
+// the box while it shows, show it while it is hidden, also when the box was
+// hidden at the last viewing.
+TEST_F(BrowseViewWalkTest, TheInformationEntryOffersToShowTheBoxWhileItIsHidden)
+{
+    const std::string folder = Folder("info", "i", 2);
+    Show(folder, 2);
+    const auto viewMenu = [&]() -> CWnd* {
+        UIFlatToolbarMenu* bar = View()->GetMenuBar();
+        for (int i = 0; bar && bar->GetChild(i); ++i) {
+            CString text;
+            bar->GetChild(i)->GetWindowText(text);
+            if (text == "&View")
+                return bar->GetChild(i);
+        }
+        return nullptr;
+    };
+    DoubleClick(CellOf(folder + "/i1.jpg"));
+    ASSERT_EQ(ShownPhoto(), folder + "/i1.jpg");
+    ASSERT_TRUE(Viewer()->GetView().IsInfoShown());
+    ChooseFrom(viewMenu(), "Hide Information");
+    EXPECT_FALSE(Viewer()->GetView().IsInfoShown());
+    EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "view-information-hidden").empty());
+
+    BackToBrowser();
+    Show(folder, 2);
+    DoubleClick(CellOf(folder + "/i2.jpg"));
+    ASSERT_EQ(ShownPhoto(), folder + "/i2.jpg");
+    EXPECT_FALSE(Viewer()->GetView().IsInfoShown()) << "hidden as the user left it";
+    ChooseFrom(viewMenu(), "Show Information");
+    EXPECT_TRUE(Viewer()->GetView().IsInfoShown());
+    ChooseFrom(viewMenu(), "Hide Information");
+    EXPECT_FALSE(Viewer()->GetView().IsInfoShown());
+}
+
 // Pixels of the frame's top `rows` rows (all when 0) unlike what a full
 // repaint of the frame then draws.
 int UnlikeAFullRepaint(HWND frame, int rows, const std::string& shot)
