@@ -171,7 +171,10 @@ void UIWrapCoreProgressDlg::RunMakeReady()
         PausedDownloads paused(false);
         for (int i = 0; i < m_items->Count(); ++i) {
             if (m_items->At(i)->MakeReady(&MakeReadyProgress, this) != 0) {
-                succeeded = false;
+                // A transfer the cancel stopped answers as failed: that is
+                // the user's stop, not a failure to report.
+                if (!m_cancelled.load())
+                    succeeded = false;
                 break;
             }
             ++m_done;
@@ -193,7 +196,8 @@ void UIWrapCoreProgressDlg::RunUpload()
             const char* path = item->GetPath();
             const std::string title = TitleOf(*item);
             if (m_album->UploadPhoto(path ? path : "", title.c_str(), m_done.load(), &UploadProgress, this) != 0) {
-                m_success = false;
+                if (!m_cancelled.load()) // an upload the cancel stopped is no failure
+                    m_success = false;
                 break;
             }
             ++m_done;
@@ -226,7 +230,7 @@ int UIWrapCoreProgressDlg::UploadProgress(int percent, int status, void* context
     auto* dialog = static_cast<UIWrapCoreProgressDlg*>(context);
     if (HWND target = dialog->m_target.load(); target && ::IsWindowEnabled(target))
         dialog->PostProgress(std::clamp(percent, 0, 100));
-    if (status == kUploadStatusFailed)
+    if (status == kUploadStatusFailed && !dialog->m_cancelled.load())
         dialog->m_success = false;
     return dialog->m_cancelled.load() ? 1 : 0;
 }

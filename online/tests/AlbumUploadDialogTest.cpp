@@ -1,7 +1,7 @@
 // The album upload dialog as the user meets it, against the tests' own
 // client core: the albums listed in their order, OK only once one is chosen,
-// and the chosen photos uploaded into that album through the batch dialog;
-// the wait window over the owner of a request.
+// and the chosen photos uploaded into that album through the batch dialog,
+// which a cancel stops quietly; the wait window over the owner of a request.
 #include "FakeGPCore.h"
 #include "OnlineTestSupport.h"
 #include "online/AlbumUploadDlg.h"
@@ -9,8 +9,10 @@
 #include "online/GlimmerpostWaitDlg.h"
 #include "render/WrapCore.h"
 #include "resources/online_ids.h"
+#include "resources/render_ids.h"
 #include "uikit/UITreeCtrl.h"
 #include "uikit/tests/DialogsTestUtil.h"
+#include "uikit/tests/ModalSteps.h"
 #include "uikit/tests/UiTest.h"
 
 #include "afxwin.h"
@@ -18,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -181,6 +186,71 @@ TEST_F(AlbumUpload, AWaitWindowCoversTheOwnerWhileARequestRunsAndGivesItBack)
     ASSERT_EQ(service->RefreshAlbums(&count, nullptr), 0);
     EXPECT_FALSE(shown);
     owner.DestroyWindow();
+}
+
+// Cancel pressed while the third of sixty photos is on its way: that upload
+// is stopped and no other starts, and the batch ends as the user asked,
+// without a message that photos failed.
+TEST_F(AlbumUpload, CancelMidUploadStopsTheBatchWithoutCallingItAFailure)
+{
+    core->SetAlbums({ { "abc", "Summer" } });
+    std::atomic<int> started { 0 };
+    // Each upload reports in steps until it is done or the set is aborted.
+    core->SetScript(kGPCmdUpload, [&](GPCommand& c, FakeGPCore& fake) {
+        ++started;
+        c.Report(kGPStarted);
+        for (int step = 1; step <= 10; ++step) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const std::vector<uint32_t> asked = fake.Asked();
+            if (std::find(asked.begin(), asked.end(), kGPCmdAbort) != asked.end()) {
+                c.Report(kGPFailed);
+                return;
+            }
+            c.progress = { step * 10, 100 };
+            c.Report(kGPProgress);
+        }
+        fake.Answer(c);
+    });
+    SignIn();
+    WrapCoreList items;
+    for (int i = 0; i < 60; ++i)
+        items.Add(new LocalPhoto(("/photos/IMG_" + std::to_string(i) + ".jpg").c_str()));
+    AlbumUploadDlg dialog(&items);
+    bool cancelled = false;
+    modalsteps::WhileModal steps({
+        [&] {
+            if (!dialog.m_hWnd || !dialog.IsWindowVisible() || !dialog.GetTree() || !dialog.GetTree()->GetRootItem())
+                return false;
+            dialog.GetTree()->Relayout();
+            const CRect row = dialog.GetTree()->GetRootItem()->GetItemRect();
+            dialogs_test::QueueClick(dialog.GetTree()->m_hWnd, row.left + 60, row.top + row.Height() / 2);
+            return true;
+        },
+        [&] {
+            if (!dialog.GetDlgItem(IDOK)->IsWindowEnabled())
+                return false;
+            uitest::ClickMiddle(dialog.GetDlgItem(IDOK)->m_hWnd);
+            return true;
+        },
+        [&] {
+            // The batch dialog over the album dialog, once the third upload runs.
+            HWND batch = ::GetActiveWindow();
+            if (!batch || batch == dialog.m_hWnd || !::GetDlgItem(batch, IDC_ITEM_BATCH_COUNTER) || started.load() < 3)
+                return false;
+#ifdef LUM_TEST_OUTPUT_DIR
+            setenv("LUM_TEST_OUTPUT", LUM_TEST_OUTPUT_DIR, 0);
+#endif
+            lum::user::SaveTestPicture(lum::user::GrabWindowPixels(batch), "album_upload_cancel");
+            uitest::ClickMiddle(::GetDlgItem(batch, IDCANCEL));
+            cancelled = true;
+            return true;
+        },
+    });
+    dialog.DoModal();
+    ASSERT_TRUE(cancelled);
+    EXPECT_GE(Uploads().size(), 3u);
+    EXPECT_LE(Uploads().size(), 4u) << "no upload starts after the cancel";
+    EXPECT_TRUE(app.shown.empty()) << (app.shown.empty() ? "" : app.shown[0]);
 }
 
 } // namespace

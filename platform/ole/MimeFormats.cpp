@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <cstring>
@@ -53,12 +54,47 @@ std::optional<QString> TextOf(const FormatFetcher& fetch, bool haveUnicode)
                              qsizetype(strnlen(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
 }
 
-QList<QUrl> UrlsOfDropFiles(const FormatBytes& bytes)
+// A local path as a "file:" URI, byte for byte: a name that is not UTF-8
+// keeps its own bytes (percent-encoded), where a URL made from text would put
+// U+FFFD in their place and so name a file that does not exist.
+QByteArray FileUriOf(const std::string& path)
 {
-    QList<QUrl> urls;
-    for (const std::string& path : lum::shell::ReadDropFiles(bytes.data(), bytes.size()))
-        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
-    return urls;
+    return "file://" + QByteArray::fromStdString(path).toPercentEncoding("/-._~!$&'()*+,;=:@");
+}
+
+// The local path a "file:" URI names, byte for byte (its percent-escapes
+// decoded into the very bytes of the name, UTF-8 or not); nothing for a URI
+// of another scheme or another host, or one whose path holds a zero byte.
+std::optional<std::string> LocalPathOfUri(QByteArray uri)
+{
+    uri = uri.trimmed();
+    if (uri.size() < 5 || qstrnicmp(uri.constData(), "file:", 5) != 0)
+        return std::nullopt;
+    QByteArray rest = uri.mid(5);
+    if (const qsizetype end = rest.indexOf('#'); end >= 0)
+        rest.truncate(end);
+    if (const qsizetype end = rest.indexOf('?'); end >= 0)
+        rest.truncate(end);
+    if (rest.startsWith("//")) {
+        const qsizetype slash = rest.indexOf('/', 2);
+        if (slash < 0)
+            return std::nullopt;
+        const QByteArray host = QByteArray::fromPercentEncoding(rest.mid(2, slash - 2)).toLower();
+        if (!host.isEmpty() && host != "localhost" && host != QSysInfo::machineHostName().toUtf8().toLower())
+            return std::nullopt;
+        rest = rest.mid(slash);
+    }
+    if (!rest.startsWith('/'))
+        return std::nullopt;
+    const QByteArray path = QByteArray::fromPercentEncoding(rest);
+    if (path.contains('\0'))
+        return std::nullopt;
+    return path.toStdString();
+}
+
+std::vector<std::string> PathsOfDropFiles(const FormatBytes& bytes)
+{
+    return lum::shell::ReadDropFiles(bytes.data(), bytes.size());
 }
 
 QByteArray EncodeImage(const QImage& image, const char* format)
@@ -118,22 +154,24 @@ bool HasImage(const QMimeData& mime)
     return mime.hasImage();
 }
 
-QList<QUrl> LocalUrls(const QMimeData& mime)
+// The local files of a URI list or of the copied-files list, read from their
+// bytes (not through QUrl, which turns a name that is not UTF-8 into another).
+std::vector<std::string> LocalPaths(const QMimeData& mime)
 {
-    QList<QUrl> urls;
-    if (mime.hasUrls())
-        for (const QUrl& url : mime.urls())
-            if (url.isLocalFile())
-                urls.push_back(url);
-    if (urls.isEmpty() && mime.hasFormat(kCopiedFiles)) {
-        const QList<QByteArray> lines = mime.data(kCopiedFiles).split('\n');
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QUrl url = QUrl::fromEncoded(lines[i].trimmed());
-            if (url.isLocalFile())
-                urls.push_back(url);
+    std::vector<std::string> paths;
+    auto take = [&](const QList<QByteArray>& lines, qsizetype first) {
+        for (qsizetype i = first; i < lines.size(); ++i) {
+            if (lines[i].startsWith('#'))
+                continue; // a comment of the URI list
+            if (std::optional<std::string> path = LocalPathOfUri(lines[i]))
+                paths.push_back(std::move(*path));
         }
-    }
-    return urls;
+    };
+    if (mime.hasFormat(kUriListMime))
+        take(mime.data(kUriListMime).split('\n'), 0);
+    if (paths.empty() && mime.hasFormat(kCopiedFiles))
+        take(mime.data(kCopiedFiles).split('\n'), 1);
+    return paths;
 }
 
 } // namespace
@@ -261,11 +299,11 @@ QVariant FormatMimeData::retrieveData(const QString& mime, QMetaType) const
                 cut = value & kDropEffectMove;
             }
             out = cut ? "cut" : "copy";
-            for (const QUrl& url : UrlsOfDropFiles(*bytes))
-                out += '\n' + url.toEncoded();
+            for (const std::string& path : PathsOfDropFiles(*bytes))
+                out += '\n' + FileUriOf(path);
         } else {
-            for (const QUrl& url : UrlsOfDropFiles(*bytes))
-                out += url.toEncoded() + "\r\n";
+            for (const std::string& path : PathsOfDropFiles(*bytes))
+                out += FileUriOf(path) + "\r\n";
         }
         return out;
     }
@@ -291,7 +329,7 @@ std::vector<UINT> FormatsOfMime(const QMimeData& mime)
         add(FormatOfPrivateMimeType(type));
     if (!formats.empty())
         return formats; // one of our programs: its formats as they were set
-    if (!LocalUrls(mime).isEmpty()) {
+    if (!LocalPaths(mime).empty()) {
         add(CF_HDROP);
         if (mime.hasFormat(kCopiedFiles))
             add(PreferredDropEffectFormat());
@@ -317,12 +355,9 @@ std::optional<FormatBytes> FormatDataOfMime(const QMimeData& mime, UINT format)
             return std::nullopt;
         return format == CF_TEXT ? TerminatedUtf8(mime.text()) : TerminatedUtf16(mime.text());
     case CF_HDROP: {
-        const QList<QUrl> urls = LocalUrls(mime);
-        if (urls.isEmpty())
+        const std::vector<std::string> paths = LocalPaths(mime);
+        if (paths.empty())
             return std::nullopt;
-        std::vector<std::string> paths;
-        for (const QUrl& url : urls)
-            paths.push_back(url.toLocalFile().toStdString());
         HGLOBAL block = lum::shell::MakeDropFiles(paths);
         if (!block)
             return std::nullopt;

@@ -316,6 +316,21 @@ TEST(ItemBatch, CancellingStopsAfterTheCurrentItemAndIsRememberedByTheList)
     EXPECT_EQ(listed.log.Entries(), (std::vector<std::string> { "1.jpg" }));
 }
 
+// A download stopped by the cancel answers as failed: the batch still ends as
+// cancelled, without the message that photos failed.
+TEST(ItemBatch, AnItemStoppedByTheCancelIsNoFailure)
+{
+    QuietApp app;
+    Batch batch(2, { 1 });
+    batch.items[0]->Hold();
+    WrapCoreList pending(batch.list);
+    UIWrapCoreProgressDlg dialog(&pending, nullptr);
+    const INT_PTR answer = RunModal(dialog, [&](CDialog& box) { QueueClick(::GetDlgItem(box.m_hWnd, IDCANCEL)); });
+    EXPECT_EQ(answer, IDCANCEL);
+    EXPECT_EQ(batch.log.Entries(), (std::vector<std::string> { "1.jpg" }));
+    EXPECT_TRUE(app.m_messages.empty()) << (app.m_messages.empty() ? "" : app.m_messages[0]);
+}
+
 TEST(ItemBatch, WithoutACancelButtonEscapeDoesNothing)
 {
     QuietApp app;

@@ -253,6 +253,45 @@ TEST_F(ClipboardTest, AnotherProgramsFilesPicturesAndTextArriveInOurFormats)
     CloseClipboard();
 }
 
+// A file name is bytes: one that is not UTF-8, or holds '%' or a line break,
+// reaches other programs as a URI of those very bytes, and comes back as them.
+TEST_F(ClipboardTest, FileNamesKeepTheirBytesInTheUriListsOfOtherPrograms)
+{
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    const char names[] = "/photos/bad\xff\xfe.jpg\0/photos/100%.jpg\0/photos/new\nline.jpg\0";
+    HGLOBAL drop = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + sizeof names);
+    auto* header = static_cast<DROPFILES*>(GlobalLock(drop));
+    header->pFiles = sizeof(DROPFILES);
+    memcpy(reinterpret_cast<char*>(header) + sizeof(DROPFILES), names, sizeof names);
+    GlobalUnlock(drop);
+    SetClipboardData(CF_HDROP, drop);
+    CloseClipboard();
+    const QMimeData* ours = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(ours, nullptr);
+    EXPECT_EQ(ours->data("text/uri-list"),
+              "file:///photos/bad%FF%FE.jpg\r\nfile:///photos/100%25.jpg\r\nfile:///photos/new%0Aline.jpg\r\n");
+
+    // What another program puts, as its bytes: comments, this host, other
+    // hosts and schemes, and a name with a zero byte are not local files.
+    auto* mime = new QMimeData;
+    mime->setData("text/uri-list", "# two photos\r\nfile:///photos/bad%FF%FE.jpg\r\n"
+                                   "file://localhost/photos/a%20b%25.jpg\r\nfile://elsewhere/x.jpg\r\n"
+                                   "https://example.org/y.jpg\r\nfile:///photos/zero%00.jpg\r\n");
+    QGuiApplication::clipboard()->setMimeData(mime);
+    ASSERT_TRUE(IsClipboardFormatAvailable(CF_HDROP));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HDROP files = static_cast<HDROP>(GetClipboardData(CF_HDROP));
+    ASSERT_NE(files, nullptr);
+    ASSERT_EQ(DragQueryFile(files, 0xFFFFFFFF, nullptr, 0), 2u);
+    char path[MAX_PATH];
+    DragQueryFile(files, 0, path, MAX_PATH);
+    EXPECT_STREQ(path, "/photos/bad\xff\xfe.jpg");
+    DragQueryFile(files, 1, path, MAX_PATH);
+    EXPECT_STREQ(path, "/photos/a b%.jpg");
+    CloseClipboard();
+}
+
 TEST(DropFilesTest, NamesAreCountedCopiedAndCutAtCharacterBoundaries)
 {
     const char names[] = "/a/\xc3\xa9t\xc3\xa9.jpg\0/b.png\0";
