@@ -134,6 +134,14 @@ void CFrameWnd::OnSize(UINT type, int, int)
 
 void CFrameWnd::OnSetFocus(CWnd* oldWnd)
 {
+    // Back from a message box, a dialog or another program, the keys go where
+    // they went before: the control inside the frame that had the focus, while
+    // it still shows and takes input; otherwise the active view.
+    const HWND last = ::GetLastFocusWithin(m_hWnd);
+    if (last && ::IsWindowVisible(last) && ::IsWindowEnabled(last)) {
+        ::SetFocus(last);
+        return;
+    }
     if (m_pViewActive && m_pViewActive->m_hWnd)
         m_pViewActive->SetFocus();
     else

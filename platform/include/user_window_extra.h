@@ -75,6 +75,12 @@ BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* fl
 // AW_BLEND with AW_CENTER or AW_SLIDE.
 BOOL AnimateWindow(HWND hwnd, DWORD timeMs, DWORD flags);
 
+// ---- Focus kept per window ----
+// The descendant of the top-level window `top` that last had the keyboard
+// focus, while it still exists inside `top`; null otherwise. A window given
+// back its activation (after a message box, say) can return the focus there.
+HWND GetLastFocusWithin(HWND top);
+
 // ---- Sends with a callback ----
 // The callback runs on the calling thread with the receiver's result: at once
 // for a window of this thread, else when this thread next looks at its queue.

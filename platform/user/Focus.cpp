@@ -202,6 +202,11 @@ HWND SetFocus(HWND hwnd)
     {
         lum::RecursiveMutexLock guard(TreeLock());
         queue->focus = hwnd;
+        if (hwnd) {
+            HWND top = GetAncestor(hwnd, GA_ROOT);
+            if (auto topWindow = top != hwnd ? FindWindowObject(top) : nullptr)
+                topWindow->lastFocus = hwnd;
+        }
     }
     // The input method's context follows the focus (an edit closes or reopens its input method there).
     if (old) {
@@ -214,6 +219,15 @@ HWND SetFocus(HWND hwnd)
             SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     }
     return old;
+}
+
+HWND GetLastFocusWithin(HWND top)
+{
+    lum::RecursiveMutexLock guard(TreeLock());
+    auto window = FindWindowObject(top);
+    if (!window || !window->lastFocus || !IsWindow(window->lastFocus) || !IsChild(top, window->lastFocus))
+        return nullptr;
+    return window->lastFocus;
 }
 
 HWND GetCapture()

@@ -90,6 +90,8 @@ struct Window {
     bool redrawOff GUARDED_BY(TreeLock()) { false }; // WM_SETREDRAW FALSE
     bool ncActive GUARDED_BY(TreeLock()) { false };  // the caption is drawn active (WM_NCACTIVATE)
     HWND lastActivePopup GUARDED_BY(TreeLock()) { nullptr };
+    // Top-level windows: the descendant that last had the keyboard focus.
+    HWND lastFocus GUARDED_BY(TreeLock()) { nullptr };
 
     // SetWindowRgn: the window's shape, in window coordinates.
     bool hasWindowRegion GUARDED_BY(TreeLock()) { false };

@@ -1014,3 +1014,46 @@ TEST_F(BrowseViewWalkTest, TheCornerBetweenTheViewsScrollBarsKeepsNothingOfThePh
 }
 
 } // namespace
+
+// A photo tapped, then a notice answered (Slideshow, whose program is not
+// installed here): the keys act on the photos again. The box gave the
+// activation back to the main window, which kept the focus for itself, and
+// Ctrl+A did nothing until the user clicked a photo again.
+TEST_F(BrowseViewWalkTest, TheBrowsersKeysStillActAfterANoticeIsAnswered)
+{
+    const std::string folder = Folder("noticed", "n", 3);
+    Show(folder, 3);
+    UIThumbnailListWnd& list = *Browse().GetThumbnailList();
+    const auto chosen = [&] {
+        int count = 0;
+        for (RenderCell* cell : list.GetCells())
+            count += cell->IsSelected() ? 1 : 0;
+        return count;
+    };
+    const POINT first = CellOf(folder + "/n1.jpg");
+    lum::user::InjectMouse(WM_MOUSEMOVE, first);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, first);
+    lum::user::InjectMouse(WM_LBUTTONUP, first);
+    PumpAsTheProgram();
+    ASSERT_EQ(chosen(), 1);
+    ASSERT_EQ(::GetFocus(), list.m_hWnd) << "a tapped photo takes the keys";
+
+    std::vector<std::string> seen;
+    {
+        modalsteps::WhileModal answer({ PressEnterInBox(Frame()->GetSafeHwnd(), &seen) });
+        ClickMiddleOf(Browse().GetToolbarButton(ID_SLIDE_SHOW));
+        browsertest::PumpUntil([] { return modalsteps::WhileModal::Done(); }, 5000);
+        uitest::Pump();
+    }
+    ASSERT_EQ(seen.size(), 1u) << "Slideshow says its program is not installed";
+    EXPECT_NE(seen[0].find("not installed"), std::string::npos) << seen[0];
+
+    lum::user::InjectKey(VK_CONTROL, true);
+    lum::user::InjectKey('A', true);
+    lum::user::InjectKey('A', false);
+    lum::user::InjectKey(VK_CONTROL, false);
+    PumpAsTheProgram();
+    EXPECT_EQ(chosen(), 3) << "Ctrl+A after the notice chooses every photo; focus on "
+                           << (::GetFocus() == list.m_hWnd ? std::string("the photos") : uitest::WindowText(::GetFocus()));
+    EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "browse-keys-after-notice").empty());
+}
