@@ -121,8 +121,13 @@ void ScannerSource::Scan(std::string folder)
             failed = true;
             break;
         }
-        lum::MutexLock hold(m_lock);
-        m_transferred.push_back(path);
+        {
+            lum::MutexLock hold(m_lock);
+            m_transferred.push_back(path);
+        }
+        // A feeder's next page may follow; a flatbed gives one.
+        if (HWND progress = m_progressWindow.load())
+            PostMessage(progress, WM_PROGRESS_STEP, static_cast<WPARAM>(page + 1), feeder ? page + 2 : 1);
     }
     m_state = kOpen;
     LPARAM self = reinterpret_cast<LPARAM>(this);

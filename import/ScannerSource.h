@@ -49,6 +49,10 @@ public:
     // Also when the worker has not started its page yet.
     void Cancel();
 
+    // The window told of the pages as they come (WM_PROGRESS_STEP: pages
+    // saved, pages expected); none by default. Set before Acquire.
+    void SetProgressWindow(HWND window) { m_progressWindow = window; }
+
     int GetState() const { return m_state.load(); }
     // Why the last scan failed, in the scanner's words; empty when it did not
     // fail, was stopped by the user or gave no words. Valid once the owner
@@ -63,6 +67,7 @@ private:
     void Join();
 
     HWND m_owner;
+    std::atomic<HWND> m_progressWindow { nullptr };
     std::vector<lum::ScannerDevice> m_devices;
     std::vector<std::string> m_names;
     std::unique_ptr<lum::ScannerSession> m_session;

@@ -132,7 +132,11 @@ BOOL AdoCore::CreateConnectionObject()
         return 1;
     try {
         auto connection = std::make_unique<Connection>();
-        connection->Open("Provider=Microsoft.JET.OLEDB.4.0;\nData Source=" + m_path + "\n");
+        // Another program that keeps the file locked (a write of its own in
+        // progress) must not hold up this thread's queue for long, the open's
+        // own reads of the file included: a refused statement is tried again
+        // later instead (ADOThread::Run), and so is the open with it.
+        connection->Open("Provider=Microsoft.JET.OLEDB.4.0;\nData Source=" + m_path + "\n", false, kLockWaitMs);
         // A page is copied once for several commits (the log is still cut back
         // to its size limit once it starts over, and a commit is as durable as
         // before: the log is what makes it so). The copy, writing and syncing
@@ -143,10 +147,6 @@ BOOL AdoCore::CreateConnectionObject()
             m_copier = LogCopier::Start(m_path, m_logCopyPages);
         if (m_copier)
             connection->SetLogWatcher(m_copier.get());
-        // Another program that keeps the file locked (a write of its own in
-        // progress) must not hold up this thread's queue for long: a refused
-        // statement is tried again later instead (ADOThread::Run).
-        connection->SetBusyTimeout(kLockWaitMs);
         m_connection = std::move(connection);
         return 1;
     } catch (const AdoError& error) {

@@ -156,11 +156,13 @@ BOOL DbManager::IsFinishedInRegistry() const
     return SharedData().GetDWORD("FinishedInitDB", &finished) && finished == 1;
 }
 
-BOOL DbManager::NeedsFirstRun() const
+BOOL DbManager::NeedsFirstRun(bool* unknown) const
 {
+    if (unknown)
+        *unknown = false;
     if (IsFinishedInRegistry())
         return 0;
-    return ReadLibraryFinishedMark(m_path) ? 0 : 1;
+    return ReadLibraryFinishedMark(m_path, unknown) ? 0 : 1;
 }
 
 BOOL DbManager::MarkFirstRunFinished()

@@ -46,7 +46,9 @@ public:
     // tell, or when it was taken already.
     BOOL TakeStartupMessage(std::string& text);
     // 1 unless the first run was recorded as finished, in the registry or in the file.
-    BOOL NeedsFirstRun() const;
+    // A file another program keeps locked is given up on after a moment; then
+    // `unknown` (when given) says that the mark could not be read, not that it is missing.
+    BOOL NeedsFirstRun(bool* unknown = nullptr) const;
     // Records the finished first run in the registry and in the file.
     BOOL MarkFirstRunFinished();
 

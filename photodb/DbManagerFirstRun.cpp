@@ -31,7 +31,16 @@ BOOL DbManager::InitDB()
     // without the mutex is better than not starting.
     ConvertingMutex converting;
     converting.Acquire();
-    if (NeedsFirstRun()) {
+    bool unknown = false;
+    const BOOL firstRun = NeedsFirstRun(&unknown);
+    if (unknown) {
+        // Another program keeps the file to itself, so whether its first run
+        // is done cannot be told: a first run over a finished library would
+        // offer every folder and the initial keywords again, and the offer of
+        // new folders could not tell the registered ones. Both wait for a
+        // later start; the user hears why.
+        RefusedByLock();
+    } else if (firstRun) {
         BOOL done = 0;
         const char* dataFolder = AppEnv::Instance()->GetUserDataPath();
         const std::string oldList = dataFolder ? AddBackslash(dataFolder) + "PhotoFolders.lst" : std::string();

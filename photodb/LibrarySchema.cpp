@@ -206,14 +206,19 @@ BOOL CreateLibraryFile(const std::string& path)
     return 0;
 }
 
-BOOL ReadLibraryFinishedMark(const std::string& path)
+BOOL ReadLibraryFinishedMark(const std::string& path, bool* locked)
 {
+    if (locked)
+        *locked = false;
     try {
         Connection c;
-        c.OpenReadOnly(ConnectionString(path));
+        // Read on the interface thread at start-up, like the check.
+        c.OpenReadOnly(ConnectionString(path), AdoCore::kLockWaitMs);
         RecordsetPtr rs = c.Execute("PRAGMA user_version");
         return rs && !rs->IsEOF() && rs->GetField(0L).AsInt64() == 1;
-    } catch (const AdoError&) {
+    } catch (const AdoError& error) {
+        if (locked)
+            *locked = error.IsBusy();
         return 0;
     }
 }

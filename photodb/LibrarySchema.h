@@ -42,8 +42,10 @@ LibraryCheck CheckLibraryFile(const std::string& path, bool wholeFile = true);
 std::string LibraryFileStamp(const std::string& path);
 
 // The first-run mark inside the file, so that a lost registry value never
-// moves a finished library aside. 0 for a file that cannot be read.
-BOOL ReadLibraryFinishedMark(const std::string& path);
+// moves a finished library aside. 0 for a file that cannot be read; a file
+// another program keeps locked is given up on after a moment, and `locked`
+// (when given) then says so: the mark is not known, not missing.
+BOOL ReadLibraryFinishedMark(const std::string& path, bool* locked = nullptr);
 // CheckLibraryFile's state is Sound.
 BOOL IsLibraryFileSound(const std::string& path);
 // 0 when the mark could not be written (a file another program keeps locked

@@ -1,12 +1,18 @@
 #include "photodb/LogCopier.h"
 
+#include "photodb/ADOThread.h"
+
 #include "kernel.h"
 
 std::unique_ptr<LogCopier> LogCopier::Start(const std::string& path, int pages, int behind)
 {
     std::unique_ptr<LogCopier> copier(new LogCopier(pages, behind));
     try {
-        copier->m_connection.Open("Data Source=" + path);
+        // Opened on the database thread, whose queue a file another program
+        // keeps locked must not hold up: given up on after a moment (the
+        // connection then copies its own log). Its copies wait as long as ever.
+        copier->m_connection.Open("Data Source=" + path, false, AdoCore::kLockWaitMs);
+        copier->m_connection.SetBusyTimeout(Connection::kDefaultBusyTimeoutMs);
     } catch (const AdoError&) {
         return nullptr;
     }

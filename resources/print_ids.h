@@ -48,6 +48,7 @@
 #define IDS_PRINT_MASK_UNREADABLE 11609
 #define IDS_PRINT_FAILED 11610
 #define IDS_PRINT_STOPPED_AFTER 11611 // pages printed, pages of the job
+#define IDS_PRINT_CANCELLED_AFTER 11920 // pages printed, pages of the job
 #define IDS_PRINT_MASKS_UNREADABLE 11612
 #define IDS_PRINT_PHOTOS_UNREADABLE 11613 // the photos' names, one a line
 #define IDS_PRINT_MORE_PHOTOS 11614 // how many more

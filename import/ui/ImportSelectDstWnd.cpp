@@ -5,6 +5,7 @@
 #include "import/ImportFiling.h"
 #include "import/ImportLog.h"
 #include "import/ImportMessages.h"
+#include "import/ImportProgressDlg.h"
 #include "import/ImportPrompts.h"
 #include "import/ScannerSource.h"
 #include "import/SourceManager.h"
@@ -24,6 +25,7 @@
 #include "uikit/FontManager.h"
 #include "uikit/UIBitmapButton.h"
 #include "uikit/UIComboBox.h"
+#include "uikit/UIProgressCtrl.h"
 #include "uikit/UITheme.h"
 
 #include "env/AppEnv.h"
@@ -111,6 +113,55 @@ ImportSelectDstWnd::ImportSelectDstWnd(int deviceType, int deviceIndex, FilePath
 {
 }
 
+// The scan's window: its pages so far, a bar and Cancel, which asks before it
+// stops the scan (the page being read is dropped).
+class ScanProgressWnd : public ImportProgressDlg {
+public:
+    ScanProgressWnd(ImportSelectDstWnd& destination, int pages)
+        : ImportProgressDlg(&destination), m_destination(destination), m_destinationWnd(destination.GetSafeHwnd()),
+          m_pages(pages)
+    {
+    }
+    ~ScanProgressWnd() override
+    {
+        if (m_hWnd)
+            DestroyWindow();
+    }
+    // The Cancel question is open: the window goes only once it is answered.
+    bool IsAsking() const { return m_asking; }
+
+protected:
+    int GetTotal() const override { return m_pages; }
+    void BeginCancelQuestion() override { m_asking = true; }
+    void OnCancelAnswered(bool stop) override
+    {
+        m_asking = false;
+        // The step may have gone while the question was open.
+        if (stop && ::IsWindow(m_destinationWnd))
+            m_destination.StopScan();
+    }
+    afx_msg LRESULT OnPage(WPARAM done, LPARAM pages)
+    {
+        // A feeder's pages are counted as they come.
+        if (static_cast<int>(pages) != m_pages && GetProgressBar()) {
+            m_pages = static_cast<int>(pages);
+            GetProgressBar()->SetRange32(0, m_pages & 0xFFFF);
+        }
+        return OnProgressStep(done, pages);
+    }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    ImportSelectDstWnd& m_destination;
+    HWND m_destinationWnd;
+    int m_pages;
+    bool m_asking { false };
+};
+
+BEGIN_MESSAGE_MAP(ScanProgressWnd, ImportProgressDlg)
+    ON_MESSAGE(WM_PROGRESS_STEP, OnPage)
+END_MESSAGE_MAP()
+
 ImportSelectDstWnd::~ImportSelectDstWnd()
 {
     if (GetSafeHwnd())
@@ -186,6 +237,11 @@ int ImportSelectDstWnd::OnCreate(LPCREATESTRUCT create)
 
 void ImportSelectDstWnd::OnDestroy()
 {
+    CloseScanProgress();
+    // Its Cancel question still open: the window stays until it is answered
+    // (its answer then reaches no step).
+    if (m_scanProgress)
+        (void)m_scanProgress.release();
     ReleaseSourceManager();
     CWnd::OnDestroy();
     for (auto* button : { &m_start, &m_newFolder, &m_keywordRadio })
@@ -446,6 +502,22 @@ BOOL ImportSelectDstWnd::StartDeviceImport(const std::string& destination)
         camera->SetChosenPictures(m_chosenPictures);
     EnableParentAndSelf(FALSE);
     m_transferring = true;
+    m_scanStopped = false;
+    const DeviceEntry* device = m_sources->GetDevice(m_deviceIndex);
+    auto* scanner = dynamic_cast<ScannerSource*>(m_sources->GetSource(DeviceEntry::kScanner));
+    if (device && device->type == DeviceEntry::kScanner && scanner) {
+        // The scan runs on a worker while this window waits, disabled: its
+        // own window shows the pages and offers Cancel. A flatbed gives one page.
+        CloseScanProgress();
+        m_scanProgress = std::make_unique<ScanProgressWnd>(*this, 1);
+        if (m_scanProgress->Create(IDD_IMPORT_COPY, this)) {
+            m_scanProgress->ShowWindow(SW_SHOW);
+            scanner->SetProgressWindow(m_scanProgress->GetSafeHwnd());
+        } else {
+            m_scanProgress.reset();
+            scanner->SetProgressWindow(nullptr);
+        }
+    }
     m_sources->Import(m_deviceIndex, m_hWnd);
     return TRUE;
 }
@@ -494,8 +566,31 @@ BOOL ImportSelectDstWnd::StartDriveImport(const std::string& destination)
 void ImportSelectDstWnd::StopScan()
 {
     if (m_transferring && m_sources)
-        if (auto* scanner = dynamic_cast<ScannerSource*>(m_sources->GetSource(DeviceEntry::kScanner)))
+        if (auto* scanner = dynamic_cast<ScannerSource*>(m_sources->GetSource(DeviceEntry::kScanner))) {
+            m_scanStopped = true;
             scanner->Cancel();
+        }
+}
+
+CWnd* ImportSelectDstWnd::GetScanProgress() const
+{
+    return m_scanProgress && m_scanProgress->GetSafeHwnd() ? m_scanProgress.get() : nullptr;
+}
+
+void ImportSelectDstWnd::CloseScanProgress()
+{
+    if (m_sources)
+        if (auto* scanner = dynamic_cast<ScannerSource*>(m_sources->GetSource(DeviceEntry::kScanner)))
+            scanner->SetProgressWindow(nullptr);
+    if (!m_scanProgress)
+        return;
+    // A scan that ended while its Cancel question is open: the window is only
+    // hidden, and goes with the next scan or this window.
+    if (m_scanProgress->IsAsking()) {
+        m_scanProgress->ShowWindow(SW_HIDE);
+        return;
+    }
+    m_scanProgress.reset();
 }
 
 void ImportSelectDstWnd::EnableParentAndSelf(BOOL enable)
@@ -508,6 +603,7 @@ void ImportSelectDstWnd::EnableParentAndSelf(BOOL enable)
 LRESULT ImportSelectDstWnd::OnTransferFailed(WPARAM, LPARAM)
 {
     m_transferring = false;
+    CloseScanProgress();
     // The folder made for the transfer is left with nothing: it goes again.
     if (m_filing)
         m_filing->WithdrawEmptyFolder();
@@ -519,6 +615,7 @@ LRESULT ImportSelectDstWnd::OnTransferFailed(WPARAM, LPARAM)
 LRESULT ImportSelectDstWnd::OnTransferDone(WPARAM, LPARAM)
 {
     m_transferring = false;
+    CloseScanProgress();
     if (m_transferEnded)
         return 1;
     m_transferEnded = true;
@@ -536,7 +633,7 @@ LRESULT ImportSelectDstWnd::OnTransferDone(WPARAM, LPARAM)
         m_filing.reset();
         if (!failure.empty())
             GetImportPrompts().Show(FormatImportString(IDS_IMPORT_SCAN_FAILED, failure), MB_OK | MB_ICONWARNING);
-        else
+        else if (!m_scanStopped)
             GetImportPrompts().Show(LoadImportString(IDS_IMPORT_NO_TRANSFER), MB_OK);
         return 1;
     }

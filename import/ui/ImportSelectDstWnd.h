@@ -22,6 +22,7 @@
 
 class DbManager;
 class ImportFiling;
+class ScanProgressWnd;
 class SourceManager;
 class UIBitmapButton;
 class UIComboBox;
@@ -61,10 +62,13 @@ public:
     // heard of its end and filed what came in: the window, its device list
     // and the transfer under way must stay until then.
     bool IsTransferring() const { return m_transferring; }
-    // Asks a scan under way to stop (the scanner has no window of its own to
-    // cancel it from); the pages scanned before it are filed as ever. A
-    // camera's transfer stops through its progress window's Cancel.
+    // Asks a scan under way to stop (a close of the window, or the scan's
+    // progress window's Cancel); the pages scanned before it are filed as
+    // ever. A camera's transfer stops through its progress window's Cancel.
     void StopScan();
+    // The window that shows a scan under way (its pages and Cancel); none
+    // while no scan runs.
+    CWnd* GetScanProgress() const;
 
     // Results, read by the scene on WM_DESTINATION_CHOSEN.
     FilePathList* GetPhotoFolderData() const { return m_photoFolder; }
@@ -100,6 +104,7 @@ private:
     BOOL StartDeviceImport(const std::string& destination);
     BOOL StartDriveImport(const std::string& destination);
     void EnableParentAndSelf(BOOL enable);
+    void CloseScanProgress();
     static std::string PictureFolder();
 
     int m_mode { 1 };
@@ -113,6 +118,9 @@ private:
     bool m_transferring { false };
     // Files a camera's or scanner's transfer in the library, from its start.
     std::unique_ptr<ImportFiling> m_filing;
+    std::unique_ptr<ScanProgressWnd> m_scanProgress;
+    // The user stopped the scan: that nothing came is no news to them.
+    bool m_scanStopped { false };
     DbManager* m_db { nullptr };
     SYSTEMTIME m_date {};
     bool m_dateSet { false };

@@ -5,6 +5,7 @@
 // file is free.
 #include "DbTestSupport.h"
 
+#include "photodb/ADOThread.h"
 #include "photodb/DbStrings.h"
 #include "photodb/KeywordRecords.h"
 #include "photodb/LibrarySchema.h"
@@ -12,6 +13,7 @@
 #include "resources/photodb_ids.h"
 
 #include "ado.h"
+#include "env/RegKey.h"
 #include "kernel.h"
 #include "user.h"
 
@@ -193,6 +195,53 @@ TEST_F(LibraryTest, AStartWhileAnotherProgramKeepsTheLibraryToItselfSaysSoNotThe
         EXPECT_LT(seconds(started), kPatience) << "the mark waited out the lock";
     }
     m_db.reset();
+    EXPECT_EQ(Db().GetKeywordID("Kept", TRUE), 1) << "left as it was, whole";
+}
+
+// A library whose first-run mark the registry lost, kept to itself by another
+// program: reading the mark, and the database thread's first open of the file,
+// give up after a moment as the start's check does, and a mark that could not
+// be read is not taken for a first run still to do.
+TEST_F(LibraryTest, TheFirstRunMarkAndTheThreadsFirstOpenGiveUpOnAHeldFileAtOnce)
+{
+    ASSERT_GT(Db().CreateKeyword(0, "Kept"), 0);
+    ASSERT_TRUE(Db().MarkFirstRunFinished());
+    m_db.reset();
+    RegKey(RegKey::UserSuite, nullptr).DeleteValue("FinishedInitDB");
+    const auto seconds = [](Clock::time_point since) {
+        return std::chrono::duration<double>(Clock::now() - since).count();
+    };
+    constexpr double kPatience = 5;
+    {
+        OtherProgram other(m_path, true);
+        auto started = Clock::now();
+        bool locked = false;
+        EXPECT_EQ(ReadLibraryFinishedMark(m_path, &locked), 0);
+        EXPECT_LT(seconds(started), kPatience) << "reading the mark waited out the lock";
+        EXPECT_TRUE(locked) << "the mark is not known, not missing";
+
+        started = Clock::now();
+        bool unknown = false;
+        EXPECT_TRUE(Db().NeedsFirstRun(&unknown));
+        EXPECT_TRUE(unknown);
+        EXPECT_LT(seconds(started), kPatience) << "the start waited out the lock";
+
+        // The database thread's own connection, opened when its thread starts.
+        AdoCore core(m_path);
+        started = Clock::now();
+        EXPECT_FALSE(core.CreateConnectionObject());
+        EXPECT_LT(seconds(started), kPatience) << "the thread's open waited out the lock";
+        EXPECT_TRUE(core.LastFailureWasLock());
+
+        other.LetGo();
+        EXPECT_TRUE(core.CreateConnectionObject()) << "opened once the file is free";
+        EXPECT_NE(core.GetLogCopier(), nullptr);
+    }
+    m_db.reset();
+    bool locked = true;
+    EXPECT_TRUE(ReadLibraryFinishedMark(m_path, &locked));
+    EXPECT_FALSE(locked);
+    EXPECT_FALSE(Db().NeedsFirstRun()) << "the finished first run is not done again";
     EXPECT_EQ(Db().GetKeywordID("Kept", TRUE), 1) << "left as it was, whole";
 }
 

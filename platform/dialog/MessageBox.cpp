@@ -9,6 +9,7 @@
 #include "user_dialog_template.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -56,18 +57,38 @@ struct Box {
     int cancelId { 0 };
 };
 
+// A text too tall for the screen goes into a read-only edit of the height
+// that is left, which scrolls (the wheel, the keys, its scroll bar): the
+// buttons stay on the screen. It takes the text's place among the children.
+HWND ScrollingText(HWND dialog, HWND text, const std::string& content)
+{
+    HWND edit = CreateWindowEx(0, "Edit", "",
+                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY
+                                   | ES_AUTOVSCROLL,
+                               0, 0, 0, 0, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTextId)), nullptr,
+                               nullptr);
+    if (!edit)
+        return text;
+    SendMessage(edit, WM_SETFONT, SendMessage(dialog, WM_GETFONT, 0, 0), FALSE);
+    SetWindowText(edit, content.c_str());
+    SetWindowPos(edit, text, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    DestroyWindow(text);
+    return edit;
+}
+
 // Lays the box out in pixels of its font: the text wrapped to at most
-// kMaxTextWidth, the icon on its left, the buttons centred below.
+// kMaxTextWidth, the icon on its left, the buttons centred below, the whole
+// box within the screen's work area.
 void Layout(HWND dialog, const Box& box)
 {
     HWND text = GetDlgItem(dialog, kTextId);
     HWND icon = GetDlgItem(dialog, kIconId);
-    char buffer[4096];
-    GetWindowText(text, buffer, sizeof buffer);
+    std::string content(static_cast<size_t>(std::max(0, GetWindowTextLength(text))) + 1, '\0');
+    content.resize(static_cast<size_t>(std::max(0, GetWindowText(text, content.data(), static_cast<int>(content.size())))));
     HDC dc = GetDC(dialog);
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(dialog, WM_GETFONT, 0, 0)));
     RECT measured = { 0, 0, kMaxTextWidth, 0 };
-    DrawText(dc, buffer, -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    DrawText(dc, content.c_str(), -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
     int buttonWidth = kButtonWidth;
     for (const ButtonSpec& b : box.buttons) {
         RECT label {};
@@ -76,6 +97,20 @@ void Layout(HWND dialog, const Box& box)
     }
     SelectObject(dc, old);
     ReleaseDC(dialog, dc);
+
+    const DWORD style = static_cast<DWORD>(GetWindowLong(dialog, GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLong(dialog, GWL_EXSTYLE));
+    RECT screen;
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &screen, 0);
+    RECT chrome = { 0, 0, 0, 0 };
+    AdjustWindowRectEx(&chrome, style, FALSE, exStyle);
+    const int tallest = (screen.bottom - screen.top) - (chrome.bottom - chrome.top) - 3 * kMargin - kButtonHeight;
+    if (measured.bottom > tallest && tallest > 0) {
+        text = ScrollingText(dialog, text, content);
+        // Room for the scroll bar and the edit's own margins beside the lines.
+        measured.right += GetSystemMetrics(SM_CXVSCROLL) + 8;
+        measured.bottom = tallest;
+    }
 
     const int iconSize = icon ? GetSystemMetrics(SM_CXICON) : 0;
     const int textLeft = kMargin + (icon ? iconSize + kMargin : 0);
@@ -94,17 +129,19 @@ void Layout(HWND dialog, const Box& box)
         x += buttonWidth + kGap;
     }
     RECT frame = { 0, 0, width, top + kButtonHeight + kMargin };
-    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLong(dialog, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLong(dialog, GWL_EXSTYLE)));
+    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
     const int w = frame.right - frame.left, h = frame.bottom - frame.top;
-    RECT area;
+    RECT area = screen;
     HWND owner = GetWindow(dialog, GW_OWNER);
     if (owner && IsWindowVisible(owner))
         GetWindowRect(owner, &area);
-    else
-        SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
-    SetWindowPos(dialog, nullptr, area.left + (area.right - area.left - w) / 2,
-                 area.top + (area.bottom - area.top - h) / 2, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Centred on the owner, but never out of the screen (an owner moved
+    // partly off it, or smaller than the box).
+    const int left = std::max(static_cast<int>(screen.left),
+                              std::min(area.left + (area.right - area.left - w) / 2, static_cast<int>(screen.right) - w));
+    const int topEdge = std::max(static_cast<int>(screen.top),
+                                 std::min(area.top + (area.bottom - area.top - h) / 2, static_cast<int>(screen.bottom) - h));
+    SetWindowPos(dialog, nullptr, left, topEdge, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 INT_PTR CALLBACK MessageBoxProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)

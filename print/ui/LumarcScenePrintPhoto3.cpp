@@ -296,6 +296,14 @@ int LumarcScenePrintPhoto3::Print(int page)
         } else {
             ShowPrintMessage(IDS_PRINT_FAILED, MB_ICONEXCLAMATION | MB_OK);
         }
+    } else if (!done && job.GetPrintedPages() > 0) {
+        // Cancelled after the printer took some pages: those print all the
+        // same (each page is a document of its own), and the user must not
+        // take the cancel for none.
+        char text[512];
+        std::snprintf(text, sizeof text, LoadPrintString(IDS_PRINT_CANCELLED_AFTER).c_str(), job.GetPrintedPages(),
+            job.GetPagesToPrint());
+        GetPrintPrompts().Show(text, MB_ICONINFORMATION | MB_OK);
     }
     return done;
 }

@@ -119,20 +119,25 @@ void UIPageSelector::SelectPage(int index)
     m_current = index;
     m_trail.assign(1, m_firstVisible);
     LayoutCells();
-    // Keep the new page in view, and never in the last (maybe cut) cell.
+    KeepCurrentInView();
+    if (m_hWnd)
+        GetParent()->PostMessage(WM_PRINT_PAGE_SELECTED, WPARAM(m_current), LPARAM(m_hWnd));
+    Changed();
+}
+
+void UIPageSelector::KeepCurrentInView()
+{
+    // The current page in view, and never in the last (maybe cut) cell.
     while (m_current < m_firstVisible) {
         m_firstVisible = std::max(0, m_firstVisible - 2);
         m_trail.push_back(m_firstVisible);
     }
     LayoutCells();
-    while (m_overflow && m_current >= m_firstVisible + int(m_cells.size()) - 1) {
+    while (m_overflow && !m_cells.empty() && m_current >= m_firstVisible + int(m_cells.size()) - 1) {
         m_firstVisible = m_firstVisible == 0 ? 1 : m_firstVisible + 2;
         m_trail.push_back(m_firstVisible);
         LayoutCells();
     }
-    if (m_hWnd)
-        GetParent()->PostMessage(WM_PRINT_PAGE_SELECTED, WPARAM(m_current), LPARAM(m_hWnd));
-    Changed();
 }
 
 void UIPageSelector::ScrollForward()
@@ -154,7 +159,19 @@ void UIPageSelector::ScrollBack()
 void UIPageSelector::OnSize(UINT type, int cx, int cy)
 {
     CWnd::OnSize(type, cx, cy);
-    Changed();
+    // A narrower window (the print window made smaller) would leave the
+    // current page out of sight, a wider one empty room at the right while
+    // pages before the first visible one are hidden: the row follows, the
+    // current page kept in view.
+    LayoutCells();
+    while (m_firstVisible > 0 && !m_overflow) {
+        m_firstVisible = std::max(0, m_firstVisible - 2);
+        LayoutCells();
+    }
+    m_trail.assign(1, m_firstVisible);
+    KeepCurrentInView();
+    if (m_hWnd)
+        Invalidate(FALSE);
 }
 
 void UIPageSelector::OnShowWindow(BOOL show, UINT status)

@@ -62,6 +62,8 @@ protected:
 
 private:
     void LayoutCells();
+    // Scrolls by the steps of SelectPage until the current page is in view.
+    void KeepCurrentInView();
     void UpdateHover(CPoint point);
     void DrawCell(CDC& dc, int entry, const CRect& cell);
     void Changed();

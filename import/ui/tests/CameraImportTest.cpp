@@ -20,6 +20,7 @@
 #include "import/ui/LumarcSceneAcquisition3.h"
 #include "import/ui/ReviewSave.h"
 #include "import/ui/SelectCameraWnd.h"
+#include "resources/import_ids.h"
 #include "resources/import_wizard_ids.h"
 #include "resources/resource.h"
 
@@ -34,6 +35,7 @@
 #include "env/tests/FullDisk.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -487,6 +489,60 @@ TEST_F(CameraImport, ClosingTheWindowDuringAScanStopsTheScanFirst)
     uitest::Pump();
     EXPECT_FALSE(fs::exists(wiztest::PictureFolder() + "/Stopped Scan")) << "the empty folder goes again";
     EXPECT_LE(db->GetKeywordID("Stopped Scan", TRUE), 0) << "and its keyword";
+}
+
+// A slow scan shows its own window while it runs, its page count and a
+// Cancel that asks first: No goes on scanning, OK stops the scan at once, the
+// window goes, the empty folder goes again and nothing more is said.
+TEST_F(CameraImport, AScanShowsItsProgressAndItsCancelStopsIt)
+{
+    ConfigureScanners(true);
+    ImportTempDir::Write(std::string(std::getenv("SANE_CONFIG_DIR")) + "/test.conf",
+                         "number_of_devices 1\nmode Color\ndepth 8\nresolution 300.0\n"
+                         "test-picture \"Color pattern\"\nbr_x 200.0\nbr_y 200.0\n"
+                         "read-limit true\nread-limit-size 65536\nread-delay true\nread-delay-duration 100000\n");
+    wiztest::ScriptedPrompts prompts({ IDCANCEL, IDOK });
+    ImportSelectDstWnd* destination = ScanInto("Called Off");
+    ASSERT_NE(destination, nullptr) << "the test flatbed alone, chosen";
+    ASSERT_TRUE(destination->IsTransferring()) << "the scan runs";
+    CWnd* progress = destination->GetScanProgress();
+    ASSERT_NE(progress, nullptr) << "the scan shows a window of its own";
+    const HWND window = progress->GetSafeHwnd();
+    EXPECT_TRUE(::IsWindowVisible(window));
+    EXPECT_TRUE(::IsWindowEnabled(window)) << "its Cancel can be reached";
+    char status[256] = {};
+    ::GetDlgItemText(window, IDC_IMPORT_COPY_STATUS, status, sizeof status);
+    char expected[256];
+    std::snprintf(expected, sizeof expected, LoadImportString(IDS_IMPORT_PROGRESS).c_str(), 0, 1);
+    EXPECT_STREQ(status, expected);
+    uitest::Pump();
+    SavePicture(window, "scan-progress");
+
+    // Cancel, then No: the scan goes on.
+    const HWND cancel = ::GetDlgItem(window, IDC_IMPORT_COPY_CANCEL);
+    ASSERT_NE(cancel, nullptr);
+    CRect button;
+    ::GetClientRect(cancel, &button);
+    uitest::Click(cancel, button.CenterPoint());
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0], LoadImportString(IDS_IMPORT_ASK_CANCEL));
+    uitest::Pump();
+    EXPECT_TRUE(destination->IsTransferring()) << "No leaves the scan running";
+    EXPECT_TRUE(::IsWindowEnabled(cancel)) << "and Cancel can be asked again";
+
+    // Cancel, then OK: stopped, not scanned to its end.
+    const auto asked = std::chrono::steady_clock::now();
+    uitest::Click(cancel, button.CenterPoint());
+    ASSERT_EQ(prompts.texts.size(), 2u);
+    ASSERT_TRUE(PumpUntil([&] { return !destination->IsTransferring(); }, 20000));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(15)) << "stopped, not scanned to its end";
+    uitest::Pump();
+    EXPECT_FALSE(::IsWindow(window)) << "the scan's window goes with it";
+    EXPECT_EQ(destination->GetScanProgress(), nullptr);
+    EXPECT_EQ(prompts.texts.size(), 2u) << "a scan the user stopped is not reported as nothing come: "
+                                         << prompts.texts.back();
+    EXPECT_FALSE(fs::exists(wiztest::PictureFolder() + "/Called Off")) << "the empty folder goes again";
+    EXPECT_NE(Current<LumarcSceneAcquisition2>(), nullptr) << "the step stays, to scan again";
 }
 
 // A scanner whose feeder jams (the test backend's answer to every read): the

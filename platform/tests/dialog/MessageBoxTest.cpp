@@ -71,3 +71,72 @@ TEST(MessageBoxTest, ButtonsDefaultsAndEscapeFollowTheType)
     }
     lum::user::PumpUntilIdle();
 }
+
+namespace {
+
+// What the box showed of a long text, read while it is open.
+struct TallBox {
+    RECT screen {};
+    RECT box {};
+    RECT ok {};
+    bool textScrolls { false };
+    int textLength { 0 };
+    int firstLineBefore { -1 };
+    int firstLineAfter { -1 };
+};
+TallBox g_tall;
+HWND g_tallBox = nullptr;
+
+void CALLBACK ClickOk(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    HWND text = GetDlgItem(g_tallBox, 0xFFFF);
+    g_tall.firstLineAfter = static_cast<int>(SendMessage(text, EM_GETFIRSTVISIBLELINE, 0, 0));
+    const POINT middle = { (g_tall.ok.left + g_tall.ok.right) / 2, (g_tall.ok.top + g_tall.ok.bottom) / 2 };
+    lum::user::InjectMouse(WM_LBUTTONDOWN, middle);
+    lum::user::InjectMouse(WM_LBUTTONUP, middle);
+}
+
+void CALLBACK LookAtTallBox(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    g_tallBox = GetActiveWindow();
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &g_tall.screen, 0);
+    GetWindowRect(g_tallBox, &g_tall.box);
+    GetWindowRect(GetDlgItem(g_tallBox, IDOK), &g_tall.ok);
+    HWND text = GetDlgItem(g_tallBox, 0xFFFF);
+    g_tall.textScrolls = (GetWindowLong(text, GWL_STYLE) & WS_VSCROLL) != 0;
+    g_tall.textLength = GetWindowTextLength(text);
+    g_tall.firstLineBefore = static_cast<int>(SendMessage(text, EM_GETFIRSTVISIBLELINE, 0, 0));
+    // The wheel over the text, whose focus is the OK button.
+    RECT shown;
+    GetWindowRect(text, &shown);
+    lum::user::InjectWheel({ (shown.left + shown.right) / 2, (shown.top + shown.bottom) / 2 }, -3 * WHEEL_DELTA);
+    SetTimer(nullptr, 0, 50, ClickOk);
+}
+
+} // namespace
+
+// A text taller than the screen (a long list of files that failed) keeps the
+// box and its buttons on the screen: the text scrolls instead.
+TEST(MessageBoxTest, ATextTallerThanTheScreenScrollsAndTheButtonsStayInReach)
+{
+    std::string text;
+    for (int i = 1; i <= 300; ++i)
+        text += "Line " + std::to_string(i) + " of a message that goes on and on.\n";
+    text += "The last line.";
+    g_tall = {};
+    SetTimer(nullptr, 0, 10, LookAtTallBox);
+    EXPECT_EQ(MessageBox(nullptr, text.c_str(), "Test", MB_OK | MB_ICONEXCLAMATION), IDOK)
+        << "the OK button is clicked where the box shows it";
+    EXPECT_GE(g_tall.box.top, g_tall.screen.top);
+    EXPECT_LE(g_tall.box.bottom, g_tall.screen.bottom) << "the box is taller than the screen";
+    EXPECT_GE(g_tall.ok.top, g_tall.box.top);
+    EXPECT_LE(g_tall.ok.bottom, g_tall.box.bottom);
+    EXPECT_TRUE(g_tall.textScrolls);
+    // The whole text, each line break made "\r\n" by the edit.
+    EXPECT_EQ(g_tall.textLength, static_cast<int>(text.size()) + 300);
+    EXPECT_EQ(g_tall.firstLineBefore, 0);
+    EXPECT_GT(g_tall.firstLineAfter, 0) << "the wheel scrolls the text";
+    lum::user::PumpUntilIdle();
+}

@@ -125,5 +125,37 @@ TEST_F(PageNavBarTest, TheButtonsFollowWhatTheRowCanDo)
     SavePicture(m_bar.GetSafeHwnd(), "page-bar-six");
 }
 
+// The print window made narrower keeps the page shown in the preview in view
+// in its row; made wider again, the row shows from the first page once they fit.
+TEST_F(PageNavBarTest, TheCurrentPageStaysInViewWhenTheBarIsResized)
+{
+    MakeBar(220, 20);
+    Selector().SelectPage(8);
+    ASSERT_EQ(Selector().GetFirstVisible(), 0) << "ten cells fit";
+    lum::user::PumpUntilIdle();
+    m_parent.heard.clear();
+    const auto inView = [this] {
+        const int first = Selector().GetFirstVisible();
+        const int cells = int(Selector().GetCellRects().size());
+        return first <= 8 && 8 < first + cells - 1;
+    };
+    m_bar.SetWindowPos(nullptr, 0, 0, 110 + 100, 27, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    lum::user::PumpUntilIdle();
+    ASSERT_EQ(Selector().GetCellRects().size(), 5u);
+    EXPECT_TRUE(inView()) << "first visible " << Selector().GetFirstVisible();
+    EXPECT_EQ(Selector().GetCurrentPage(), 8);
+    EXPECT_TRUE(Selector().CanScrollBack());
+    SavePicture(m_bar.GetSafeHwnd(), "page-bar-narrowed");
+
+    m_bar.SetWindowPos(nullptr, 0, 0, 500 + 100, 27, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    lum::user::PumpUntilIdle();
+    EXPECT_EQ(Selector().GetFirstVisible(), 0) << "all twenty fit";
+    EXPECT_FALSE(Selector().HasOverflow());
+    EXPECT_EQ(Selector().GetCellRects().size(), 20u);
+    EXPECT_EQ(Selector().GetCurrentPage(), 8);
+    EXPECT_EQ(ButtonStates(), (std::vector<BOOL> { TRUE, TRUE, FALSE, FALSE }));
+    EXPECT_EQ(m_parent.Count(WM_PRINT_PAGE_SELECTED), 0) << "resizing chooses no page";
+}
+
 } // namespace
 } // namespace printuitest

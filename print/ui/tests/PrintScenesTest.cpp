@@ -11,6 +11,7 @@
 #include "print/ui/UIPrintPreviewWnd.h"
 #include "print/ui/UIPrintSettingPanel.h"
 #include "resources/print_ids.h"
+#include "resources/uikit_dialogs_ids.h"
 
 #include "render/RenderCell.h"
 #include "render/RenderCellTemplate.h"
@@ -354,6 +355,32 @@ TEST_F(PrintScenesTest, APhotoReplacedWhileTheStepShowsIsNamedBeforePrintingStar
                               });
 }
 
+// Clicks the progress window's Cancel once the printer took the first page of
+// the job (the second page's document has begun).
+struct CancelOnceAPageWent {
+    lum::print::test::PrivateCups* cups { nullptr };
+    int before { 0 };
+    bool clicked { false };
+};
+CancelOnceAPageWent g_cancel;
+
+void CALLBACK CancelWhenAPageWent(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    if (g_cancel.clicked || g_cancel.cups->JobsAfter("lumarchive-test", g_cancel.before, 0).size() < 2)
+        return;
+    HWND button = GetDlgItem(GetActiveWindow(), IDC_DUAL_PROGRESS_CANCEL);
+    if (!button)
+        return;
+    KillTimer(nullptr, timer);
+    g_cancel.clicked = true;
+    RECT shown {};
+    GetWindowRect(button, &shown);
+    const POINT middle { (shown.left + shown.right) / 2, (shown.top + shown.bottom) / 2 };
+    lum::user::InjectMouse(WM_MOUSEMOVE, middle);
+    lum::user::InjectMouse(WM_LBUTTONDOWN, middle);
+    lum::user::InjectMouse(WM_LBUTTONUP, middle);
+}
+
 TEST_F(PrintScenesTest, ThreePhotosOnATwoUpLayoutPrintWhereThePreviewShowedThem)
 {
     std::string error;
@@ -450,6 +477,27 @@ TEST_F(PrintScenesTest, ThreePhotosOnATwoUpLayoutPrintWhereThePreviewShowedThem)
         EXPECT_NE(std::find(m_prompts.texts.begin(), m_prompts.texts.end(), std::string(stopped)), m_prompts.texts.end())
             << (m_prompts.texts.empty() ? std::string("nothing said") : m_prompts.texts.back());
         EXPECT_EQ(cups->JobsAfter("lumarchive-test", first).size(), 1u) << "the first page printed, the second never began";
+    }
+
+    // Cancelled once the printer took the first page: that page prints all
+    // the same, and the user is told so rather than left to think none will.
+    {
+        const int first = cups->LastJobId("lumarchive-test");
+        g_cancel = { cups, first, false };
+        m_prompts.texts.clear();
+        const UINT_PTR timer = SetTimer(nullptr, 0, 5, CancelWhenAPageWent);
+        EXPECT_EQ(print->Print(-1), 0);
+        KillTimer(nullptr, timer);
+        ASSERT_TRUE(g_cancel.clicked) << "the job ended before the second page began";
+        int taken = 0;
+        for (const auto& job : cups->JobsAfter("lumarchive-test", first))
+            taken += job.state == 9;
+        ASSERT_GE(taken, 1);
+        char cancelled[512];
+        std::snprintf(cancelled, sizeof cancelled, LoadPrintString(IDS_PRINT_CANCELLED_AFTER).c_str(), taken, 2);
+        EXPECT_NE(std::find(m_prompts.texts.begin(), m_prompts.texts.end(), std::string(cancelled)),
+                  m_prompts.texts.end())
+            << (m_prompts.texts.empty() ? std::string("nothing said") : m_prompts.texts.back());
     }
 
     // Leaving keeps the printer for the next visit.
