@@ -99,6 +99,7 @@ struct ReadContext {
     const GlyphStreamOptions& options;
     std::map<int32_t, int32_t> materials;
     std::map<int32_t, int32_t> brushes;
+    int32_t glyphs { 0 };
 };
 
 HRESULT WriteGlyphChunk(CFile* stream, int32_t tag)
@@ -489,6 +490,8 @@ HRESULT ReadGlyphObjects(ReadContext& ctx, CFile* stream, GlyphComposite* contai
         if (tag == kListEnd)
             return result;
         std::unique_ptr<Glyph> glyph = CreateGlyphOfType(tag);
+        if (glyph && ctx.options.mostGlyphs > 0 && ++ctx.glyphs > ctx.options.mostGlyphs)
+            return E_ACCESSDENIED;
         if (glyph) {
             const ULONGLONG before = stream->GetPosition();
             if (FAILED(ReadGlyphProperties(ctx, stream, glyph.get())))
@@ -550,7 +553,7 @@ HRESULT ReadGlyphStream(CFile* stream, GlyphComposite* target, const GlyphStream
 {
     if (!stream || !target)
         return E_INVALIDARG;
-    ReadContext ctx { OptionsOrDefault(options), {}, {} };
+    ReadContext ctx { OptionsOrDefault(options), {}, {}, 0 };
     uint8_t head[12];
     if (ReadBytes(stream, head, 12) != 12 || LeInt(head + 4) != kHeader)
         return E_ACCESSDENIED;
@@ -607,7 +610,9 @@ HRESULT PasteGlyphsFromClipboard(HWND owner, GlyphComposite* target)
         std::vector<uint8_t> copy(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + (bytes ? size : 0));
         GlobalUnlock(block);
         CMemFile file(copy.data(), UINT(copy.size()));
-        result = ReadGlyphStream(&file, target);
+        GlyphStreamOptions options;
+        options.mostGlyphs = kMostPastedGlyphs;
+        result = ReadGlyphStream(&file, target, &options);
     }
     CloseClipboard();
     return result;

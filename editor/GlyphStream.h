@@ -34,6 +34,9 @@ struct GlyphStreamOptions {
     void* callbackData { nullptr };
     // Bit 0: no recalculation before writing a document or after reading.
     int32_t flags { 0 };
+    // Reading: the most glyphs (at any depth) the stream may give; a stream
+    // holding more answers E_ACCESSDENIED. 0: no limit.
+    int32_t mostGlyphs { 0 };
 };
 
 // The stream's limit on an object record (header and size word included).
@@ -43,13 +46,19 @@ HRESULT WriteGlyphSelection(CFile* stream, const GlyphList& glyphs, const GlyphS
 HRESULT WriteGlyphDocument(CFile* stream, GlyphComposite* root, const GlyphStreamOptions* options = nullptr);
 HRESULT ReadGlyphStream(CFile* stream, GlyphComposite* target, const GlyphStreamOptions* options = nullptr);
 
+// The most glyphs a paste takes from the clipboard. The clipboard is outside
+// input: a stream of a few megabytes can name hundreds of thousands of glyphs,
+// which would take the memory and freeze the drawing window for minutes.
+inline constexpr int32_t kMostPastedGlyphs = 10000;
+
 // The registered clipboard format (registered on the first call).
 UINT GlyphClipboardFormat();
 // Puts the glyphs on the clipboard as a glyph stream; false when the
 // clipboard cannot be opened or the stream cannot be written.
 bool CopyGlyphsToClipboard(HWND owner, const GlyphList& glyphs);
 // Reads the clipboard's glyph stream into the target; S_FALSE when the
-// clipboard holds no glyphs, E_ACCESSDENIED for a damaged stream.
+// clipboard holds no glyphs, E_ACCESSDENIED for a damaged stream or one of
+// more than kMostPastedGlyphs glyphs.
 HRESULT PasteGlyphsFromClipboard(HWND owner, GlyphComposite* target);
 
 } // namespace lum::editor

@@ -825,7 +825,9 @@ LRESULT DrawWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         const UINT flags = HIWORD(lParam);
         if (m_currentTool && m_currentTool->OnKeyDown(key, repeat, flags))
             return 0;
-        if ((key & 0xFF) == VK_DELETE && ::GetKeyState(VK_CONTROL) >= 0 && ::GetKeyState(VK_SHIFT) == 0)
+        // Only the high bit says a key is down; the low bit is its toggle,
+        // set by every odd press of Shift.
+        if ((key & 0xFF) == VK_DELETE && ::GetKeyState(VK_CONTROL) >= 0 && ::GetKeyState(VK_SHIFT) >= 0)
             RunCommand(kCmdDelete);
         break;
     }

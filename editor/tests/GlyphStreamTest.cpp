@@ -225,6 +225,47 @@ TEST_F(GlyphStreamTest, MalformedStreamsAreRefused)
     }
 }
 
+// The clipboard is outside input: a stream naming more glyphs than a page
+// holds is refused whole by a paste, not read into a drawing window it would
+// freeze; a document read without the limit still takes them all.
+TEST_F(GlyphStreamTest, APasteOfMoreGlyphsThanAPageHoldsIsRefused)
+{
+    const struct {
+        const char* what;
+        int32_t flat;
+        int32_t nested;
+        HRESULT expected;
+    } cases[] = {
+        { "as many as a paste takes", kMostPastedGlyphs, 0, S_OK },
+        { "one more", kMostPastedGlyphs + 1, 0, E_ACCESSDENIED },
+        { "one more, inside a group", 0, kMostPastedGlyphs, E_ACCESSDENIED },
+    };
+    for (const auto& c : cases) {
+        GlyphComposite root;
+        GlyphList list;
+        for (int32_t i = 0; i < c.flat; ++i)
+            list.Add(root.AddChild(new GlyphGroup));
+        if (c.nested > 0) {
+            GlyphComposite* group = root.AddChild(new GlyphGroup)->AsComposite();
+            for (int32_t i = 0; i < c.nested; ++i)
+                group->AddChild(new GlyphGroup);
+            list.Add(group);
+        }
+        ASSERT_TRUE(CopyGlyphsToClipboard(nullptr, list)) << c.what;
+        GlyphComposite pasted;
+        EXPECT_EQ(PasteGlyphsFromClipboard(nullptr, &pasted), c.expected) << c.what;
+        if (c.expected == S_OK) {
+            EXPECT_EQ(pasted.GetChildCount(), size_t(c.flat)) << c.what;
+        }
+
+        CMemFile file;
+        ASSERT_EQ(WriteGlyphSelection(&file, list), S_OK);
+        GlyphComposite document;
+        EXPECT_EQ(ReadBytes(Bytes(file), &document), S_OK) << c.what;
+        EXPECT_EQ(document.GetChildCount(), list.GetCount()) << c.what;
+    }
+}
+
 TEST_F(GlyphStreamTest, DamagedMaterialAndBrushDataIsRefusedOrSkipped)
 {
     GlyphComposite root;

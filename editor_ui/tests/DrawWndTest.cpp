@@ -299,6 +299,30 @@ TEST_F(DrawWndInput, ArrowKeysMoveTenOrOnePixelAndEscapeMovesNothing)
     EXPECT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), shape);
 }
 
+// Shift pressed an odd number of times (a capital typed into a text, a
+// Shift+arrow nudge) leaves its toggle bit set: the Delete key still deletes,
+// and Shift+Delete, which is not Delete, still leaves the selection alone.
+TEST_F(DrawWndInput, DeleteDeletesTheSelectionWhateverShiftWasPressedBefore)
+{
+    for (int shiftPresses = 0; shiftPresses < 3; ++shiftPresses) {
+        // Each at a place of its own: two clicks at one point make a double click.
+        Glyph* shape = SelectedShape(5000 + 7000 * shiftPresses, 8000, 4000, 4000);
+        ASSERT_NE(shape, nullptr);
+        for (int i = 0; i < shiftPresses; ++i)
+            Key(VK_SHIFT);
+        ASSERT_EQ(::GetKeyState(VK_SHIFT) < 0, false);
+        lum::user::InjectKey(VK_SHIFT, true);
+        Key(VK_DELETE);
+        lum::user::InjectKey(VK_SHIFT, false);
+        uitest::Pump();
+        EXPECT_EQ(Layer()->GetChildCount(), 1u) << "Shift+Delete deleted, after " << shiftPresses << " Shift presses";
+        Key(VK_DELETE);
+        EXPECT_EQ(Layer()->GetChildCount(), 0u) << "Delete kept the selection, after " << shiftPresses
+                                                << " Shift presses";
+        EXPECT_TRUE(SelectedGlyph::Instance().GetList().IsEmpty());
+    }
+}
+
 TEST_F(DrawWndInput, TheGridShowsAndMovesSnapToIt)
 {
     ::SendMessage(Draw(), WM_COMMAND, kCmdGrid, 0);
