@@ -232,16 +232,29 @@ TEST_F(DiskCacheTest, RemoveCacheFileReportsWhetherAValidFileWasDeleted)
     EXPECT_FALSE(cache.RemoveCacheFile(none.c_str()));
 }
 
-TEST_F(DiskCacheTest, NumbersComeFromTheFoldersThatExist)
+TEST_F(DiskCacheTest, NumbersComeFromTheFoldersThatExistAndTheMap)
 {
     EXPECT_EQ(cache.GetFolderNumber((disk + "/one/").c_str(), TRUE), 1);
     EXPECT_EQ(cache.GetFolderNumber((disk + "/two/").c_str(), TRUE), 2);
     EXPECT_EQ(cache.GetFolderNumber((disk + "/three/").c_str(), TRUE), 3);
+    // A folder that is no cache folder of the map takes its number too.
+    std::filesystem::create_directories(Folder("00000004"));
 
-    // The user deleted folder 2: the next new folder shares number 2.
+    // The user deleted folder 2: its number stays folder "two"'s, so a new
+    // folder's photo of the same name and times never reads "two"'s cache
+    // file as its own.
     std::filesystem::remove_all(Folder("00000002"));
-    EXPECT_EQ(cache.FirstFreeFolderNumber(), 2);
-    EXPECT_EQ(cache.GetFolderNumber((disk + "/four/").c_str(), TRUE), 2);
+    EXPECT_EQ(cache.FirstFreeFolderNumber(), 5);
+    const std::string two = Photo(disk + "/two/IMG_0001.JPG");
+    const std::string four = Photo(disk + "/four/IMG_0001.JPG");
+    ASSERT_TRUE(RenderTestDir::CopyTimes(two, four));
+    std::string name;
+    ASSERT_TRUE(cache.GetCacheName(&name, two.c_str(), TRUE));
+    RenderTestDir::Write(name, "cached");
+    ASSERT_TRUE(RenderTestDir::CopyTimes(two, name));
+    EXPECT_EQ(cache.GetFolderNumber((disk + "/four/").c_str(), TRUE), 5);
+    EXPECT_FALSE(cache.HasValidCache(four.c_str())) << "another folder's cache file was taken";
+    EXPECT_TRUE(cache.HasValidCache(two.c_str()));
     EXPECT_EQ(cache.GetFolderNumber((disk + "/two/").c_str(), FALSE), 2);
     EXPECT_EQ(RenderTestDir::Size(Map()), 4 * 324);
 
