@@ -102,11 +102,16 @@ DiskCache::~DiskCache()
 BOOL DiskCache::SetRoot(const char* root)
 {
     lum::MutexLock lock(m_lock);
+    return SetRootLocked(root ? root : "");
+}
+
+BOOL DiskCache::SetRootLocked(const std::string& root)
+{
     CloseLocked();
     // Folder numbers belong to one root's map.
     m_recent = {};
     m_nextRecent = 0;
-    if (!root || !*root)
+    if (root.empty())
         return FALSE;
     m_root = root;
     MakeHiddenFolder(m_root);
@@ -148,7 +153,21 @@ BOOL DiskCache::GetCacheNameLocked(std::string* name, const char* sourcePath, BO
     if (!slash || !slash[1])
         return FALSE;
     const std::string folder(sourcePath, slash + 1);
+    // The cache may have been cleared while the program runs. Without the
+    // root, the root and a new map are made again before a name is given
+    // out (the default root lies in the temporary-files folder, which asking
+    // for it makes again), and folders are added to that map, so that the
+    // next program finds their files; a folder it knows gets its numbered
+    // folder back.
+    if (create && !DirectoryExists(m_root.c_str())) {
+        char temporary[MAX_PATH];
+        GetTempPath(sizeof temporary, temporary);
+        const std::string root = m_root;
+        SetRootLocked(root);
+    }
     const int number = GetFolderNumberLocked(folder.c_str(), create);
+    if (number > 0 && create && !DirectoryExists(FolderPathLocked(number).c_str()))
+        MakeHiddenFolder(FolderPathLocked(number));
     if (number <= 0)
         return FALSE;
     const std::string cacheName = Join(FolderPathLocked(number), std::string(slash + 1) + kCacheFileExtension);

@@ -92,6 +92,7 @@ private:
     };
 
     void CloseLocked() REQUIRES(m_lock);
+    BOOL SetRootLocked(const std::string& root) REQUIRES(m_lock);
     BOOL GetCacheNameLocked(std::string* name, const char* sourcePath, BOOL create) REQUIRES(m_lock);
     int GetFolderNumberLocked(const char* sourceFolder, BOOL create) REQUIRES(m_lock);
     int AddFolderLocked(const char* sourceFolder) REQUIRES(m_lock);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -262,6 +263,45 @@ TEST_F(DiskCacheTest, NumbersComeFromTheFoldersThatExistAndTheMap)
     std::filesystem::remove_all(Folder("00000003"));
     EXPECT_EQ(cache.GetFolderNumber((disk + "/three/").c_str(), FALSE), 3);
     EXPECT_TRUE(std::filesystem::is_directory(Folder("00000003")));
+}
+
+// The user cleared the cache, or one folder of it, while the program runs:
+// the folders the program has just used are still known to it, and the next
+// cache file of each is written all the same, findable by the next program.
+TEST_F(DiskCacheTest, ACacheClearedWhileTheProgramRunsIsMadeAgain)
+{
+    const std::string one = Photo(disk + "/one/a.jpg", true);
+    const std::string two = Photo(disk + "/two/b.jpg", true);
+    ASSERT_TRUE(cache.HasValidCache(one.c_str()));
+
+    std::filesystem::remove_all(Folder("00000002"));
+    std::string name;
+    ASSERT_TRUE(cache.GetCacheName(&name, two.c_str(), TRUE));
+    EXPECT_EQ(name, Folder("00000002") + "/b.jpg.fwc");
+    EXPECT_TRUE(std::filesystem::is_directory(Folder("00000002")));
+
+    std::filesystem::remove_all(root);
+    EXPECT_FALSE(cache.HasValidCache(one.c_str()));
+    ASSERT_TRUE(cache.GetCacheName(&name, one.c_str(), TRUE));
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(name).parent_path())) << name;
+    EXPECT_EQ(RenderTestDir::Size(Map()), 324);
+    const std::string three = Photo(disk + "/three/c.jpg"); // a folder the program never saw
+    std::filesystem::remove_all(root);
+    ASSERT_TRUE(cache.GetCacheName(&name, three.c_str(), TRUE));
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(name).parent_path())) << name;
+    ASSERT_TRUE(cache.GetCacheName(&name, one.c_str(), TRUE));
+    const std::string folder = std::filesystem::path(name).parent_path().string();
+    EXPECT_TRUE(std::filesystem::is_directory(folder)) << name;
+    EXPECT_EQ(RenderTestDir::Size(Map()), 2 * 324);
+
+    FakeVolumeCache again;
+    again.Mount(disk, "1234-ABCD");
+    ASSERT_TRUE(again.SetRoot(root.c_str()));
+    const int number = again.GetFolderNumber((disk + "/one/").c_str(), FALSE);
+    EXPECT_GT(number, 0);
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%08x", static_cast<unsigned>(number));
+    EXPECT_EQ(folder, Folder(expected));
 }
 
 TEST_F(DiskCacheTest, DamagedMapRecordsArePassedOverAndATornAppendIsOverwritten)
