@@ -51,13 +51,17 @@ const bool g_stopWorkerAtExitMade = (static_cast<void>(&t_stopWorkerAtExit), tru
 
 std::string DataCacheManager::ReadCachePath()
 {
+    // Asking for the temporary-files folder makes it again when the user
+    // cleared the cache folders: the stored default root lies in it, and the
+    // disk cache makes its root one level deep only (a root on a medium that
+    // is not there is not made on the disk below its mount point).
+    char temporary[MAX_PATH] = "";
+    const DWORD length = GetTempPath(sizeof temporary, temporary);
     const RegKey key(RegKey::UserSuite, nullptr);
     std::string path;
     key.GetString(kCachePathValue, path); // left empty when missing or empty
     if (!path.empty())
         return path;
-    char temporary[MAX_PATH] = "";
-    const DWORD length = GetTempPath(sizeof temporary, temporary);
     if (length == 0 || length >= sizeof temporary)
         return {};
     path = std::string(temporary) + kDefaultCacheFolder;

@@ -13,6 +13,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace {
 
@@ -71,6 +72,26 @@ private:
     int m_fd;
 };
 
+// Hands each sound record of the map to `each` (its key field, the key's
+// length and its number) from the start, until `each` answers true or a
+// record is cut short. A damaged record (no terminator, a number no folder
+// can have) is passed over, so that its folder can still get a record that
+// works.
+template <typename Each> void WalkRecords(MappedFile& map, Each each)
+{
+    char field[DiskCache::kKeyFieldSize];
+    BYTE number[4];
+    map.Seek(0);
+    while (map.Read(DiskCache::kKeyFieldSize, field) == static_cast<LONGLONG>(DiskCache::kKeyFieldSize)
+           && map.Read(sizeof number, number) == static_cast<LONGLONG>(sizeof number)) {
+        const size_t length = ::strnlen(field, DiskCache::kKeyFieldSize);
+        const DWORD value = number[0] | (number[1] << 8) | (number[2] << 16) | (static_cast<DWORD>(number[3]) << 24);
+        if (length < DiskCache::kKeyFieldSize && value > 0 && value <= 0x7FFFFFFF
+            && each(static_cast<const char*>(field), length, static_cast<int>(value)))
+            return;
+    }
+}
+
 }
 
 DiskCache::~DiskCache()
@@ -81,11 +102,16 @@ DiskCache::~DiskCache()
 BOOL DiskCache::SetRoot(const char* root)
 {
     lum::MutexLock lock(m_lock);
+    return SetRootLocked(root ? root : "");
+}
+
+BOOL DiskCache::SetRootLocked(const std::string& root)
+{
     CloseLocked();
     // Folder numbers belong to one root's map.
     m_recent = {};
     m_nextRecent = 0;
-    if (!root || !*root)
+    if (root.empty())
         return FALSE;
     m_root = root;
     MakeHiddenFolder(m_root);
@@ -127,7 +153,21 @@ BOOL DiskCache::GetCacheNameLocked(std::string* name, const char* sourcePath, BO
     if (!slash || !slash[1])
         return FALSE;
     const std::string folder(sourcePath, slash + 1);
+    // The cache may have been cleared while the program runs. Without the
+    // root, the root and a new map are made again before a name is given
+    // out (the default root lies in the temporary-files folder, which asking
+    // for it makes again), and folders are added to that map, so that the
+    // next program finds their files; a folder it knows gets its numbered
+    // folder back.
+    if (create && !DirectoryExists(m_root.c_str())) {
+        char temporary[MAX_PATH];
+        GetTempPath(sizeof temporary, temporary);
+        const std::string root = m_root;
+        SetRootLocked(root);
+    }
     const int number = GetFolderNumberLocked(folder.c_str(), create);
+    if (number > 0 && create && !DirectoryExists(FolderPathLocked(number).c_str()))
+        MakeHiddenFolder(FolderPathLocked(number));
     if (number <= 0)
         return FALSE;
     const std::string cacheName = Join(FolderPathLocked(number), std::string(slash + 1) + kCacheFileExtension);
@@ -244,8 +284,16 @@ int DiskCache::FirstFreeFolderNumberLocked()
 {
     if (m_root.empty())
         return -1;
+    // A number the map still gives a folder stays that folder's even when its
+    // cache folder was deleted: shared, one folder's IMG_0001.JPG would read
+    // the other's cache file as its own.
+    std::unordered_set<int> recorded;
+    WalkRecords(m_map, [&recorded](const char*, size_t, int number) {
+        recorded.insert(number);
+        return false;
+    });
     for (int number = 1; number > 0; ++number) {
-        if (!DirectoryExists(FolderPathLocked(number).c_str()))
+        if (!recorded.count(number) && !DirectoryExists(FolderPathLocked(number).c_str()))
             return number;
         SwitchToThread();
     }
@@ -362,19 +410,14 @@ BOOL DiskCache::QueryDevice(const char* path, unsigned long long& device)
 
 int DiskCache::FindInMapLocked(const std::string& key)
 {
-    char field[kKeyFieldSize];
-    BYTE number[4];
-    m_map.Seek(0);
-    while (m_map.Read(kKeyFieldSize, field) == static_cast<LONGLONG>(kKeyFieldSize)
-           && m_map.Read(sizeof number, number) == static_cast<LONGLONG>(sizeof number)) {
-        const size_t length = ::strnlen(field, kKeyFieldSize);
-        const DWORD value = number[0] | (number[1] << 8) | (number[2] << 16) | (static_cast<DWORD>(number[3]) << 24);
-        // A damaged record (no terminator, a number no folder can have) is
-        // passed over, so that the folder can still get a record that works.
-        if (length < kKeyFieldSize && value > 0 && value <= 0x7FFFFFFF && SameKey(field, length, key))
-            return static_cast<int>(value);
-    }
-    return 0;
+    int found = 0;
+    WalkRecords(m_map, [&](const char* field, size_t length, int number) {
+        if (!SameKey(field, length, key))
+            return false;
+        found = number;
+        return true;
+    });
+    return found;
 }
 
 std::string DiskCache::FolderPathLocked(int number) const

@@ -60,6 +60,9 @@ public:
     // be added.
     int GetFolderNumber(const char* sourceFolder, BOOL create) EXCLUDES(m_lock);
     int AddFolder(const char* sourceFolder) EXCLUDES(m_lock);
+    // The smallest number that neither names an existing folder of the root
+    // nor is held by a record of the map (whose folder was deleted or could
+    // not be made).
     int FirstFreeFolderNumber() EXCLUDES(m_lock);
     BOOL MakeFolderKey(std::string& key, const char* folderPath) EXCLUDES(m_lock);
     // The identifier of the path's volume (kVolumeIdSize bytes). Identifiers of
@@ -89,6 +92,7 @@ private:
     };
 
     void CloseLocked() REQUIRES(m_lock);
+    BOOL SetRootLocked(const std::string& root) REQUIRES(m_lock);
     BOOL GetCacheNameLocked(std::string* name, const char* sourcePath, BOOL create) REQUIRES(m_lock);
     int GetFolderNumberLocked(const char* sourceFolder, BOOL create) REQUIRES(m_lock);
     int AddFolderLocked(const char* sourceFolder) REQUIRES(m_lock);

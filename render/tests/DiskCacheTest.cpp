@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -232,16 +233,29 @@ TEST_F(DiskCacheTest, RemoveCacheFileReportsWhetherAValidFileWasDeleted)
     EXPECT_FALSE(cache.RemoveCacheFile(none.c_str()));
 }
 
-TEST_F(DiskCacheTest, NumbersComeFromTheFoldersThatExist)
+TEST_F(DiskCacheTest, NumbersComeFromTheFoldersThatExistAndTheMap)
 {
     EXPECT_EQ(cache.GetFolderNumber((disk + "/one/").c_str(), TRUE), 1);
     EXPECT_EQ(cache.GetFolderNumber((disk + "/two/").c_str(), TRUE), 2);
     EXPECT_EQ(cache.GetFolderNumber((disk + "/three/").c_str(), TRUE), 3);
+    // A folder that is no cache folder of the map takes its number too.
+    std::filesystem::create_directories(Folder("00000004"));
 
-    // The user deleted folder 2: the next new folder shares number 2.
+    // The user deleted folder 2: its number stays folder "two"'s, so a new
+    // folder's photo of the same name and times never reads "two"'s cache
+    // file as its own.
     std::filesystem::remove_all(Folder("00000002"));
-    EXPECT_EQ(cache.FirstFreeFolderNumber(), 2);
-    EXPECT_EQ(cache.GetFolderNumber((disk + "/four/").c_str(), TRUE), 2);
+    EXPECT_EQ(cache.FirstFreeFolderNumber(), 5);
+    const std::string two = Photo(disk + "/two/IMG_0001.JPG");
+    const std::string four = Photo(disk + "/four/IMG_0001.JPG");
+    ASSERT_TRUE(RenderTestDir::CopyTimes(two, four));
+    std::string name;
+    ASSERT_TRUE(cache.GetCacheName(&name, two.c_str(), TRUE));
+    RenderTestDir::Write(name, "cached");
+    ASSERT_TRUE(RenderTestDir::CopyTimes(two, name));
+    EXPECT_EQ(cache.GetFolderNumber((disk + "/four/").c_str(), TRUE), 5);
+    EXPECT_FALSE(cache.HasValidCache(four.c_str())) << "another folder's cache file was taken";
+    EXPECT_TRUE(cache.HasValidCache(two.c_str()));
     EXPECT_EQ(cache.GetFolderNumber((disk + "/two/").c_str(), FALSE), 2);
     EXPECT_EQ(RenderTestDir::Size(Map()), 4 * 324);
 
@@ -249,6 +263,45 @@ TEST_F(DiskCacheTest, NumbersComeFromTheFoldersThatExist)
     std::filesystem::remove_all(Folder("00000003"));
     EXPECT_EQ(cache.GetFolderNumber((disk + "/three/").c_str(), FALSE), 3);
     EXPECT_TRUE(std::filesystem::is_directory(Folder("00000003")));
+}
+
+// The user cleared the cache, or one folder of it, while the program runs:
+// the folders the program has just used are still known to it, and the next
+// cache file of each is written all the same, findable by the next program.
+TEST_F(DiskCacheTest, ACacheClearedWhileTheProgramRunsIsMadeAgain)
+{
+    const std::string one = Photo(disk + "/one/a.jpg", true);
+    const std::string two = Photo(disk + "/two/b.jpg", true);
+    ASSERT_TRUE(cache.HasValidCache(one.c_str()));
+
+    std::filesystem::remove_all(Folder("00000002"));
+    std::string name;
+    ASSERT_TRUE(cache.GetCacheName(&name, two.c_str(), TRUE));
+    EXPECT_EQ(name, Folder("00000002") + "/b.jpg.fwc");
+    EXPECT_TRUE(std::filesystem::is_directory(Folder("00000002")));
+
+    std::filesystem::remove_all(root);
+    EXPECT_FALSE(cache.HasValidCache(one.c_str()));
+    ASSERT_TRUE(cache.GetCacheName(&name, one.c_str(), TRUE));
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(name).parent_path())) << name;
+    EXPECT_EQ(RenderTestDir::Size(Map()), 324);
+    const std::string three = Photo(disk + "/three/c.jpg"); // a folder the program never saw
+    std::filesystem::remove_all(root);
+    ASSERT_TRUE(cache.GetCacheName(&name, three.c_str(), TRUE));
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(name).parent_path())) << name;
+    ASSERT_TRUE(cache.GetCacheName(&name, one.c_str(), TRUE));
+    const std::string folder = std::filesystem::path(name).parent_path().string();
+    EXPECT_TRUE(std::filesystem::is_directory(folder)) << name;
+    EXPECT_EQ(RenderTestDir::Size(Map()), 2 * 324);
+
+    FakeVolumeCache again;
+    again.Mount(disk, "1234-ABCD");
+    ASSERT_TRUE(again.SetRoot(root.c_str()));
+    const int number = again.GetFolderNumber((disk + "/one/").c_str(), FALSE);
+    EXPECT_GT(number, 0);
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%08x", static_cast<unsigned>(number));
+    EXPECT_EQ(folder, Folder(expected));
 }
 
 TEST_F(DiskCacheTest, DamagedMapRecordsArePassedOverAndATornAppendIsOverwritten)

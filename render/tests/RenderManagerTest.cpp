@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -589,6 +590,36 @@ TEST(RenderManagerSettings, TheCachePathDefaultsToTheTemporaryFolderAndIsWritten
         EXPECT_TRUE(RenderTestDir::Exists(dir / "mine/FWDIR.MAP"));
     }
     key.SetString(DataCacheManager::kCachePathValue, "");
+}
+
+// The user cleared the cache folders (or restored the settings without them):
+// the stored root lies in a temporary-files folder that is gone, and the disk
+// cache must come back there instead of going without for good.
+TEST(RenderManagerSettings, TheDefaultCacheComesBackAfterTheCacheFoldersWereCleared)
+{
+    RenderTestDir dir;
+    const char* before = std::getenv("XDG_CACHE_HOME");
+    const std::string saved = before ? before : "";
+    const std::string cleared = dir / "cleared";
+    ::setenv("XDG_CACHE_HOME", cleared.c_str(), 1);
+    const std::string root = cleared + "/lumarchive/temp/" + DataCacheManager::kDefaultCacheFolder;
+    const RegKey key(RegKey::UserSuite, nullptr);
+    key.SetString(DataCacheManager::kCachePathValue, root.c_str()); // written back by an earlier start
+    ASSERT_FALSE(RenderTestDir::Exists(cleared));
+    {
+        DataCacheManager manager;
+        EXPECT_EQ(manager.GetDiskCache().GetRoot(), root);
+        EXPECT_TRUE(RenderTestDir::Exists(root + "/FWDIR.MAP"));
+        const std::string photo = dir / "photos/a.jpg";
+        RenderTestDir::Write(photo, "photo");
+        std::string name;
+        EXPECT_TRUE(manager.GetDiskCache().GetCacheName(&name, photo.c_str(), TRUE));
+    }
+    key.SetString(DataCacheManager::kCachePathValue, "");
+    if (before)
+        ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CACHE_HOME");
 }
 
 // Marks the moment the statics made before the process's manager go.
