@@ -412,6 +412,12 @@ std::unique_ptr<Glyph> CreateFittedPictureGlyph(int32_t x, int32_t y, int32_t bo
     auto glyph = MaterialGlyphFromFile(new PictureMaterial, path, sourceFlag != 0);
     if (!glyph)
         return nullptr;
+    // A picture fitted into a box needs its proportions: a file that names a
+    // picture but holds none (cut short, damaged) would be placed as an
+    // object of no size, invisible and yet in the document.
+    auto* material = static_cast<MaterialImage*>(static_cast<GlyphMaterial*>(glyph.get())->GetMaterial());
+    if (!material || !material->ReadDimensions() || material->GetWidth() <= 0 || material->GetHeight() <= 0)
+        return nullptr;
     FitIntoBox(glyph.get(), x, y, boxWidth, boxHeight, angle);
     glyph->Recalc(false);
     return glyph;
