@@ -105,11 +105,11 @@ void PenSizeWnd::OnTimer(UINT_PTR id)
 
 void PenSizeWnd::OnLButtonUp(UINT, CPoint)
 {
-    // Letting the mouse go ends the drag (OnCaptureChanged reports it).
+    // Letting the mouse go ends the drag (once, whether the capture's
+    // change or this release is seen first).
     if (::GetCapture() == m_hWnd)
         ::ReleaseCapture();
-    else
-        EndDrag();
+    EndDrag();
     InvalidateRect(nullptr, TRUE);
     Default();
 }
