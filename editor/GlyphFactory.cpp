@@ -406,11 +406,28 @@ std::unique_ptr<Glyph> CreatePictureGlyph(int32_t x, int32_t y, int32_t w, int32
     return glyph;
 }
 
+namespace {
+
+// Whether the image material of a glyph just made from a file has a size that
+// can be read (the file holds a picture).
+bool HoldsAPicture(Glyph* glyph)
+{
+    auto* material = static_cast<MaterialImage*>(static_cast<GlyphMaterial*>(glyph)->GetMaterial());
+    return material && material->ReadDimensions() && material->GetWidth() > 0 && material->GetHeight() > 0;
+}
+
+} // namespace
+
 std::unique_ptr<Glyph> CreateFittedPictureGlyph(int32_t x, int32_t y, int32_t boxWidth, int32_t boxHeight,
     int32_t angle, const char* path, int32_t sourceFlag)
 {
     auto glyph = MaterialGlyphFromFile(new PictureMaterial, path, sourceFlag != 0);
     if (!glyph)
+        return nullptr;
+    // A picture fitted into a box needs its proportions: a file that names a
+    // picture but holds none (cut short, damaged) would be placed as an
+    // object of no size, invisible and yet in the document.
+    if (!HoldsAPicture(glyph.get()))
         return nullptr;
     FitIntoBox(glyph.get(), x, y, boxWidth, boxHeight, angle);
     glyph->Recalc(false);
@@ -425,8 +442,7 @@ std::unique_ptr<Glyph> CreateStampGlyph(int32_t x, int32_t y, int32_t boxWidth, 
         return nullptr;
     // A file that names a picture but holds none would be placed as an empty
     // object or as the placeholder of a picture gone missing: no stamp is made.
-    auto* material = static_cast<MaterialImage*>(static_cast<GlyphMaterial*>(glyph.get())->GetMaterial());
-    if (!material || !material->ReadDimensions() || material->GetWidth() <= 0 || material->GetHeight() <= 0)
+    if (!HoldsAPicture(glyph.get()))
         return nullptr;
     FitIntoBox(glyph.get(), x, y, boxWidth, boxHeight, angle);
     glyph->Recalc(false);

@@ -163,10 +163,15 @@ void LumarcSceneDecor::ShowDocument()
     DecorCore& document = DecorCore::Instance();
     m_drawWnd->SetDocument(document.GetPageWidth(), document.GetPageHeight(), 0.03f, 0.03f, -1, -1);
     m_drawWnd->ScrollToPosition(0, 0);
+    FitPage();
+    UpdateToolButtons();
+}
+
+void LumarcSceneDecor::FitPage()
+{
     CRect client;
     m_drawWnd->GetClientRect(&client);
-    m_drawWnd->FitZoom(client.Width(), client.Height());
-    UpdateToolButtons();
+    m_fittedZoom = m_drawWnd->FitZoom(client.Width(), client.Height());
 }
 
 LumarcSceneDecor::~LumarcSceneDecor()
@@ -537,6 +542,12 @@ LRESULT LumarcSceneDecor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SIZE: {
         const LRESULT result = EditSceneWnd::WindowProc(message, wParam, lParam);
         Layout(LOWORD(lParam), HIWORD(lParam));
+        // Shown, the scene may still be given its final size (the frame lays
+        // itself out for the scene's menu): the page fitted into the size it
+        // had before would stand out of the window behind scroll bars.
+        if (m_fittedZoom > 0 && m_drawWnd && m_drawWnd->GetSafeHwnd() &&
+            m_drawWnd->GetLayout().GetZoom() == m_fittedZoom)
+            FitPage();
         return result;
     }
     case WM_SHOWWINDOW: {

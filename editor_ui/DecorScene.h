@@ -81,6 +81,10 @@ private:
     static void FollowDocument();
     // The drawing window takes the document's page at its size, fitted.
     void ShowDocument();
+    // The page fitted into the drawing window as it is now; remembered, so
+    // that a new size of the window fits it again while the user keeps that
+    // zoom (the frame settles the scene's size after showing it).
+    void FitPage();
     void CreateChildren();
     void Layout(int cx, int cy);
     void ListSavedCopies(WrapCoreList& items, int photo);
@@ -95,6 +99,8 @@ private:
     std::unique_ptr<DrawPaletteHost> m_paletteHost;
     // The document the drawing window was made for (its page source).
     DecorCore* m_document { nullptr };
+    // The zoom FitPage chose, 0 before the page was shown.
+    int32_t m_fittedZoom { 0 };
     // The copies saved with Save As since the scene opened: going back, the
     // view lists those beside the photo.
     std::vector<std::string> m_savedCopies;

@@ -798,12 +798,22 @@ LRESULT DrawWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             RefreshTool();
         break;
     case WM_LBUTTONDOWN:
+        m_lastPointer = client;
         OnLeftDown(static_cast<UINT>(wParam), client);
         break;
     case WM_LBUTTONUP:
         OnLeftUp(static_cast<UINT>(wParam), client);
         break;
+    case WM_CAPTURECHANGED:
+        // A press whose mouse another window took (a message box, another
+        // program) gets no release here: the gesture ends where the pointer
+        // was last shown, or the tool would stay pressed, refuse every
+        // command and finish the old gesture at the next click anywhere.
+        if (m_leftDown && reinterpret_cast<HWND>(lParam) != m_hWnd)
+            OnLeftUp(0, m_lastPointer);
+        break;
     case WM_MOUSEMOVE:
+        m_lastPointer = client;
         if (m_currentTool)
             m_currentTool->MouseMove(static_cast<UINT>(wParam), ClientToPage(client));
         break;

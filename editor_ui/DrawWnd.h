@@ -158,6 +158,9 @@ private:
     KeyMoveTool m_moveTool;
     std::unique_ptr<DrawDropTarget> m_dropTarget;
     bool m_leftDown { false };
+    // Where the pointer was last seen over the window (client points): a
+    // gesture that loses the mouse ends there.
+    POINT m_lastPointer {};
     bool m_rightDown { false };
     print::PageSource* m_document { nullptr };
     int32_t m_documentPage { 0 };

@@ -19,6 +19,7 @@ BEGIN_MESSAGE_MAP(PenSizeWnd, CWnd)
     ON_WM_LBUTTONUP()
     ON_WM_MOUSEMOVE()
     ON_WM_TIMER()
+    ON_WM_CAPTURECHANGED()
 END_MESSAGE_MAP()
 
 BOOL PenSizeWnd::Create(const RECT& rect, CWnd* parent, UINT id)
@@ -104,14 +105,32 @@ void PenSizeWnd::OnTimer(UINT_PTR id)
 
 void PenSizeWnd::OnLButtonUp(UINT, CPoint)
 {
-    ::ReleaseCapture();
-    if (m_dragging) {
-        m_dragging = false;
-        if (CWnd* parent = GetParent())
-            ::PostMessage(parent->GetSafeHwnd(), WM_PEN_SIZE_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
-    }
+    // Letting the mouse go ends the drag (once, whether the capture's
+    // change or this release is seen first).
+    if (::GetCapture() == m_hWnd)
+        ::ReleaseCapture();
+    EndDrag();
     InvalidateRect(nullptr, TRUE);
     Default();
+}
+
+void PenSizeWnd::OnCaptureChanged(CWnd*)
+{
+    // The mouse may also be taken away mid-drag (a message box, a menu): the
+    // drag ends at the width shown, or the knob would go on following a
+    // pointer whose button is up.
+    EndDrag();
+    Default();
+}
+
+void PenSizeWnd::EndDrag()
+{
+    if (!m_dragging)
+        return;
+    m_dragging = false;
+    InvalidateRect(nullptr, FALSE);
+    if (CWnd* parent = GetParent())
+        ::PostMessage(parent->GetSafeHwnd(), WM_PEN_SIZE_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
 }
 
 void PenSizeWnd::PaintSlider(CDC* dc) const

@@ -39,10 +39,13 @@ protected:
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnCaptureChanged(CWnd* next);
     DECLARE_MESSAGE_MAP()
 
 private:
     void PaintSlider(CDC* dc) const;
+    // Ends a drag, reporting the width to the parent; nothing without one.
+    void EndDrag();
 
     bool m_dragging { false };
     int m_width { 100 };

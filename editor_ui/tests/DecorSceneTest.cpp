@@ -751,6 +751,50 @@ TEST_F(DecorSceneTest, TheFittedPageFitsTheWindowWhicheverSideLimitsIt)
     }
 }
 
+// Entering the scene shows the whole page: fitted into the drawing window as
+// the scene lays it out, not into the size the window had before, so that no
+// part of the photo is out of sight behind a scroll bar. Also when the frame
+// was made larger before the scene was entered.
+TEST_F(DecorSceneTest, EnteringTheSceneShowsTheWholePage)
+{
+    const SIZE frames[] = { { 1000, 700 }, { 1600, 1000 } };
+    const struct {
+        const char* name;
+        int width, height;
+    } photos[] = { { "Land.jpg", 1600, 1200 }, { "Tall.jpg", 1200, 1600 }, { "Wide.jpg", 1500, 1000 } };
+    for (const SIZE& size : frames) {
+        Frame()->SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+        uitest::Pump();
+        for (const auto& photo : photos) {
+            SCOPED_TRACE(std::string(photo.name) + " in a frame " + std::to_string(size.cx) + " x " +
+                         std::to_string(size.cy));
+            const std::string path = (m_folder.Path() / photo.name).string();
+            ASSERT_TRUE(WriteTestPhoto(path, photo.width, photo.height, RGB(90, 160, 200)));
+            Manager()->ChangeScene(scenes::kView);
+            uitest::Pump();
+            LumarcSceneDecor* scene = Open(path);
+            ASSERT_NE(scene, nullptr);
+            DrawWnd* draw = scene->GetDrawWnd();
+            ASSERT_NE(draw, nullptr);
+            ASSERT_NE(draw->GetCurrentPageView(), nullptr);
+            const DecorCore& document = DecorCore::Instance();
+            POINT corners[2] = { { 0, 0 }, { document.GetPageWidth(), document.GetPageHeight() } };
+            draw->GetCurrentPageView()->PageToWindow(corners, 2);
+            CRect client;
+            draw->GetClientRect(&client);
+            EXPECT_GE(corners[0].x, 0);
+            EXPECT_GE(corners[0].y, 0);
+            EXPECT_LE(corners[1].x, client.right) << "zoom " << draw->GetLayout().GetZoom();
+            EXPECT_LE(corners[1].y, client.bottom) << "zoom " << draw->GetLayout().GetZoom();
+            // The page fills the window one way (within a percent of zoom).
+            EXPECT_TRUE(corners[1].x - corners[0].x > client.Width() * 97 / 100 ||
+                        corners[1].y - corners[0].y > client.Height() * 97 / 100)
+                << "zoom " << draw->GetLayout().GetZoom();
+        }
+    }
+    EXPECT_FALSE(Shot(Frame()->GetSafeHwnd(), "decor-entered-fitted").empty());
+}
+
 TEST_F(DecorSceneTest, LeavingAsksOnlyWhenModifiedAndCancelStays)
 {
     LumarcSceneDecor* scene = Open(m_photo);

@@ -16,6 +16,9 @@
 #include "user_clipboard.h"
 
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <vector>
 #include <fstream>
 
 namespace {
@@ -113,6 +116,36 @@ TEST_F(DrawDropData, ATransparentPictureIsAStampUnlessItCameFromTheBrowser)
     EXPECT_FALSE(Drop(none));
     none->InternalRelease();
     EXPECT_EQ(Layer()->GetChildCount(), 3u);
+}
+
+// Files that only look like pictures are skipped without waiting on them: a
+// pipe named like a photo (opening it for reading would wait for a writer), a
+// folder named like one, a photo cut short after its first bytes and an empty
+// file. The photo dropped with them still lands.
+TEST_F(DrawDropData, PipesFoldersAndBrokenPicturesAreSkipped)
+{
+    const std::string pipe = (m_folder / "pipe.jpg").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = (m_folder / "folder.jpg").string();
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string cut = (m_folder / "cut.jpg").string();
+    {
+        std::ifstream in(m_photo, std::ios::binary);
+        std::vector<char> head(64);
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        std::ofstream(cut, std::ios::binary).write(head.data(), in.gcount());
+    }
+    const std::string empty = (m_folder / "empty.png").string();
+    std::ofstream(empty).close();
+
+    auto* files = new COleDataSource;
+    files->CacheGlobalData(CF_HDROP, lum::test::DropFileList({ pipe, folder, cut, empty, m_photo }));
+    EXPECT_TRUE(Drop(files));
+    files->InternalRelease();
+    ASSERT_EQ(Layer()->GetChildCount(), 1u) << "only the photo is placed";
+    EXPECT_EQ(std::max(Layer()->GetChild(0)->GetInt(tag::PW), Layer()->GetChild(0)->GetInt(tag::PH)), 5000);
+    ::InvalidateRect(Draw(), nullptr, FALSE);
+    uitest::Pump();
 }
 
 } // namespace

@@ -63,6 +63,40 @@ TEST_F(DrawWndInput, DraggingInsideThreeEighthsMovesBeyondTurnsAndShiftSnapsTheT
     SavePicture(m_frame.GetSafeHwnd(), "tracker-turned");
 }
 
+// A move that loses the mouse to another window (a message box, another
+// program's window taking it) ends where the object was last shown: one
+// command, the window takes commands again, and a later click elsewhere on
+// the page does not finish the old move there.
+TEST_F(DrawWndInput, AMoveThatLosesTheMouseEndsWhereItWasShown)
+{
+    Glyph* shape = SelectedShape(10000, 8000, 6000, 4000);
+    ASSERT_NE(shape, nullptr);
+    const size_t before = HistoryCount();
+    uitest::MouseMove(Draw(), ToClient(POINT { 10000, 8000 }));
+    uitest::MouseDown(Draw(), ToClient(POINT { 10000, 8000 }));
+    for (int i = 1; i <= 4; ++i)
+        uitest::MouseMove(Draw(), ToClient(POINT { 10000 + i * 250, 8000 + i * 125 }), MK_LBUTTON);
+    uitest::Pump();
+    ASSERT_TRUE(m_draw->GetTracker().IsPressed());
+    ::SetCapture(m_frame.GetSafeHwnd());
+    uitest::Pump();
+    ::ReleaseCapture();
+    uitest::Pump();
+    EXPECT_FALSE(m_draw->GetTracker().IsPressed());
+    EXPECT_FALSE(m_draw->GetCurrentTool()->IsPressed());
+    EXPECT_EQ(HistoryCount(), before + 1);
+    EXPECT_EQ(shape->GetInt(tag::PX), 11000);
+    EXPECT_EQ(shape->GetInt(tag::PY), 8500);
+    const bool grid = m_draw->GetLayout().IsGridVisible();
+    ::SendMessage(Draw(), WM_COMMAND, kCmdGrid, 0);
+    EXPECT_NE(m_draw->GetLayout().IsGridVisible(), grid) << "the window takes commands again";
+    ::SendMessage(Draw(), WM_COMMAND, kCmdGrid, 0);
+
+    uitest::Click(Draw(), ToClient(POINT { 22000, 17000 }));
+    EXPECT_EQ(shape->GetInt(tag::PX), 11000) << "the click does not finish the old move";
+    EXPECT_EQ(HistoryCount(), before + 1);
+}
+
 // The dark pixels (red, green and blue summing below 300; the shapes' blue
 // sums to 368) on the window's row through a client point, strictly between
 // two client x positions.

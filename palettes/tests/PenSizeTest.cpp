@@ -88,5 +88,37 @@ TEST_F(PenSizePanelTest, TheWidthIsReportedOnlyWhenTheButtonIsReleased)
     KeepPicture(panel.GetSafeHwnd(), "pen-size-released");
 }
 
+// A drag that loses the mouse to another window (a message box, a menu
+// opened meanwhile) ends there: the width dragged to is reported once, and
+// the knob no longer follows a pointer whose button is up.
+TEST_F(PenSizePanelTest, ADragThatLosesTheMouseEndsThere)
+{
+    WidthListener listener;
+    ASSERT_TRUE(listener.Make(FrameWnd()));
+    PenSizePanel panel;
+    ASSERT_TRUE(panel.Create(POINT { 10, 10 }, &listener));
+    Pump();
+    const HWND slider = panel.Slider().GetSafeHwnd();
+
+    Press(slider, POINT { 100, 30 });
+    ASSERT_TRUE(panel.Slider().IsDragging());
+    ::SetCapture(listener.GetSafeHwnd());
+    Pump();
+    ::ReleaseCapture();
+    EXPECT_FALSE(panel.Slider().IsDragging());
+    ASSERT_EQ(listener.widths.size(), 1u);
+    EXPECT_EQ(listener.widths[0], 240);
+
+    lum::user::InjectMouse(WM_MOUSEMOVE, ToScreen(slider, POINT { 200, 30 }), 0);
+    Pump();
+    EXPECT_EQ(panel.Slider().GetSize(), 240) << "the knob stays where the drag ended";
+    // The next press starts a drag of its own.
+    Press(slider, POINT { 50, 30 });
+    EXPECT_EQ(panel.Slider().GetSize(), 120);
+    Release(slider, POINT { 50, 30 });
+    ASSERT_EQ(listener.widths.size(), 2u);
+    EXPECT_EQ(listener.widths[1], 120);
+}
+
 } // namespace
 } // namespace palette_test
