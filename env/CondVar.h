@@ -3,7 +3,9 @@
 // thread-safety analysis sees it:
 //     while (m_queue.empty())
 //         m_queued.Wait(m_lock);
-// It lives in the platform layer with the locks (checked_mutex.h).
+// It lives in the platform layer beside the locks (checked_condvar.h).
 #pragma once
 
 #include "env/Mutex.h"
+
+#include "checked_condvar.h"

@@ -90,6 +90,7 @@ PLAIN_LOCK_WARNING = re.compile(r"^(.*?):(\d+):(\d+): warning: '([^']*)' is depr
 PLAIN_LOCK_OWNERS = {
     # The checked types are built on the standard ones.
     os.path.join('platform', 'include', 'checked_mutex.h'),
+    os.path.join('platform', 'include', 'checked_condvar.h'),
     # Robust locks in files mapped by every program of the suite: a lock
     # shared between processes is a POSIX one.
     os.path.join('platform', 'kernel', 'NamedObjects.cpp'),
@@ -106,7 +107,7 @@ def plain_lock_faults(output, root, directory):
         if os.path.relpath(path, root) in PLAIN_LOCK_OWNERS:
             continue
         faults.append('%s:%s:%s: error: %s is %s; locks are lum::Mutex, lum::MutexLock and lum::CondVar '
-                      '(checked_mutex.h; env/Mutex.h and env/CondVar.h above the platform layer) with what '
+                      '(checked_mutex.h, checked_condvar.h; env/Mutex.h and env/CondVar.h above the platform layer) with what '
                       'they guard annotated' % (path, match.group(2), match.group(3), match.group(4), PLAIN_LOCK_TEXT))
     return faults
 
@@ -141,7 +142,7 @@ def clang_command(entry, clang):
 PCH_HEADERS = ['<algorithm>', '<atomic>', '<chrono>', '<cstdio>', '<cstdlib>', '<cstring>', '<filesystem>',
                '<fstream>', '<functional>', '<map>', '<memory>', '<mutex>', '<set>', '<string>', '<thread>',
                '<vector>', '"kernel.h"', '"gdi.h"', '"user.h"', '"shell.h"', '"afxwin.h"', '"duzo_image.h"',
-               '"checked_mutex.h"']
+               '"checked_mutex.h"', '"checked_condvar.h"']
 GTEST_DEFINE = '-DGTEST_HAS_PTHREAD=1'
 # The platform library's units are compiled with -pthread (its third-party
 # libraries ask for it), which a header precompiled without it does not fit:

@@ -466,7 +466,7 @@ protected:
         server.Stop();
     }
     // Starts a server of `kind` named `name` over a folder of `photos` JPEGs
-    // (IMG_0001.jpg ...) in `dir`, waiting for minidlna to have scanned them.
+    // (IMG_0001.jpg ...) in `dir` (a minidlna once it has scanned them).
     // Empty when it runs; otherwise why not.
     std::string StartServer(const TempDir& dir, const char* kind, const char* name, int port, int photos = 1)
     {
@@ -478,13 +478,7 @@ protected:
             if (!browsertest::WriteJpeg(media + file, 320, 240, static_cast<BYTE>(60 * i)))
                 return "the photos could not be written";
         }
-        const std::string why = server.Start(kind, dir / "state", media, name, port);
-        if (why.empty() && std::string(kind) == "minidlna") {
-            lum::test::WaitFor(
-                [&] { return TempDir::Read(dir / "state/db/minidlna.log").find("finished") != std::string::npos; },
-                30000, "minidlna's scan");
-        }
-        return why;
+        return server.Start(kind, dir / "state", media, name, port);
     }
     UITreeItem* ChildNamed(UITreeItem* parent, const std::string& text) { return TreeChildNamed(tree, parent, text); }
     onlinetest::MediaServerProcess server;
@@ -623,18 +617,40 @@ TEST_F(LiveDeviceTree, TheDestinationDialogListsAServerOnceAndAFolderOnce)
     dialog.DestroyWindow();
 }
 
+// The browse scene over a live server's photos, in a registry of the test's
+// own. The photos download on the render worker: a worker started by an
+// earlier test lives outside this test's network and would not reach the
+// server, so the render manager is made anew first.
+struct LiveScene {
+    struct FreshRenderer {
+        FreshRenderer() { DestroyDataCacheManager(); }
+    } renderer;
+    uitest::PrivateRegistry registry;
+    SceneWindow window;
+};
+
+// Opens the server's "Pictures" and its "All Pictures" in the scene's
+// devices pane, each level clicked once it is listed: the row of "All
+// Pictures", not yet chosen.
+void OpenServerPictures(SceneWindow& window, const char* server, UITreeItem** all)
+{
+    window.ClickTab(3);
+    UITreeCtrlDirPeriBrowseFiles& devices = *window.scene.GetDeviceTree();
+    UITreeItem* item = devices.FindItemByType(kTreeNetworkRoot);
+    ASSERT_NE(item, nullptr);
+    *all = OpenRows(devices, item, { server, "Pictures", "All Pictures" });
+    ASSERT_NE(*all, nullptr);
+}
+
 // Chooses the server's "All Pictures" in the scene's devices pane, each
 // level clicked once it is listed, and waits for the thumbnails of its
 // `photos` photos.
 void ListServerPictures(SceneWindow& window, const char* server, int photos)
 {
     LumarcSceneBrowse& scene = window.scene;
-    window.ClickTab(3);
+    UITreeItem* item = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenServerPictures(window, server, &item));
     UITreeCtrlDirPeriBrowseFiles& devices = *scene.GetDeviceTree();
-    UITreeItem* item = devices.FindItemByType(kTreeNetworkRoot);
-    ASSERT_NE(item, nullptr);
-    item = OpenRows(devices, item, { server, "Pictures", "All Pictures" });
-    ASSERT_NE(item, nullptr);
     browsertest::Click(devices.m_hWnd, RowMiddle(devices, item));
     EXPECT_EQ(scene.GetCurrentUri(), item->GetURI()) << "the folder became the location";
     UIThumbnailListWnd* list = scene.GetThumbnailList();
@@ -657,12 +673,8 @@ TEST_F(LiveDeviceTree, TheBrowserListsAServerFolderChosenInItsDevicesPaneWithThu
     const std::string why = StartServer(dir, "minidlna", "BrowseNAS", 8213, 2);
     if (!why.empty())
         GTEST_SKIP() << why;
-    // The photos download on the render worker: a worker started by an
-    // earlier test lives outside this test's network and would not reach the
-    // server, so the render manager is made anew in here.
-    DestroyDataCacheManager();
-    uitest::PrivateRegistry registry;
-    SceneWindow window;
+    LiveScene live;
+    SceneWindow& window = live.window;
     ASSERT_TRUE(window.made);
     ListServerPictures(window, "BrowseNAS", 2);
     browsertest::Settle(400);
@@ -1322,15 +1334,12 @@ TEST_F(LiveDeviceTree, AKilledServerBeingBrowsedIsSaidNotToAnswer)
     const std::string why = StartServer(dir, "minidlna", "KilledNAS", 8215, 2);
     if (!why.empty())
         GTEST_SKIP() << why;
-    DestroyDataCacheManager(); // its worker starts the downloads inside this test's network
-    uitest::PrivateRegistry registry;
-    SceneWindow window;
+    LiveScene live;
+    SceneWindow& window = live.window;
     ASSERT_TRUE(window.made);
-    window.ClickTab(3);
+    UITreeItem* item = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenServerPictures(window, "KilledNAS", &item));
     UITreeCtrlDirPeriBrowseFiles& devices = *window.scene.GetDeviceTree();
-    UITreeItem* item = devices.FindItemByType(kTreeNetworkRoot);
-    item = OpenRows(devices, item, { "KilledNAS", "Pictures", "All Pictures" });
-    ASSERT_NE(item, nullptr);
     UITreeItem* nas = TreeChildNamed(devices, devices.FindItemByType(kTreeNetworkRoot), "KilledNAS");
     // The folder's photos are listed (as another window of the program did),
     // not yet downloaded.
@@ -1384,9 +1393,8 @@ TEST_F(LiveDeviceTree, BackAndNextToTheFoldersOfAStoppedServerSayItDoesNotAnswer
     const std::string why = StartServer(dir, "minidlna", "StoppedNAS", 8217, 2);
     if (!why.empty())
         GTEST_SKIP() << why;
-    DestroyDataCacheManager(); // its worker starts the downloads inside this test's network
-    uitest::PrivateRegistry registry;
-    SceneWindow window;
+    LiveScene live;
+    SceneWindow& window = live.window;
     ASSERT_TRUE(window.made);
     window.ClickTab(3);
     UITreeCtrlDirPeriBrowseFiles& devices = *window.scene.GetDeviceTree();
@@ -1456,9 +1464,8 @@ TEST_F(LiveDeviceTree, AServerLeavingEmptiesTheFolderTheBrowserShowed)
     const std::string why = StartServer(dir, "minidlna", "GoneNAS", 8222, 2);
     if (!why.empty())
         GTEST_SKIP() << why;
-    DestroyDataCacheManager(); // its worker starts the downloads inside this test's network
-    uitest::PrivateRegistry registry;
-    SceneWindow window;
+    LiveScene live;
+    SceneWindow& window = live.window;
     ASSERT_TRUE(window.made);
     ListServerPictures(window, "GoneNAS", 2);
     UIThumbnailListWnd* list = window.scene.GetThumbnailList();
@@ -1623,9 +1630,8 @@ TEST_F(LiveDeviceTree, DeleteInAServerFolderAsksThenDeletesThePhotoOnTheServer)
     });
     standIn = &server;
     ASSERT_GT(server.Port(), 0);
-    DestroyDataCacheManager(); // its worker downloads inside this test's network
-    uitest::PrivateRegistry registry;
-    SceneWindow window;
+    LiveScene live;
+    SceneWindow& window = live.window;
     ASSERT_TRUE(window.made);
     window.ClickTab(3);
     UITreeCtrlDirPeriBrowseFiles& devices = *window.scene.GetDeviceTree();

@@ -109,6 +109,20 @@ protected:
             uri += "/" + std::to_string(id);
         return uri;
     }
+    // Two photos in `folder`, a.jpg and b.jpg: their paths.
+    static std::vector<std::string> TwoPhotos(const TempDir& folder)
+    {
+        const std::vector<std::string> paths { folder / "a.jpg", folder / "b.jpg" };
+        EXPECT_TRUE(browsertest::WriteJpeg(paths[0], 80, 60, 40));
+        EXPECT_TRUE(browsertest::WriteJpeg(paths[1], 80, 60, 140));
+        return paths;
+    }
+    // The chooser, shown as the browser shows it.
+    static void OpenChooser(KeywordChooserDlg& dialog)
+    {
+        ASSERT_TRUE(dialog.Create(IDD_KEYWORD_CHOOSER, nullptr));
+        dialog.ShowWindow(SW_SHOW);
+    }
     // Clicks Kids in the open chooser's tree: true once its activation (200 ms
     // after the click) has enabled OK.
     bool ChooseKidsIn(KeywordChooserDlg& dialog) const
@@ -509,9 +523,8 @@ TEST_F(KeywordTreeTest, EveryDropShowsWhatTheLibraryKeepsAndOneThatMovesNothingI
 TEST_F(KeywordTreeTest, DroppedPhotosGetTheKeyword)
 {
     TempDir folder("keyword-drop");
-    const std::string a = folder / "a.jpg", b = folder / "b.jpg", text = folder / "notes.txt";
-    ASSERT_TRUE(browsertest::WriteJpeg(a, 80, 60, 40));
-    ASSERT_TRUE(browsertest::WriteJpeg(b, 80, 60, 140));
+    const std::vector<std::string> photos = TwoPhotos(folder);
+    const std::string &a = photos[0], &b = photos[1], text = folder / "notes.txt";
     FILE* notes = std::fopen(text.c_str(), "w");
     ASSERT_NE(notes, nullptr);
     std::fputs("not a photo", notes);
@@ -630,17 +643,14 @@ TEST_F(KeywordTreeTest, ADroppedFolderBecomesANumberedSubKeyword)
 TEST_F(KeywordTreeTest, TheChooserGivesTheKeywordToThePhotosItCan)
 {
     TempDir folder("keyword-chooser");
-    const std::string a = folder / "a.jpg", b = folder / "b.jpg";
-    ASSERT_TRUE(browsertest::WriteJpeg(a, 80, 60, 40));
-    ASSERT_TRUE(browsertest::WriteJpeg(b, 80, 60, 140));
+    const std::vector<std::string> paths = TwoPhotos(folder);
+    const std::string &a = paths[0], &b = paths[1];
     std::string error;
     ASSERT_TRUE(DbManager::Instance()->AddKeywordToPhoto(a.c_str(), m_kids, error)) << error;
 
     AnsweringApp app;
-    const std::vector<std::string> paths { a, b };
     KeywordChooserDlg dialog(&paths);
-    ASSERT_TRUE(dialog.Create(IDD_KEYWORD_CHOOSER, nullptr));
-    dialog.ShowWindow(SW_SHOW);
+    ASSERT_NO_FATAL_FAILURE(OpenChooser(dialog));
     KeywordBarWnd* tree = dialog.GetKeywordTree();
     ASSERT_NE(tree, nullptr);
     ASSERT_TRUE(browsertest::PumpUntil([&] { return !tree->IsLoading(); }));
@@ -648,14 +658,7 @@ TEST_F(KeywordTreeTest, TheChooserGivesTheKeywordToThePhotosItCan)
     CWnd* ok = dialog.GetDlgItem(IDOK);
     ASSERT_NE(ok, nullptr);
     EXPECT_FALSE(ok->IsWindowEnabled()) << "nothing chosen yet";
-    // Choosing Kids: a click, then the tree's activation 200 ms later.
-    tree->SelectByUri(Uri({ m_family, m_kids }).c_str());
-    tree->RecalcLayout();
-    lum::user::PumpUntilIdle();
-    TreeWndItem* item = tree->FindById(m_kids);
-    const CPoint scroll = tree->GetScrollPosition();
-    browsertest::Click(tree->m_hWnd, POINT { item->Rect().left + 60 - scroll.x, item->Rect().top + 15 - scroll.y });
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return ok->IsWindowEnabled() != FALSE; }, 3000));
+    ASSERT_TRUE(ChooseKidsIn(dialog));
     browsertest::SaveShot(dialog.m_hWnd, "keyword-chooser");
     EXPECT_EQ(dialogcheck::Problems(dialog.m_hWnd), "");
     EXPECT_EQ(dialog.GetChosenUri(), Uri({ m_family, m_kids }));
@@ -675,17 +678,14 @@ TEST_F(KeywordTreeTest, TheChooserGivesTheKeywordToThePhotosItCan)
 TEST_F(KeywordTreeTest, TheChooserGivesNoKeywordToAPhotoAnotherProgramRenamed)
 {
     TempDir folder("keyword-chooser-renamed");
-    const std::string a = folder / "a.jpg", b = folder / "b.jpg";
-    ASSERT_TRUE(browsertest::WriteJpeg(a, 80, 60, 40));
-    ASSERT_TRUE(browsertest::WriteJpeg(b, 80, 60, 140));
+    const std::vector<std::string> paths = TwoPhotos(folder);
+    const std::string &a = paths[0], &b = paths[1];
     ASSERT_TRUE(DbManager::Instance()->AddPhotoFile(a.c_str()));
     ASSERT_TRUE(DbManager::Instance()->AddPhotoFile(b.c_str()));
 
     AnsweringApp app;
-    const std::vector<std::string> paths { a, b };
     KeywordChooserDlg dialog(&paths);
-    ASSERT_TRUE(dialog.Create(IDD_KEYWORD_CHOOSER, nullptr));
-    dialog.ShowWindow(SW_SHOW);
+    ASSERT_NO_FATAL_FAILURE(OpenChooser(dialog));
     ASSERT_TRUE(ChooseKidsIn(dialog));
     CWnd* ok = dialog.GetDlgItem(IDOK);
 
@@ -709,15 +709,11 @@ TEST_F(KeywordTreeTest, TheChooserGivesNoKeywordToAPhotoAnotherProgramRenamed)
 TEST_F(KeywordTreeTest, TheChooserGivesNoKeywordAnotherProgramDeleted)
 {
     TempDir folder("keyword-chooser-deleted");
-    const std::string a = folder / "a.jpg", b = folder / "b.jpg";
-    ASSERT_TRUE(browsertest::WriteJpeg(a, 80, 60, 40));
-    ASSERT_TRUE(browsertest::WriteJpeg(b, 80, 60, 140));
+    const std::vector<std::string> paths = TwoPhotos(folder);
 
     AnsweringApp app;
-    const std::vector<std::string> paths { a, b };
     KeywordChooserDlg dialog(&paths);
-    ASSERT_TRUE(dialog.Create(IDD_KEYWORD_CHOOSER, nullptr));
-    dialog.ShowWindow(SW_SHOW);
+    ASSERT_NO_FATAL_FAILURE(OpenChooser(dialog));
     ASSERT_TRUE(ChooseKidsIn(dialog));
     CWnd* ok = dialog.GetDlgItem(IDOK);
     KeywordBarWnd* tree = dialog.GetKeywordTree();

@@ -298,6 +298,19 @@ TEST(ImageConverterDialog, NewNamesAndAnAnswerOfNoSkipOnlyThatPhoto)
     EXPECT_EQ(TempDir::Read(dir / "out/b0001.png"), "someone's file");
 }
 
+// Clicks into a text field and selects its whole text from the keyboard (End,
+// then Shift+Home), as a person does before typing over it.
+void SelectFieldText(HWND field)
+{
+    uitest::ClickMiddle(field);
+    lum::user::InjectKey(VK_END, true);
+    lum::user::InjectKey(VK_END, false);
+    lum::user::InjectKey(VK_SHIFT, true);
+    lum::user::InjectKey(VK_HOME, true);
+    lum::user::InjectKey(VK_HOME, false);
+    lum::user::InjectKey(VK_SHIFT, false);
+}
+
 // Key by key into the focused window, with the keys a person presses for them.
 void TypeKeys(const std::string& text)
 {
@@ -339,13 +352,7 @@ TEST(ImageConverterDialog, AFolderTypedIntoSaveIntoIsWhereThePhotosGo)
             if (!::GetComboBoxInfo(::GetDlgItem(dialog.GetSafeHwnd(), IDC_CONV_DEST), &info))
                 return true;
             // Into the field, its text selected from the keyboard, then typed over.
-            uitest::ClickMiddle(info.hwndItem);
-            lum::user::InjectKey(VK_END, true);
-            lum::user::InjectKey(VK_END, false);
-            lum::user::InjectKey(VK_SHIFT, true);
-            lum::user::InjectKey(VK_HOME, true);
-            lum::user::InjectKey(VK_HOME, false);
-            lum::user::InjectKey(VK_SHIFT, false);
+            SelectFieldText(info.hwndItem);
             const std::string folder = dir / "typed";
             TypeKeys(folder.substr(0, folder.size() - 1));
             okWhilePartial = dialog.GetDlgItem(IDOK)->IsWindowEnabled();
@@ -398,13 +405,7 @@ TEST(ImageConverterDialog, AnEntryPickedAfterAMistypedFolderIsWhereThePhotosGo)
             COMBOBOXINFO info { sizeof info };
             if (!::GetComboBoxInfo(combo, &info))
                 return true;
-            uitest::ClickMiddle(info.hwndItem);
-            lum::user::InjectKey(VK_END, true);
-            lum::user::InjectKey(VK_END, false);
-            lum::user::InjectKey(VK_SHIFT, true);
-            lum::user::InjectKey(VK_HOME, true);
-            lum::user::InjectKey(VK_HOME, false);
-            lum::user::InjectKey(VK_SHIFT, false);
+            SelectFieldText(info.hwndItem);
             TypeKeys(dir / "kpet");
             okWhenMistyped = dialog.GetDlgItem(IDOK)->IsWindowEnabled();
             selectedWhenMistyped = static_cast<int>(::SendMessage(combo, CB_GETCURSEL, 0, 0));
@@ -480,13 +481,7 @@ TEST(ImageConverterDialog, TheProgramsCacheIsNeverTheDestination)
             }
             COMBOBOXINFO info { sizeof info };
             ::GetComboBoxInfo(::GetDlgItem(dialog.GetSafeHwnd(), IDC_CONV_DEST), &info);
-            uitest::ClickMiddle(info.hwndItem);
-            lum::user::InjectKey(VK_END, true);
-            lum::user::InjectKey(VK_END, false);
-            lum::user::InjectKey(VK_SHIFT, true);
-            lum::user::InjectKey(VK_HOME, true);
-            lum::user::InjectKey(VK_HOME, false);
-            lum::user::InjectKey(VK_SHIFT, false);
+            SelectFieldText(info.hwndItem);
             TypeKeys(cache);
             uitest::ClickItem(dialog, IDOK);
             return true;

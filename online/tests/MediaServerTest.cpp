@@ -578,6 +578,30 @@ protected:
         }
         return nullptr;
     }
+    // Rygel named `name` on `port` over the folder `dir`/media, which holds one
+    // photo (Existing.jpg). Empty when it runs; otherwise why not.
+    std::string StartRygel(const TempDir& dir, const std::string& name, int port)
+    {
+        const std::string media = dir / "media";
+        mkdir(media.c_str(), 0700);
+        EXPECT_TRUE(onlinetest::WriteJpeg(media + "/Existing.jpg", 32, 32)) << "the photo could not be written";
+        return server.Start("rygel", dir / "state", media, name, port);
+    }
+    // The folder that Rygel named `name` (started by StartRygel) shows of
+    // `dir`/media: "media" under its "Files & Folders", each level listed.
+    void FindRygelFolder(const TempDir& dir, const std::string& name, MediaContainerNode** folder)
+    {
+        // Rygel loads its plug-ins before it announces itself: on a busy
+        // machine that takes well over half a minute.
+        MediaServerNode* rygel = WaitForServer(name, 90000);
+        ASSERT_NE(rygel, nullptr) << "Rygel did not appear (log: " << (dir / "state/rygel.log") << ")";
+        ASSERT_TRUE(List(rygel));
+        MediaContainerNode* files = Child(rygel, "Files & Folders");
+        ASSERT_NE(files, nullptr);
+        ASSERT_TRUE(List(files));
+        *folder = Child(files, "media");
+        ASSERT_NE(*folder, nullptr);
+    }
 
     Inbox inbox;
     VespraManager* manager { nullptr };
@@ -975,9 +999,6 @@ TEST_F(LiveServer, MinidlnaListsItsPhotosWhichDownloadIntoTheCacheAndItsLeavingI
     const std::string why = server.Start("minidlna", dir / "state", media, "TestNAS", 8201);
     if (!why.empty())
         GTEST_SKIP() << why;
-    // The server lists a folder once it has scanned it.
-    lum::test::WaitFor([&] { return TempDir::Read(dir / "state/db/minidlna.log").find("finished") != std::string::npos; },
-                       30000, "minidlna's scan");
     MediaServerNode* nas = WaitForServer("TestNAS");
     ASSERT_NE(nas, nullptr) << "minidlna did not appear";
     ASSERT_TRUE(List(nas));
@@ -1051,22 +1072,11 @@ TEST_F(LiveServer, MinidlnaListsItsPhotosWhichDownloadIntoTheCacheAndItsLeavingI
 TEST_F(LiveServer, RygelTakesUploadsWithBlockProgressAndDeletesOne)
 {
     TempDir dir("rygel");
-    const std::string media = dir / "media";
-    mkdir(media.c_str(), 0700);
-    ASSERT_TRUE(onlinetest::WriteJpeg(media + "/Existing.jpg", 32, 32));
-    const std::string why = server.Start("rygel", dir / "state", media, "TestRygel", 8301);
+    const std::string why = StartRygel(dir, "TestRygel", 8301);
     if (!why.empty())
         GTEST_SKIP() << why;
-    // Rygel loads its plug-ins before it announces itself: on a busy machine
-    // that takes well over half a minute.
-    MediaServerNode* rygel = WaitForServer("TestRygel", 90000);
-    ASSERT_NE(rygel, nullptr) << "Rygel did not appear (log: " << (dir / "state/rygel.log") << ")";
-    ASSERT_TRUE(List(rygel));
-    MediaContainerNode* files = Child(rygel, "Files & Folders");
-    ASSERT_NE(files, nullptr);
-    ASSERT_TRUE(List(files));
-    MediaContainerNode* folder = Child(files, "media");
-    ASSERT_NE(folder, nullptr);
+    MediaContainerNode* folder = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FindRygelFolder(dir, "TestRygel", &folder));
     EXPECT_TRUE(folder->IsWritable());
 
     std::vector<std::string> uploads;
@@ -1141,20 +1151,11 @@ TEST_F(LiveServer, RygelTakesUploadsWithBlockProgressAndDeletesOne)
 TEST_F(LiveServer, RygelMakesANewFolderOfAClassItTakesAndRemovesIt)
 {
     TempDir dir("rygel-folder");
-    const std::string media = dir / "media";
-    mkdir(media.c_str(), 0700);
-    ASSERT_TRUE(onlinetest::WriteJpeg(media + "/Existing.jpg", 32, 32));
-    const std::string why = server.Start("rygel", dir / "state", media, "FolderRygel", 8311);
+    const std::string why = StartRygel(dir, "FolderRygel", 8311);
     if (!why.empty())
         GTEST_SKIP() << why;
-    MediaServerNode* rygel = WaitForServer("FolderRygel", 90000);
-    ASSERT_NE(rygel, nullptr) << "Rygel did not appear (log: " << (dir / "state/rygel.log") << ")";
-    ASSERT_TRUE(List(rygel));
-    MediaContainerNode* files = Child(rygel, "Files & Folders");
-    ASSERT_NE(files, nullptr);
-    ASSERT_TRUE(List(files));
-    MediaContainerNode* folder = Child(files, "media");
-    ASSERT_NE(folder, nullptr);
+    MediaContainerNode* folder = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FindRygelFolder(dir, "FolderRygel", &folder));
     ASSERT_TRUE(List(folder));
 
     bool retry = true;
@@ -1202,7 +1203,7 @@ TEST_F(LiveServer, RygelMakesANewFolderOfAClassItTakesAndRemovesIt)
     EXPECT_FALSE(folder->GetDevice()->ReadObject(tripId, &left, 5000)) << "the server still has the folder";
     // Nothing of it is left in the shared folder but the photo that was there.
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(media))
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "media"))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>({ "Existing.jpg" }));
 }

@@ -42,6 +42,44 @@ bool FileExists(const std::string& path)
     return stat(path.c_str(), &info) == 0;
 }
 
+// A fetch of an item for the view scene, on a thread of its own, whose
+// download the core holds once started until the test lets it go.
+class HeldFetch {
+public:
+    ~HeldFetch() { Release(); }
+    // Called by the test's download script: tells the core's client and the
+    // test that the download started, then waits (ten seconds at the most)
+    // until the test lets it go on.
+    void Hold(GPCommand& c)
+    {
+        c.Report(kGPStarted);
+        m_started = true;
+        for (int waited = 0; !m_released && waited < 10000; waited += 5)
+            Sleep(5);
+    }
+    // Starts making `online` ready; true once its download is held.
+    bool Start(WrapCoreForOnlinePhoto* online)
+    {
+        m_fetch = std::thread([this, online] { m_result = online->MakeReady(nullptr, nullptr); });
+        for (int waited = 0; !m_started && waited < 10000; waited += 5)
+            Sleep(5);
+        return m_started;
+    }
+    // Lets the download go on; what making the item ready answered.
+    int Release()
+    {
+        m_released = true;
+        if (m_fetch.joinable())
+            m_fetch.join();
+        return m_result;
+    }
+
+private:
+    std::atomic<bool> m_started { false }, m_released { false };
+    std::atomic<int> m_result { -1 };
+    std::thread m_fetch;
+};
+
 class OnlineItem : public ::testing::Test {
 protected:
     void SetUp() override
@@ -125,12 +163,9 @@ TEST_F(OnlineItem, LocalFilesStayInsideTheCacheFolderWhateverTheServiceNamesThem
 // the record they started with, which stays whole until the item lets go.
 TEST_F(OnlineItem, AnAlbumListedAgainWhileAPhotoIsFetchedLeavesTheFetchedItemWhole)
 {
-    std::atomic<bool> started { false }, released { false };
+    HeldFetch held;
     core.SetScript(kGPCmdDownload, [&](GPCommand& c, FakeGPCore& fake) {
-        c.Report(kGPStarted);
-        started = true;
-        while (!released)
-            Sleep(5);
+        held.Hold(c);
         std::ofstream(c.entries.at(0).localPath) << std::string(100, 'x');
         fake.Answer(c);
     });
@@ -139,15 +174,9 @@ TEST_F(OnlineItem, AnAlbumListedAgainWhileAPhotoIsFetchedLeavesTheFetchedItemWho
     GlimmerpostPhoto* photo = List({ prop });
     ASSERT_NE(photo, nullptr);
     WrapCoreForOnlinePhoto* online = MakeItem(photo);
-    std::atomic<int> result { -1 };
-    std::thread fetch([&] { result = online->MakeReady(nullptr, nullptr); });
-    for (int waited = 0; !started && waited < 10000; waited += 5)
-        Sleep(5);
-    ASSERT_TRUE(started.load());
+    ASSERT_TRUE(held.Start(online));
     ASSERT_NE(List({ prop, ItemProp("p2", "Dune") }), nullptr) << "listed again";
-    released = true;
-    fetch.join();
-    EXPECT_EQ(result.load(), 0) << "the fetch ended well";
+    EXPECT_EQ(held.Release(), 0) << "the fetch ended well";
     EXPECT_TRUE(online->IsReady());
     ASSERT_NE(online->GetPhoto(), nullptr);
     EXPECT_STREQ(online->GetPhoto()->GetIDString(), "p1");
@@ -182,7 +211,8 @@ TEST_F(OnlineItem, AnItemKeptPastTheServicesEndFailsItsFetchCleanly)
 // found under its own name.
 TEST_F(OnlineItem, AFetchCutShortByTheServicesEndLeavesNoPartOfThePhoto)
 {
-    std::atomic<bool> started { false }, released { false }, whole { false };
+    HeldFetch held;
+    std::atomic<bool> whole { false };
     core.SetScript(kGPCmdDownload, [&](GPCommand& c, FakeGPCore& fake) {
         if (whole) {
             std::ofstream(c.entries.at(0).localPath) << std::string(100, 'x');
@@ -190,10 +220,7 @@ TEST_F(OnlineItem, AFetchCutShortByTheServicesEndLeavesNoPartOfThePhoto)
             return;
         }
         std::ofstream(c.entries.at(0).localPath) << std::string(40, 'x');
-        c.Report(kGPStarted);
-        started = true;
-        for (int waited = 0; !released && waited < 10000; waited += 5)
-            Sleep(5);
+        held.Hold(c);
         c.Report(kGPFailed);
     });
     GPImageProp prop = ItemProp("p1", "Beach");
@@ -202,15 +229,9 @@ TEST_F(OnlineItem, AFetchCutShortByTheServicesEndLeavesNoPartOfThePhoto)
     ASSERT_NE(photo, nullptr);
     WrapCoreForOnlinePhoto* online = MakeItem(photo);
     const std::string file = online->GetPath();
-    std::atomic<int> result { -1 };
-    std::thread fetch([&] { result = online->MakeReady(nullptr, nullptr); });
-    for (int waited = 0; !started && waited < 10000; waited += 5)
-        Sleep(5);
-    ASSERT_TRUE(started.load());
+    ASSERT_TRUE(held.Start(online));
     GlimmerpostService::Shutdown();
-    released = true;
-    fetch.join();
-    EXPECT_NE(result.load(), 0);
+    EXPECT_NE(held.Release(), 0);
     EXPECT_FALSE(online->IsReady()) << "a part of the photo was taken for the photo";
     EXPECT_FALSE(FileExists(file));
     const std::string folder = file.substr(0, file.rfind('/'));

@@ -8,6 +8,7 @@
 #include "env/Mutex.h"
 #include "env/tests/TempDir.h"
 #include "kernel.h"
+#include "test_wait.h"
 #include "user.h"
 #include "user_display.h"
 
@@ -140,7 +141,8 @@ inline bool HasProgram(const char* name)
 // A media server run by scripts/media-server, ended with the object.
 class MediaServerProcess {
 public:
-    // Empty when started; otherwise why not.
+    // Empty when started; otherwise why not. A minidlna lists a folder only
+    // once it has scanned it, so it is waited for until it has.
     std::string Start(const std::string& kind, const std::string& state, const std::string& media,
                       const std::string& name, int port)
     {
@@ -160,6 +162,9 @@ public:
         }
         if (m_pid < 0)
             return std::string("fork: ") + std::strerror(errno);
+        if (kind == "minidlna")
+            lum::test::WaitFor([&] { return TempDir::Read(state + "/db/minidlna.log").find("finished") != std::string::npos; },
+                               30000, "minidlna's scan");
         return std::string();
     }
     // Ends the server as a user would: it says goodbye to the network.

@@ -15,7 +15,7 @@
 
 #include "kernel/MountTable.h"
 
-#include "checked_mutex.h"
+#include "checked_condvar.h"
 #include "kernel_files.h"
 #include "user.h"
 

@@ -1,6 +1,6 @@
 // The program's own locks, written so that the compiler checks the rules about
 // them, in every layer (the platform's areas include this header, the folders
-// above env/Mutex.h and env/CondVar.h, which stand for it): a member says
+// above env/Mutex.h, which stands for it): a member says
 // which lock guards it (GUARDED_BY), a function says which
 // lock its caller holds (REQUIRES) or must not hold (EXCLUDES), and Clang's
 // thread-safety analysis (-Wthread-safety, run by the tests) reports every
@@ -14,17 +14,11 @@
 // Prefer Mutex and private "...Locked" helpers that REQUIRE it to a recursive
 // lock; RecursiveMutex is for a lock whose holders nest by design.
 //
-// CondVar is a condition variable for lum::Mutex: a waiter holds the lock,
-// which is let go while it sleeps and held again when it wakes. Wake-ups may be spurious, so a
-// waiter tests its condition in a loop, in the function that holds the lock,
-// where the thread-safety analysis sees it:
-//     while (m_queue.empty())
-//         m_queued.Wait(m_lock);
+// CondVar, the condition variable for Mutex, is in checked_condvar.h, so that
+// a file that only locks does not read the standard library's clocks.
 #pragma once
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <pthread.h>
 
@@ -169,40 +163,5 @@ private:
 
 using MutexLock = BasicLock<Mutex>;
 using RecursiveMutexLock = BasicLock<RecursiveMutex>;
-
-// A condition variable for Mutex (see the top of this header).
-class CondVar {
-public:
-    void Wait(Mutex& mutex) REQUIRES(mutex)
-    {
-        std::unique_lock<std::mutex> lock(Release(mutex), std::adopt_lock);
-        m_condition.wait(lock);
-        lock.release();
-        Reacquired(mutex);
-    }
-    // False when the deadline passed before a notification. A loop that waits
-    // for its condition keeps one deadline across wake-ups.
-    bool WaitUntil(Mutex& mutex, std::chrono::steady_clock::time_point deadline) REQUIRES(mutex)
-    {
-        std::unique_lock<std::mutex> lock(Release(mutex), std::adopt_lock);
-        const bool notified = m_condition.wait_until(lock, deadline) == std::cv_status::no_timeout;
-        lock.release();
-        Reacquired(mutex);
-        return notified;
-    }
-    void NotifyOne() { m_condition.notify_one(); }
-    void NotifyAll() { m_condition.notify_all(); }
-
-private:
-    // The waiter stops being the holder while it sleeps.
-    static std::mutex& Release(Mutex& mutex)
-    {
-        mutex.m_owner.store(Mutex::kNoOwner, std::memory_order_relaxed);
-        return mutex.m_mutex;
-    }
-    static void Reacquired(Mutex& mutex) { mutex.m_owner.store(pthread_self(), std::memory_order_relaxed); }
-
-    std::condition_variable m_condition;
-};
 
 } // namespace lum

@@ -9,7 +9,7 @@
 // worker, an exit handler) can wait on them either.
 #pragma once
 
-#include "checked_mutex.h"
+#include "checked_condvar.h"
 
 #include <atomic>
 #include <chrono>

@@ -12,7 +12,7 @@
 // nobody waited for are detached when their object goes.
 #pragma once
 
-#include "checked_mutex.h"
+#include "checked_condvar.h"
 #include "kernel/Waitable.h"
 #include "kernel_sync.h"
 

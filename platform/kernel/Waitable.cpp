@@ -3,7 +3,7 @@
 #include "kernel/Thread.h"
 #include "kernel_handles.h"
 #include "kernel_sync.h"
-#include "checked_mutex.h"
+#include "checked_condvar.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "ole/GuiThread.h"
 
-#include "checked_mutex.h"
+#include "checked_condvar.h"
 
 #include <QGuiApplication>
 #include <QThread>

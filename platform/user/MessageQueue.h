@@ -11,7 +11,7 @@
 #include "user.h"
 
 #include "kernel/Waitable.h"
-#include "checked_mutex.h"
+#include "checked_condvar.h"
 
 #include <atomic>
 #include <deque>
