@@ -286,6 +286,8 @@ TEST(ItemBatch, CancellingStopsAfterTheCurrentItemAndIsRememberedByTheList)
     bool cancelEnabledAfter = true;
     const INT_PTR answer = RunModal(dialog, [&](CDialog& box) {
         message = ControlText(box.m_hWnd, IDC_ITEM_BATCH_MESSAGE);
+        // A cancel before the first item started rightly starts none.
+        lum::test::PumpUntil([&] { return !batch.log.Entries().empty(); }, 5000, "the first item's start");
         QueueClick(::GetDlgItem(box.m_hWnd, IDCANCEL));
         PumpUntilIdle();
         cancelEnabledAfter = ::IsWindowEnabled(::GetDlgItem(box.m_hWnd, IDCANCEL));
@@ -325,7 +327,10 @@ TEST(ItemBatch, AnItemStoppedByTheCancelIsNoFailure)
     batch.items[0]->Hold();
     WrapCoreList pending(batch.list);
     UIWrapCoreProgressDlg dialog(&pending, nullptr);
-    const INT_PTR answer = RunModal(dialog, [&](CDialog& box) { QueueClick(::GetDlgItem(box.m_hWnd, IDCANCEL)); });
+    const INT_PTR answer = RunModal(dialog, [&](CDialog& box) {
+        lum::test::PumpUntil([&] { return !batch.log.Entries().empty(); }, 5000, "the first item's start");
+        QueueClick(::GetDlgItem(box.m_hWnd, IDCANCEL));
+    });
     EXPECT_EQ(answer, IDCANCEL);
     EXPECT_EQ(batch.log.Entries(), (std::vector<std::string> { "1.jpg" }));
     EXPECT_TRUE(app.m_messages.empty()) << (app.m_messages.empty() ? "" : app.m_messages[0]);
