@@ -79,7 +79,6 @@ BEGIN_MESSAGE_MAP(LumarcSceneViewer, SceneWnd)
     ON_WM_SIZE()
     ON_MESSAGE(WM_IMAGE_LOADED, OnImageLoaded)
     ON_MESSAGE(WM_ITEM_PICKED, OnStripPick)
-    ON_MESSAGE(WM_FRAME_ACTIVATE, OnFrameActivate)
     ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_ZOOM_IN_SHARED, ID_VIEW_ZOOM_OUT_SHARED, OnUpdateCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_DELETE, ID_VIEW_DELETE, OnUpdateCommand)
     ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_ROTATE_RIGHT, ID_VIEW_ROTATE_LEFT, OnUpdateCommand)
@@ -463,22 +462,6 @@ LRESULT LumarcSceneViewer::OnImageLoaded(WPARAM wParam, LPARAM lParam)
     ResetZoomLimits();
     UpdateButtons();
     return 0;
-}
-
-LRESULT LumarcSceneViewer::OnFrameActivate(WPARAM wParam, LPARAM lParam)
-{
-    SceneWnd::OnFrameActivate(wParam, lParam);
-    // Back from a message box or dialog (the save question, a failure
-    // notice) or from another program, the main window takes the focus for
-    // itself, where no key steps a photo until the user clicks one: the keys
-    // come back to the scene. A focus left in the menu bar stays there.
-    const HWND focus = ::GetFocus();
-    CWnd* main = AfxGetMainWnd();
-    CWnd* parent = GetParent();
-    if (wParam && IsWindowVisible() && IsWindowEnabled()
-        && (!focus || (main && focus == main->GetSafeHwnd()) || (parent && focus == parent->GetSafeHwnd())))
-        SetFocus();
-    return 1;
 }
 
 LRESULT LumarcSceneViewer::OnStripPick(WPARAM, LPARAM)

@@ -95,7 +95,6 @@ protected:
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg LRESULT OnImageLoaded(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnStripPick(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnFrameActivate(WPARAM wParam, LPARAM lParam);
     afx_msg void OnUpdateCommand(CCmdUI* ui);
     DECLARE_MESSAGE_MAP()
 
