@@ -1055,5 +1055,6 @@ TEST_F(BrowseViewWalkTest, TheBrowsersKeysStillActAfterANoticeIsAnswered)
     PumpAsTheProgram();
     EXPECT_EQ(chosen(), 3) << "Ctrl+A after the notice chooses every photo; focus on "
                            << (::GetFocus() == list.m_hWnd ? std::string("the photos") : uitest::WindowText(::GetFocus()));
+    browsertest::Settle(300); // the cells chosen are painted before the picture is taken
     EXPECT_FALSE(SaveShot(Frame()->GetSafeHwnd(), "browse-keys-after-notice").empty());
 }
