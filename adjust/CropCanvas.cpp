@@ -74,6 +74,7 @@ BEGIN_MESSAGE_MAP(CropCanvas, CWnd)
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
     ON_WM_SETCURSOR()
+    ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
 
 CropCanvas::CropCanvas(const char* path, const ImageOperationList* list)
@@ -370,6 +371,11 @@ BOOL CropCanvas::OnSetCursor(CWnd*, UINT, UINT)
     ShowCursorFor(m_hit);
     return TRUE;
 }
+
+// The picture has nothing to turn. A wheel it left alone would end with the
+// focused control, most often the aspect list, whose next entry resets the
+// crop the user has just made.
+BOOL CropCanvas::OnMouseWheel(UINT, short, CPoint) { return TRUE; }
 
 void CropCanvas::OnMouseMove(UINT, CPoint point)
 {

@@ -5,6 +5,7 @@
 #include "imageconverter/ImageConverterProgressDlg.h"
 #include "render/WrapCore.h"
 #include "render/WrapCoreList.h"
+#include "resources/browser_ids.h"
 #include "resources/converter_ids.h"
 #include "resources/resource.h"
 #include "resources/uikit_dialogs_ids.h"
@@ -473,6 +474,8 @@ bool ImageConverterDlg::RunConversion()
     const int format = m_format.GetCurSel();
     if (!m_items || m_items->Count() == 0 || !FormatExtension(format))
         return false;
+    if (RefuseUnfitTypedName())
+        return false;
     const std::string destination = AddBackslash(Trimmed(DestinationText()).c_str());
     if (!DirectoryExists(destination.c_str()))
         return false;
@@ -572,6 +575,29 @@ bool ImageConverterDlg::RunConversion()
     if (!notConverted.empty())
         TellNotConverted(sources, notConverted);
     return anyConverted;
+}
+
+// A typed part of the new names is part of a file name, not of a path: a "/"
+// would put the copies into a subfolder (or nowhere, when there is none), so
+// such a text is refused as every name the program asks for is, and the field
+// is handed back for mending.
+bool ImageConverterDlg::RefuseUnfitTypedName()
+{
+    if (IsDlgButtonChecked(IDC_CONV_CHANGE_NAME) != BST_CHECKED)
+        return false;
+    const NamePattern pattern = PatternFromControls();
+    const UINT field = pattern.front && pattern.frontKind == TypedText
+            && HasInvalidFileNameChar(pattern.frontText.c_str())
+        ? IDC_CONV_FRONT_TEXT
+        : pattern.back && pattern.backKind == TypedText && HasInvalidFileNameChar(pattern.backText.c_str())
+        ? IDC_CONV_BACK_TEXT
+        : 0;
+    if (!field)
+        return false;
+    AfxMessageBox(IDS_NAME_INVALID_CHARACTER, MB_OK | MB_ICONEXCLAMATION);
+    GotoDlgCtrl(GetDlgItem(field));
+    SendDlgItemMessage(field, EM_SETSEL, 0, -1);
+    return true;
 }
 
 bool ImageConverterDlg::TellSourcesInTheWay(const std::vector<std::string>& planned)

@@ -96,6 +96,7 @@ private:
     NamePattern PatternFromControls() const;
     std::string DestinationText() const;
     bool RunConversion();
+    bool RefuseUnfitTypedName();
     // False, having named them to the user, when some of the destinations
     // are photos of the batch.
     bool TellSourcesInTheWay(const std::vector<std::string>& planned);

@@ -275,6 +275,40 @@ TEST_F(TrimDialog, AnAspectEntryLocksTheCropInEitherOrientation)
     });
 }
 
+// The wheel turned over the picture while the aspect list has the focus (as
+// it has when the dialog opens) changes neither the aspect nor the crop just
+// dragged; over the list itself it still picks the next entry.
+TEST_F(TrimDialog, TheWheelOverThePictureLeavesTheAspectAndTheCrop)
+{
+    SaveAspectIndex(kFreeEntry);
+    const std::string path = WritePhoto(400, 300);
+    auto list = List(400, 300);
+    TrimDlg dialog(path.c_str(), list.get(), nullptr);
+    RunModal(dialog, [&] {
+        CropCanvas& canvas = *dialog.GetCanvas();
+        FitCanvas(canvas);
+        HWND combo = ::GetDlgItem(dialog.GetSafeHwnd(), IDC_TRIM_ASPECT);
+        Drag(canvas, CropCorner(canvas, true, true), ClientOf(canvas, 200, 150));
+        const CRect dragged = canvas.GetDisplayCrop();
+        ASSERT_EQ(dragged, CRect(0, 0, 200, 150));
+        ::SetFocus(combo);
+        POINT over = ClientOf(canvas, 100, 75);
+        ::ClientToScreen(canvas.GetSafeHwnd(), &over);
+        for (int notch = 0; notch < 3; ++notch)
+            lum::user::InjectWheel(over, -WHEEL_DELTA);
+        lum::user::PumpUntilIdle();
+        EXPECT_EQ(::SendMessage(combo, CB_GETCURSEL, 0, 0), kFreeEntry) << "the aspect stays";
+        EXPECT_EQ(canvas.GetDisplayCrop(), dragged) << "the crop stays";
+        EXPECT_TRUE(OkEnabled(dialog));
+        CRect shownList {};
+        ::GetWindowRect(combo, &shownList);
+        lum::user::InjectWheel(shownList.CenterPoint(), -WHEEL_DELTA);
+        lum::user::PumpUntilIdle();
+        EXPECT_EQ(::SendMessage(combo, CB_GETCURSEL, 0, 0), kFreeEntry + 1) << "the list under the pointer turns";
+        ClickCancel(dialog);
+    });
+}
+
 TEST_F(TrimDialog, ThePhotosOwnAspectAndATurnedPhotoWithoutATrim)
 {
     SaveAspectIndex(kPhotoAspectEntry);

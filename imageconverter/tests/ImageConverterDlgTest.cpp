@@ -8,6 +8,7 @@
 
 #include "render/WrapCoreForImage.h"
 #include "render/WrapCoreList.h"
+#include "resources/browser_ids.h"
 #include "resources/converter_ids.h"
 #include "resources/uikit_dialogs_ids.h"
 #include "resources/resource.h"
@@ -372,6 +373,66 @@ TEST(ImageConverterDialog, AFolderTypedIntoSaveIntoIsWhereThePhotosGo)
     EXPECT_EQ(FolderListing(dir / "typed"), (std::vector<std::string> { "a.jpg" }));
     EXPECT_EQ(FolderListing(dir / "photos"), (std::vector<std::string> { "a.jpg" })) << "nothing among the originals";
     EXPECT_EQ(dialog.GetDestFolder(), dir / "typed/");
+}
+
+// A "/" typed into a name part would make the name a path: the copies would
+// land in a subfolder of the destination. The text is refused with the
+// program's message about such characters, the field is handed back with its
+// text selected, and nothing is written anywhere; mended, the run goes ahead.
+TEST(ImageConverterDialog, ASlashInATypedNamePartIsRefused)
+{
+    uitest::PrivateRegistry registry;
+    TempDir dir { "converter-slash" };
+    MakeConverterPhoto(dir / "photos/a.jpg", 64, 48);
+    std::filesystem::create_directories(dir / "out/trip");
+    uitest::PrivateRegistry::SetUserString(ImageConverterDlg::kSettingsKey, "FolderList", (dir / "out").c_str());
+    StoreSetting("ChangeName", 1);
+    StoreSetting("ChangeNameFront", 1);
+    StoreSetting("ChangeNameFrontList", 0);
+
+    WrapCoreList items;
+    AddPhotoItem(items, dir / "photos/a.jpg");
+    ImageConverterDlg dialog;
+    dialog.SetSourceItems(&items);
+    std::string told, example;
+    bool focusedBack = false;
+    const INT_PTR result = uitest::RunModal(dialog, {
+        [&] {
+            PressKeyIn(dialog.GetDlgItem(IDC_CONV_DEST), VK_UP);
+            SelectFieldText(::GetDlgItem(dialog.GetSafeHwnd(), IDC_CONV_FRONT_TEXT));
+            TypeKeys("trip/x");
+            example = ItemText(dialog, IDC_CONV_EXAMPLE);
+            return true;
+        },
+        OkOnceDestinationIs(dialog, dir / "out"),
+        [&] {
+            HWND box = DialogAbove(dialog);
+            if (!box)
+                return false;
+            for (HWND part = ::GetWindow(box, GW_CHILD); part; part = ::GetWindow(part, GW_HWNDNEXT))
+                told += uitest::WindowText(part) + "|";
+            lum::user::SaveTestPicture(lum::user::GrabWindowPixels(box), "converter-dialog-slash-refused");
+            ::PostMessage(box, WM_COMMAND, IDOK, 0);
+            return true;
+        },
+        [&] {
+            if (DialogAbove(dialog))
+                return false;
+            focusedBack = ::GetFocus() == ::GetDlgItem(dialog.GetSafeHwnd(), IDC_CONV_FRONT_TEXT);
+            // Mended: the same field typed over, and OK again.
+            TypeKeys("trip-x");
+            uitest::ClickItem(dialog, IDOK);
+            return true;
+        },
+    });
+    EXPECT_EQ(example, "trip/x.jpg");
+    CString refusal;
+    refusal.LoadString(IDS_NAME_INVALID_CHARACTER);
+    EXPECT_NE(told.find(std::string(refusal.GetString()).substr(0, 20)), std::string::npos) << told;
+    EXPECT_TRUE(focusedBack) << "the field is handed back for mending";
+    EXPECT_TRUE(FolderListing(dir / "out/trip").empty()) << "nothing in a subfolder";
+    ASSERT_EQ(result, IDOK);
+    EXPECT_EQ(FolderListing(dir / "out"), (std::vector<std::string> { "trip", "trip-x.jpg" }));
 }
 
 // A click at a point of a window's client area, handled by the loop that runs next.
