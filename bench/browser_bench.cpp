@@ -109,6 +109,16 @@
 // (/proc/stat). 17 visits of main (2026-12-17, load 4.6-22.4): 1.21 x median
 // (1.00-1.74); 1.13 x (1.00-1.36) in the 12 in which other work took under a
 // tenth of the two processors, 1.50 x in the 5 in which it took 17-34 %.
+// 100,000 photos, by path, three pairs alternating with main (2026-12-18,
+// cores 6 and 7, load 25-33): the rests of parts' own processor time, the
+// longest, 5.2-15.7 ms before (the re-read's comparison at the listing's end,
+// 5,000 items a slice, and lists doubled at 32,768 and 65,536 items, copied in
+// one slice) and 0.9-8.2 ms after (the comparison stops after 3 ms, the lists
+// hold the whole folder from the start). "The most processor time of each"
+// names the message and the fresh pages it touched; a message of 86-101 ms of
+// processor time that touched a few pages came in main and after alike, most
+// likely time the host took this virtual machine's processor away, which the
+// guest charges to the thread (its steal count stays 0) (bench/README.md).
 #include "BenchPhotos.h"
 
 #include "appshared/SceneManager.h"
@@ -144,6 +154,7 @@
 #include <numeric>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <tuple>
@@ -158,6 +169,17 @@ constexpr LONG kPhotoWidth = 1024;
 constexpr LONG kPhotoHeight = 768;
 constexpr int kDistinctPhotos = 16;
 
+// The message of a kind that took the thread's processor the longest: its
+// number among the messages of that kind, that time, the clock's and the
+// pages the thread touched for the first time meanwhile (on this machine a
+// fresh page costs as much as a few microseconds of work).
+struct Heaviest {
+    size_t index { 0 };
+    double processor { 0 };
+    double wall { 0 };
+    long faults { 0 };
+};
+
 struct OpenTimes {
     double firstScreen { 0 };
     double allCells { 0 };
@@ -170,6 +192,7 @@ struct OpenTimes {
     std::map<UINT, double> longestOf; // the longest message of each kind while listing (ms)
     std::map<UINT, std::vector<double>> eachOf; // every message of each kind while listing (ms)
     std::map<UINT, std::vector<double>> processorOf; // the same, the thread's processor time (ms)
+    std::map<UINT, Heaviest> heaviestOf; // the message of each kind that took the most processor time
     double firstScreenProcessor { 0 }; // the process's processor time (all threads) until the first screen
     // The processors the process may run on, until the first screen: their
     // time busy (anyone's) and the whole time they had (seconds each).
@@ -223,6 +246,14 @@ std::pair<double, double> AllowedCoresSeconds()
     return { busy, all };
 }
 
+// The calling thread's minor page faults so far.
+long ThreadFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
 // The calling thread's processor time in milliseconds: beside the wall time it
 // tells the frame's own work from the time the loaded machine kept it waiting.
 double ThreadMilliseconds()
@@ -246,7 +277,8 @@ template <class Done>
 bool PumpUntil(Done done, double seconds, double* longest = nullptr, double* slice = nullptr, UINT* which = nullptr,
                int* over = nullptr, std::map<UINT, double>* ofKind = nullptr,
                std::map<UINT, std::vector<double>>* eachOfKind = nullptr,
-               std::map<UINT, std::vector<double>>* processorOfKind = nullptr)
+               std::map<UINT, std::vector<double>>* processorOfKind = nullptr,
+               std::map<UINT, Heaviest>* heaviestOfKind = nullptr)
 {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
@@ -260,11 +292,19 @@ bool PumpUntil(Done done, double seconds, double* longest = nullptr, double* sli
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
             const auto one = Clock::now();
             const double processor = ThreadMilliseconds();
+            const long faults = heaviestOfKind ? ThreadFaults() : 0;
             TranslateMessage(&msg);
             DispatchMessage(&msg);
             const double took = Seconds(Clock::now() - one) * 1000;
+            const double used = ThreadMilliseconds() - processor;
             if (processorOfKind)
-                (*processorOfKind)[msg.message].push_back(ThreadMilliseconds() - processor);
+                (*processorOfKind)[msg.message].push_back(used);
+            if (heaviestOfKind) {
+                Heaviest& heaviest = (*heaviestOfKind)[msg.message];
+                const size_t index = processorOfKind ? (*processorOfKind)[msg.message].size() : 0;
+                if (used > heaviest.processor)
+                    heaviest = { index, used, took, ThreadFaults() - faults };
+            }
             if (slice && took > *slice) {
                 *slice = took;
                 if (which)
@@ -306,6 +346,26 @@ std::string LongestOfEach(const OpenTimes& times)
         char figure[64];
         std::snprintf(figure, sizeof figure, " %.1f ms", found == times.longestOf.end() ? 0.0 : found->second);
         text += (text.empty() ? "" : ", ") + MessageName(kind) + figure;
+    }
+    return text;
+}
+
+// The message of each kind that took the most processor time while listing,
+// as "a part of the listing: the 3rd, 14.5 ms of processor time (15.0 ms),
+// 812 fresh pages": the slices whose own work a scroll waits for.
+std::string HeaviestOfEach(const OpenTimes& times)
+{
+    std::string text;
+    const UINT kinds[] = { WM_ITEMS_FOUND, WM_TIMER, WM_TICK, WM_PAINT };
+    for (UINT kind : kinds) {
+        const auto found = times.heaviestOf.find(kind);
+        if (found == times.heaviestOf.end())
+            continue;
+        const Heaviest& h = found->second;
+        char figure[160];
+        std::snprintf(figure, sizeof figure, ": number %zu, %.2f ms of processor time (%.2f ms), %ld fresh pages",
+                      h.index, h.processor, h.wall, h.faults);
+        text += (text.empty() ? "" : "; ") + MessageName(kind) + figure;
     }
     return text;
 }
@@ -497,7 +557,7 @@ OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count, std::vec
             return shown && listed;
         },
         300, &times.longestPump, &times.longestSlice, &times.longestMessage, &times.overFrame, &times.longestOf,
-        &times.eachOf, &times.processorOf);
+        &times.eachOf, &times.processorOf, &times.heaviestOf);
     if (g_glide) {
         PumpUntil([&] { return Seconds(Clock::now() - listedAt) >= 1.0; }, 2);
         std::tie(times.inViewAfterListing, times.awayAfterListing) = CellsAwayInView(list);
@@ -941,6 +1001,7 @@ int main(int argc, char** argv)
                     MessageName(cold.longestMessage).c_str(), cold.overFrame);
         std::printf("    the longest of each: %s\n", LongestOfEach(cold).c_str());
         std::printf("    %s\n", TicksAndPaints(cold).c_str());
+        std::printf("    the most processor time of each: %s\n", HeaviestOfEach(cold).c_str());
         if (g_glide)
             std::printf("    glide: %d of the %d cells in view away from their places 1 s after the last cell was "
                         "made; all in place after %.2f s\n",
@@ -954,6 +1015,7 @@ int main(int argc, char** argv)
                     MessageName(warm.longestMessage).c_str(), warm.overFrame);
         std::printf("    the longest of each: %s\n", LongestOfEach(warm).c_str());
         std::printf("    %s\n", TicksAndPaints(warm).c_str());
+        std::printf("    the most processor time of each: %s\n", HeaviestOfEach(warm).c_str());
         if (g_glide)
             std::printf("    glide: %d of the %d cells in view away from their places 1 s after the last cell was "
                         "made; all in place after %.2f s\n",

@@ -568,6 +568,9 @@ LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM lParam)
     const size_t expected = std::max(m_finder->GetExpectedCount(), m_cellOfItem.size() + static_cast<size_t>(taken.Count()));
     if (static_cast<float>(expected) > m_cellOfItem.max_load_factor() * static_cast<float>(m_cellOfItem.bucket_count()))
         m_cellOfItem.reserve(expected + expected / 8);
+    // And the cells: doubled as they came, they were copied in one slice (a
+    // megabyte of new memory at 65,536 cells).
+    m_cells.reserve(expected);
     std::vector<RenderCell*> added;
     for (const WrapCoreRef& item : taken) {
         folderChanged = folderChanged || IsFolderItem(item.Get());

@@ -83,7 +83,7 @@ DataCacheManager::DataCacheManager(const char* cacheRoot)
 DataCacheManager::~DataCacheManager()
 {
     m_scheduler.Stop();
-    std::vector<WrapCore*> left;
+    std::deque<WrapCore*> left;
     {
         lum::MutexLock guard(m_tableLock);
         left.swap(m_table);

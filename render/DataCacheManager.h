@@ -18,6 +18,7 @@
 #include "env/Mutex.h"
 #include "wintypes.h"
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,10 @@ public:
 private:
     RenderScheduler m_scheduler; // first built: its worker runs from the start
     mutable lum::Mutex m_tableLock;
-    std::vector<WrapCore*> m_table GUARDED_BY(m_tableLock); // one reference each
+    // One reference each, by id. A deque: a vector grown by the listing of a
+    // large folder was copied to one twice its size inside one slice of the
+    // interface thread (a megabyte of new memory at 131,072 items).
+    std::deque<WrapCore*> m_table GUARDED_BY(m_tableLock);
     DiskCache m_diskCache;
 };
 

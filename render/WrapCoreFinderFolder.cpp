@@ -242,6 +242,12 @@ namespace {
 // in, in one message: a few milliseconds each, well inside a frame on a
 // loaded machine.
 constexpr size_t kComparedPerSlice = 5000;
+// ...and at most this long: on a loaded machine 5,000 items took up to 13 ms
+// of the thread's own time (a path hashed, looked up and freed each, in
+// memory the other cores' work keeps evicting). The clock is looked at every
+// kComparedBetweenLooks items.
+constexpr auto kCompareBudget = std::chrono::milliseconds(3);
+constexpr size_t kComparedBetweenLooks = 128;
 constexpr size_t kTakenPerSlice = 500;
 } // namespace
 
@@ -566,6 +572,10 @@ void WrapCoreFinderFolder::StartListing(bool subFolders)
     // share of an entry's cost) are read by the listing thread, so that
     // nothing waits for them here.
     const bool inParts = atOnce < entries.size();
+    // Room for the whole folder at once: grown as the parts come, the list
+    // was copied to one twice its size in a single slice (a megabyte of new
+    // memory at 65,536 items).
+    m_allItems.Reserve(static_cast<size_t>(m_allItems.Count()) + entries.size());
     WrapCoreList firstPart;
     for (size_t i = 0; i < atOnce; ++i)
         if (WrapCore* item = MakeEntryItem(prefix + read.Name(entries[i]), subFolders, m_window, m_manager,
@@ -612,7 +622,11 @@ void WrapCoreFinderFolder::CompareWithSnapshot()
     // here, so the position still holds.
     auto at = m_allItems.begin()
         + static_cast<std::ptrdiff_t>(std::min(m_compared, static_cast<size_t>(m_allItems.Count())));
+    const auto start = std::chrono::steady_clock::now();
     while (at != m_allItems.end() && compared < kComparedPerSlice) {
+        if (compared > 0 && compared % kComparedBetweenLooks == 0
+            && std::chrono::steady_clock::now() - start >= kCompareBudget)
+            break;
         ++compared;
         WrapCore* item = at->Get();
         const auto found = item->GetPath() ? entries.find(std::string_view(item->GetPath())) : entries.end();

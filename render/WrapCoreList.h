@@ -33,6 +33,9 @@ public:
     const_iterator end() const { return m_items.end(); }
 
     void Add(WrapCore* item);
+    // Room for `count` items, so that a list filled in parts is not copied
+    // to a larger one as it grows.
+    void Reserve(size_t count) { m_items.reserve(count); }
     // Before the item at `index`, or at the end past the last.
     void Insert(int index, WrapCore* item);
     // Releases the item there (the current item becomes none when it was that
