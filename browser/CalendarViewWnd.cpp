@@ -305,8 +305,13 @@ LRESULT CalendarViewWnd::OnDbCommandDone(WPARAM wParam, LPARAM lParam)
         return 0;
     std::unique_ptr<Request> request = std::move(*at);
     m_pending.erase(at);
-    if (!request->superseded && m_year && m_year->GetYear() == request->year)
+    if (!request->superseded && m_year && m_year->GetYear() == request->year) {
         AddPhotos(*request->record);
+        // The scene told its buttons about the location before its photos were
+        // read (none then): tell it again now that they are here, with those
+        // the location asked to choose.
+        TellParent(WM_ITEM_PICKED, m_selection.Count(), m_selection.Count());
+    }
     return 0;
 }
 

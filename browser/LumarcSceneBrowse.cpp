@@ -1374,8 +1374,21 @@ void LumarcSceneBrowse::OnDelete()
         if (ApplicationStack* stack = ApplicationStack::GetInstance())
             stack->Broadcast(WM_PHOTO_INDEX_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
     }
-    if (m_thumbnailList)
+    if (!m_thumbnailList)
+        return;
+    if (m_currentView != static_cast<PhotoListView*>(m_thumbnailList)) {
         m_thumbnailList->Refresh(FALSE);
+        return;
+    }
+    // The list is read again: photos taken off the keyword or out of the
+    // library leave it although their files stayed (no watcher tells of
+    // that). The photos still there stay chosen.
+    std::vector<std::string> chosen;
+    for (const WrapCoreRef& item : selected)
+        if (item->GetPath())
+            chosen.emplace_back(item->GetPath());
+    if (WrapCoreFinder* shown = m_thumbnailList->GetFinder(); shown && shown->GetUri())
+        Navigate(std::string(shown->GetUri()).c_str(), FALSE, &chosen);
 }
 
 void LumarcSceneBrowse::DeleteFromMediaServer(WrapCoreFinder& finder, WrapCoreList& selected)

@@ -16,6 +16,8 @@
 #include "photodb/PhotoRecords.h"
 #include "photodb/PhotoRow.h"
 #include "photodb/RecordRef.h"
+#include "render/WrapCoreList.h"
+#include "resources/browser_ids.h"
 #include "uikit/UIBitmapButton.h"
 #include "uikit/tests/UiTest.h"
 
@@ -154,6 +156,53 @@ TEST_F(BrowseDatePanesTest, TheKeywordButtonsFollowTheShownKeyword)
 // its year again and the photo is no longer there nor chosen. The link bar,
 // which named it, shows the day's links again instead of offering keywords
 // and its folder for a photo that is not chosen.
+// The calendar's photos come from the library after the location is shown:
+// once they are there, the buttons that act on every photo shown (View, Slide
+// show, Print) are enabled, on the year, the month and again after the
+// library changed, without the user choosing anything first.
+TEST_F(BrowseDatePanesTest, TheButtonsForAllPhotosFollowTheCalendarsPhotosOnceRead)
+{
+    const PhotoRow spring = browsertest::DatedRow(m_folder / "spring.jpg", 1977, 4, 9, 10);
+    const PhotoRow autumn = browsertest::DatedRow(m_folder / "autumn.jpg", 1977, 10, 2, 15);
+    ASSERT_TRUE(browsertest::WriteJpeg(spring.FullPath, 200, 150, 70));
+    ASSERT_TRUE(browsertest::WriteJpeg(autumn.FullPath, 200, 150, 90));
+    ASSERT_TRUE(DbManager::Instance()->AddPhotoRows({ spring, autumn }, FALSE));
+    CalendarViewWnd* view = m_scene->GetCalendarView();
+    ASSERT_NE(view, nullptr);
+    const auto buttons = [&](const char* where) {
+        for (UINT command : { ID_OPEN_VIEWER, ID_SLIDE_SHOW, ID_PRINT }) {
+            CWnd* button = m_scene->GetToolbarButton(command);
+            ASSERT_NE(button, nullptr) << command;
+            EXPECT_TRUE(Enabled(button->m_hWnd)) << "button " << command << " on " << where;
+        }
+    };
+    const auto shown = [&](const char* uri, int photos) {
+        m_scene->Navigate(uri, TRUE, nullptr);
+        return browsertest::PumpUntil([&] {
+            WrapCoreList all;
+            view->GetAllFiles(&all);
+            return view->GetPendingRequestCount() == 0 && all.Count() == photos;
+        });
+    };
+
+    ASSERT_TRUE(shown("CAL://1977/0/0", 2));
+    browsertest::Settle(300);
+    buttons("the year");
+    browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-calendar-year-buttons");
+
+    // Another year, then a month of this one read anew.
+    ASSERT_TRUE(shown("CAL://1976/0/0", 0));
+    ASSERT_TRUE(shown("CAL://1977/4/0", 1));
+    browsertest::Settle(300);
+    buttons("the month");
+
+    // The library changed elsewhere: the year is read again.
+    view->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return view->GetPendingRequestCount() == 0; }));
+    browsertest::Settle(300);
+    buttons("the month read again");
+}
+
 TEST_F(BrowseDatePanesTest, APhotoChosenAndTakenToAnotherYearLeavesTheLinkBar)
 {
     const std::string photo = m_folder / "leap.jpg";

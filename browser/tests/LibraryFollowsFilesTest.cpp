@@ -606,6 +606,59 @@ TEST_F(LibraryFollowsFiles, DeletingFilesFromAKeywordAsksOnlyTheScenesQuestion)
     ExpectLibraryIsTheDisk("a photo deleted from a keyword");
 }
 
+// Photos taken off a keyword (their files and library rows kept) leave the
+// keyword's list at once: no watcher tells of it, the files not having
+// changed. Cancel leaves the list and the photos chosen as they were.
+TEST_F(LibraryFollowsFiles, PhotosTakenOffAKeywordLeaveItsList)
+{
+    const std::string trip1 = m_trip + "/trip1.jpg";
+    const std::string trip2 = m_trip + "/trip2.jpg";
+    // A keyword of its own: the first one a library makes stands for all photos.
+    const int keyword = Library().CreateKeyword(0, ("Taken off " + m_folder.path()).c_str());
+    m_left.Add(keyword);
+    ASSERT_GT(keyword, 1);
+    for (int i = 1; i <= 3; ++i) {
+        RecordRef link(new CreatePhotoKeyword(nullptr, (m_trip + "/trip" + std::to_string(i) + ".jpg").c_str(), keyword));
+        ASSERT_TRUE(Library().Submit(link.Get(), nullptr, TRUE));
+    }
+    m_scene->Navigate(("KEY://0/" + std::to_string(keyword)).c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 3; }));
+    browsertest::Settle(300);
+    const auto chosen = [&] {
+        WrapCoreList all;
+        List().GetSelectedAll(&all);
+        return all.Count();
+    };
+    browsertest::Click(List().m_hWnd, MiddleOf(trip1));
+    browsertest::Click(List().m_hWnd, MiddleOf(trip2), MK_CONTROL);
+    lum::user::PumpUntilIdle();
+    ASSERT_EQ(chosen(), 2);
+    const auto answer = [&](int button) {
+        FromMenuAt(MiddleOf(trip2), { modalsteps::ChooseMenuEntry(ID_DELETE_PHOTOS),
+                                      modalsteps::InDialog("Delete", [button](HWND dialog) {
+                                          uitest::ClickMiddle(GetDlgItem(dialog, button));
+                                      }) });
+    };
+    answer(IDCANCEL);
+    browsertest::Settle(300);
+    EXPECT_EQ(List().Count(), 3);
+    EXPECT_EQ(chosen(), 2) << "Cancel keeps the photos chosen";
+
+    answer(IDOK);
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 1; })) << "the two leave the keyword's list";
+    browsertest::Settle(300);
+    browsertest::SaveShot(m_frame.m_hWnd, "library-follows-taken-off-a-keyword");
+    EXPECT_NE(CellOf(m_trip + "/trip3.jpg"), nullptr);
+    for (const std::string& path : { trip1, trip2 }) {
+        EXPECT_TRUE(fs::exists(path)) << path;
+        EXPECT_EQ(Library().GetPhotoID(path.c_str(), TRUE), m_ids[path]) << path << " stays in the library";
+    }
+    RecordRef<GetPhotos> left(new GetPhotos(keyword, nullptr));
+    ASSERT_TRUE(Library().Submit(left.Get(), nullptr, TRUE));
+    EXPECT_EQ(left->GetPaths(), std::vector<std::string> { m_trip + "/trip3.jpg" });
+    ExpectLibraryIsTheDisk("photos taken off a keyword");
+}
+
 // Another program put a folder (with a file of its own) in the place of a
 // photo the keyword shows: deleting the photo with its file leaves that
 // folder where it is, and the user is told.
