@@ -409,11 +409,13 @@ std::unique_ptr<Glyph> CreatePictureGlyph(int32_t x, int32_t y, int32_t w, int32
 namespace {
 
 // Whether the image material of a glyph just made from a file has a size that
-// can be read (the file holds a picture).
-bool HoldsAPicture(Glyph* glyph)
+// can be read (the file holds a picture) and, when `decoded` is asked for, a
+// picture that decodes as well.
+bool HoldsAPicture(Glyph* glyph, bool decoded = false)
 {
     auto* material = static_cast<MaterialImage*>(static_cast<GlyphMaterial*>(glyph)->GetMaterial());
-    return material && material->ReadDimensions() && material->GetWidth() > 0 && material->GetHeight() > 0;
+    return material && material->ReadDimensions() && material->GetWidth() > 0 && material->GetHeight() > 0
+        && (!decoded || material->PictureDecodes());
 }
 
 } // namespace
@@ -442,7 +444,10 @@ std::unique_ptr<Glyph> CreateStampGlyph(int32_t x, int32_t y, int32_t boxWidth, 
         return nullptr;
     // A file that names a picture but holds none would be placed as an empty
     // object or as the placeholder of a picture gone missing: no stamp is made.
-    if (!HoldsAPicture(glyph.get()))
+    // A stamp shows nothing but its picture, so one whose header reads and
+    // whose picture data is cut short (an illustration copied halfway) would
+    // be an invisible object: the picture must decode too.
+    if (!HoldsAPicture(glyph.get(), true))
         return nullptr;
     FitIntoBox(glyph.get(), x, y, boxWidth, boxHeight, angle);
     glyph->Recalc(false);

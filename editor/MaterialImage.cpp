@@ -179,6 +179,12 @@ bool MaterialImage::ReadDimensions()
     return ok;
 }
 
+bool MaterialImage::PictureDecodes()
+{
+    // A source that does not open would give the placeholder's preview.
+    return ReadDimensions() && LoadPreviewImage() != nullptr;
+}
+
 int32_t MaterialImage::GetWidth()
 {
     if (m_width == 0 && !ReadDimensions())

@@ -122,6 +122,10 @@ public:
     // Reads the picture's size from its source; false when the source holds no
     // picture that opens (the size is then left as it was).
     bool ReadDimensions();
+    // Whether the source's picture decodes, at the size of a preview: a file
+    // whose header reads but whose picture data is cut short or damaged does
+    // not, and would be drawn as nothing.
+    bool PictureDecodes();
 
 protected:
     // A reader for the source and how to open it; null without a readable source.

@@ -59,10 +59,19 @@ HFONT MakeFont(int height, int escapement, const std::string& face)
     return CreateFontIndirectW(&font);
 }
 
-int CharWidth(HDC dc, const char16_t* ch)
+// The UTF-16 units of the character at `at`: two for a surrogate pair (an
+// emoji, a rare ideograph), whose halves alone are no characters at all.
+int CharUnits(const std::u16string& text, size_t at)
+{
+    const bool pair = at + 1 < text.size() && text[at] >= 0xD800 && text[at] <= 0xDBFF && text[at + 1] >= 0xDC00
+        && text[at + 1] <= 0xDFFF;
+    return pair ? 2 : 1;
+}
+
+int CharWidth(HDC dc, const std::u16string& text, size_t at)
 {
     SIZE size {};
-    GetTextExtentPoint32W(dc, ch, 1, &size);
+    GetTextExtentPoint32W(dc, &text[at], CharUnits(text, at), &size);
     return size.cx;
 }
 
@@ -182,11 +191,12 @@ void PostmarkMaterial::AddTextLines(const BYTE* record)
             GetTextExtentPoint32W(dc, text.c_str(), int(text.size()) + 1, &extent);
             const float S = float(std::max<LONG>(1, extent.cx));
             const float T = S / radius;
-            float acc = float(CharWidth(dc, &text[0])) / 2;
+            float acc = float(CharWidth(dc, text, 0)) / 2;
             float theta = acc * T / S;
             SetTextAlign(dc, layout == 1 ? TA_BOTTOM : 0);
-            int previous = CharWidth(dc, &text[0]);
-            for (size_t c = 0; c < text.size(); ++c) {
+            int previous = CharWidth(dc, text, 0);
+            // Character by character along the arc, each turned to its place.
+            for (size_t c = 0; c < text.size(); c += CharUnits(text, c)) {
                 const float m = acc + float(previous) / 2;
                 float escapement, a;
                 if (layout == 1) {
@@ -198,10 +208,11 @@ void PostmarkMaterial::AddTextLines(const BYTE* record)
                 }
                 HFONT turned = MakeFont(fontHeight, int(escapement), m_face);
                 HGDIOBJ before = SelectObject(dc, turned);
-                TextOutW(dc, int(radius * std::cos(a) + centreX), int(centreY - radius * std::sin(a)), &text[c], 1);
+                TextOutW(dc, int(radius * std::cos(a) + centreX), int(centreY - radius * std::sin(a)), &text[c],
+                    CharUnits(text, c));
                 SelectObject(dc, before);
                 DeleteObject(turned);
-                previous = CharWidth(dc, &text[c]);
+                previous = CharWidth(dc, text, c);
                 acc += float(previous);
                 theta = acc * T / S;
             }

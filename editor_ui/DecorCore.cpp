@@ -18,6 +18,7 @@
 #include "appshared/SceneManager.h"
 #include "env/RatioFit.h"
 #include "env/ReplaceFile.h"
+#include "uikit/WaitCursor.h"
 
 #include "duzo_image.h"
 #include "kernel.h"
@@ -183,6 +184,8 @@ bool DecorCore::RenderToFile(const char* outputPath)
     Material* photo = picture ? MaterialStocker::Instance().Get(picture->GetInt(tag::MaterialId)) : nullptr;
     if (!photo || m_pageWidth <= 0 || m_pageHeight <= 0)
         return failed();
+    // A camera's photo takes seconds to draw and write at its full size.
+    WaitCursor wait;
     // The editor shows the photo from a decode at the screen's scale; the saved
     // copy needs it whole. A photo that can no longer be read whole (its file
     // gone, a placeholder in its place) is not written at all.

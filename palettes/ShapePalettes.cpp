@@ -172,6 +172,11 @@ BOOL ChangeShapePalette::UpdateFromSelection()
 {
     if (ReadSelection()) {
         m_fillMode = m_drawingKind == 0 ? -1 : (!m_texturePath.empty() ? 1 : 0);
+        // The grid marks its first texture when it is filled; the glyph keeps
+        // its texture and not the file it came from, so no texture is shown as
+        // the one it has.
+        if (m_texturePicker && m_texturePicker->GetSafeHwnd())
+            m_texturePicker->SelectPath(nullptr);
         Refresh();
         Layout();
     }
@@ -288,16 +293,22 @@ LRESULT ChangeShapePalette::OnItemPicked(WPARAM wParam, LPARAM)
     if (reinterpret_cast<HWND>(wParam) != m_texturePicker->GetSafeHwnd())
         return 0;
     if (const char* path = m_texturePicker->GetCurrentPath()) {
+        const std::string before = m_texturePath;
         m_texturePath = path;
-        ApplyChanges();
+        if (!ApplyChanges()) {
+            // A texture that does not open did not become the fill: it is not
+            // marked as the shape's, and the fill stays what it was.
+            m_texturePath = before;
+            m_texturePicker->SelectPath(nullptr);
+        }
     }
     return 0;
 }
 
-void ChangeShapePalette::ApplyChanges()
+bool ChangeShapePalette::ApplyChanges()
 {
     if (!SelectedShape())
-        return;
+        return true;
     const lum::editor::GlyphList& selection = SelectedGlyph::Instance().GetList();
     PropertyList list;
     list.push_back(lum::editor::CreateChangePropertyIntCommand(selection, GlyphTag("PSBT"), m_drawingKind));
@@ -309,6 +320,7 @@ void ChangeShapePalette::ApplyChanges()
     if (brush > 0)
         list.push_back(lum::editor::CreateChangePropertyIntCommand(selection, GlyphTag("bSH "), brush));
     Editing().ApplyProperties(std::move(list), false);
+    return brush > 0 || m_texturePath.empty() || m_texturePath == " ";
 }
 
 int ChangeShapePalette::OutlineTop() const

@@ -47,7 +47,9 @@ public:
     ~ChangeShapePalette() override;
     BOOL UpdateFromSelection() override;
     BOOL ReadSelection();
-    void ApplyChanges();
+    // False when the fill was to be a texture that does not open (the glyph
+    // keeps its fill; the other properties are applied all the same).
+    bool ApplyChanges();
 
     int GetFillMode() const { return m_fillMode; }
     int32_t GetDrawingKind() const { return m_drawingKind; }

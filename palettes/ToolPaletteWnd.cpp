@@ -129,6 +129,13 @@ void ToolPaletteWnd::SelectTool(int type)
     if (type != 0) {
         SelectedGlyph::Instance().Clear();
         Editing().UpdateTracker();
+        // Nothing is left for the arrangement buttons to act on, and the
+        // floating panel at the host's corner would lie over the New palette's
+        // lower controls (its colour picker); the notice of the cleared
+        // selection arrives once the tool is no longer the select tool and
+        // would leave it up.
+        if (m_selectPalette && m_selectPalette->GetSafeHwnd())
+            m_selectPalette->ShowPalette(FALSE);
     }
     SendMessage(WM_SETREDRAW, FALSE, 0);
     switch (type) {

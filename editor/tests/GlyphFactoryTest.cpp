@@ -200,6 +200,14 @@ TEST_F(GlyphFactoryTest, AStampIsMadeOnlyOfAPictureThatOpens)
         broken.push_back(static_cast<BYTE>(i * 37 + 11));
     EXPECT_FALSE(CreateStampGlyph(5000, 5000, 3000, 3000, 0, files.WriteBytes("broken.png", broken).c_str()));
     EXPECT_FALSE(CreateStampGlyph(5000, 5000, 3000, 3000, 0, files.WriteBytes("empty.png", {}).c_str()));
+
+    // An illustration copied halfway: its header tells its size, but its
+    // picture data stops short and decodes to nothing, so the stamp would be
+    // an invisible object in the document.
+    const std::vector<BYTE> whole = test::ReadAll(files.WritePicture("moon.png", 300, 300, 40, 220, 32, true));
+    ASSERT_GT(whole.size(), 200u);
+    const std::vector<BYTE> half(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+    EXPECT_FALSE(CreateStampGlyph(5000, 5000, 3000, 3000, 0, files.WriteBytes("cut.png", half).c_str()));
 }
 
 TEST_F(GlyphFactoryTest, CalendarLayoutKindsAndTheirCells)

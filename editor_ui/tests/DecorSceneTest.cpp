@@ -8,6 +8,7 @@
 #include "editor_ui/DecorScene.h"
 #include "editor_ui/SaveChangesDlg.h"
 
+#include "editor/GlyphFactory.h"
 #include "editor/GlyphMaterial.h"
 #include "editor/MaterialImage.h"
 #include "editor/MaterialStocker.h"
@@ -31,6 +32,7 @@
 #include "env/tests/MediaCacheFolder.h"
 #include "env/tests/TempDir.h"
 
+#include "afxapp.h"
 #include "duzo_exif.h"
 #include "kernel_files.h"
 #include "test_wait.h"
@@ -320,6 +322,42 @@ TEST_F(DecorSceneTest, SaveAsWritesThePhotosSizeWithTheDecorationsAndAsksBeforeR
     lum::editor::test::ExpectLooksAsKept(small, "decor-saved-as");
 
     EXPECT_TRUE(DecorCore::Instance().IsModified()) << "the photo's own file is unchanged";
+}
+
+// A decoration that notes, each time it is drawn, how many wait cursors the
+// program is showing.
+class WaitCursorWitness : public Glyph {
+public:
+    explicit WaitCursorWitness(std::vector<int>* seen) : m_seen(seen) { }
+    void Draw(CanvasMapper*) override { m_seen->push_back(AfxGetApp() ? AfxGetApp()->m_nWaitCursorCount : -1); }
+    std::unique_ptr<Glyph> Clone() const override { return std::make_unique<WaitCursorWitness>(m_seen); }
+
+private:
+    std::vector<int>* m_seen;
+};
+
+// Writing the decorated photo at its full size takes seconds for a camera's
+// photo: the program shows that it is busy meanwhile, and no longer after.
+TEST_F(DecorSceneTest, SavingShowsTheWaitCursorUntilThePhotoIsWritten)
+{
+    LumarcSceneDecor* scene = Open(m_photo);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(AfxGetApp(), nullptr);
+    AddShape(14000, 10500, 7000, 7000);
+    std::vector<int> seen;
+    auto witness = std::make_unique<WaitCursorWitness>(&seen);
+    SetGlyphGeometry(witness.get(), 14000, 10500, 2000, 2000, 0);
+    ASSERT_TRUE(EditController::Instance().InsertGlyph(Layer(), witness.release()));
+    uitest::Pump();
+    seen.clear();
+    ScriptedDecorPrompts prompts;
+    EXPECT_EQ(scene->AskSave(true, false), SaveChangesDlg::kDontSave);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0], Text(IDS_DECOR_SAVED));
+    ASSERT_FALSE(seen.empty()) << "the decorations were drawn into the saved picture";
+    for (int count : seen)
+        EXPECT_GT(count, 0) << "drawn for the file without the wait cursor";
+    EXPECT_EQ(AfxGetApp()->m_nWaitCursorCount, 0);
 }
 
 TEST_F(DecorSceneTest, SaveInPlaceClearsTheChangesAndAFailedWriteLeavesThePhotoAsItWas)

@@ -12,6 +12,11 @@
 
 #include "PaletteTestSupport.h"
 
+#include "editor/EditDataStore.h"
+
+#include <cstdio>
+#include <fstream>
+
 namespace palette_test {
 namespace {
 
@@ -147,6 +152,47 @@ TEST_F(CalendarShapePaletteTest, FillOffOnAFillOnlyShapeTurnsTheOutlineOn)
     Pump();
     EXPECT_NE(shape->GetInt(GlyphTag("bSH ")), brush);
     KeepPicture(Frame(), "editor-change-shape-texture");
+}
+
+TEST_F(CalendarShapePaletteTest, TheTextureGridMarksOnlyATextureTheShapeTook)
+{
+    MakeHost();
+    Glyph* shape = m_document->AddShape("STRC", 150, 2);
+    Document::Select({ shape });
+    ChangeShapePalette* palette = Shown<ChangeShapePalette>();
+    ASSERT_NE(palette, nullptr);
+    const int32_t brush = shape->GetInt(GlyphTag("bSH "));
+    // Choosing the texture kind shows the textures with none marked: the
+    // shape's fill is still its colour.
+    ClickButton(palette->FillRadio(1));
+    TexturePickerWnd* grid = palette->TexturePicker();
+    ASSERT_TRUE(::IsWindowVisible(grid->GetSafeHwnd()));
+    EXPECT_EQ(grid->GetCurrentPath(), nullptr);
+    EXPECT_EQ(shape->GetInt(GlyphTag("bSH ")), brush);
+    KeepPicture(Frame(), "editor-change-shape-texture-unmarked");
+
+    // A texture file damaged since the grid was filled does not become the
+    // fill, and so is not marked either.
+    const std::vector<std::string>& textures = lum::editor::EditDataStore::Instance().textures;
+    ASSERT_GE(textures.size(), 2u);
+    const std::string damaged = textures[1];
+    const std::string kept = damaged + ".kept";
+    ASSERT_EQ(std::rename(damaged.c_str(), kept.c_str()), 0);
+    std::ofstream(damaged, std::ios::binary) << "\x89PNG\r\n\x1a\n not a picture";
+    Click(grid->GetSafeHwnd(), POINT { 116, 40 });
+    Pump();
+    std::remove(damaged.c_str());
+    ASSERT_EQ(std::rename(kept.c_str(), damaged.c_str()), 0);
+    EXPECT_EQ(shape->GetInt(GlyphTag("bSH ")), brush);
+    EXPECT_EQ(grid->GetCurrentPath(), nullptr);
+    KeepPicture(Frame(), "editor-change-shape-texture-damaged");
+
+    // A texture that opens is applied and marked.
+    Click(grid->GetSafeHwnd(), POINT { 40, 40 });
+    Pump();
+    EXPECT_NE(shape->GetInt(GlyphTag("bSH ")), brush);
+    ASSERT_NE(grid->GetCurrentPath(), nullptr);
+    EXPECT_EQ(std::string(grid->GetCurrentPath()), textures[0]);
 }
 
 TEST_F(CalendarShapePaletteTest, TheShapeToolKeepsItsPlaceAndFallsBackToTheFirstShape)

@@ -72,6 +72,22 @@ TEST_F(PaletteHostTest, ANoticeOfASelectionGoneSinceLeavesTheNewPaletteAlone)
     EXPECT_FALSE(SelectPaletteShown());
 }
 
+TEST_F(PaletteHostTest, ANewToolPutsAwayTheSelectPaletteThatWouldCoverItsColours)
+{
+    MakeHost();
+    for (int tool : { 1, 2, 3, 4 }) {
+        SCOPED_TRACE(tool);
+        m_host.SelectTool(0);
+        Document::Select({ m_document->AddShape(), m_document->AddShape() });
+        ASSERT_TRUE(SelectPaletteShown());
+        m_host.SelectTool(tool);
+        Pump();
+        EXPECT_FALSE(SelectPaletteShown()) << "the panel at the host's corner lies over the New palette";
+        if (tool == 2)
+            KeepPicture(Frame(), "editor-new-text-after-two-selected");
+    }
+}
+
 TEST_F(PaletteHostTest, APenPathLeavesThePenToolOn)
 {
     MakeHost();

@@ -7,6 +7,9 @@
 #include "uikit/UIComboBox.h"
 #include "uikit/UIEditCtrl.h"
 
+#include "editor/GlyphFactory.h"
+#include "editor/GlyphMaterial.h"
+#include "editor/PostmarkMaterial.h"
 #include "editor/VArededorLib.h"
 #include "duzo_image.h"
 #include "editor/EditDataStore.h"
@@ -79,6 +82,29 @@ TEST_F(PostmarkPaletteTest, TheLinesFollowTheKindKeepThirtyCharactersAndTabStays
     Pump();
     EXPECT_EQ(lines.Count(), 0);
     EXPECT_FALSE(::IsWindowVisible(first));
+}
+
+// A line along an arc is laid out character by character: a character
+// outside the basic plane (an emoji, a rare ideograph) is one character there,
+// drawn whole as on a straight line, not as two halves that stand for nothing.
+TEST_F(PostmarkPaletteTest, ALineOnAnArcDrawsEachCharacterWhole)
+{
+    const char* const texts[] = { "\xF0\x9F\x98\x80", "\xF0\xA0\x80\x8B", "A\xF0\x9D\x90\x80" "b" };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        auto outline = [&](int line) {
+            std::unique_ptr<Glyph> glyph = lum::editor::CreatePostmarkGlyph(4000, 4000, 3000, 3000, 0, 1, 0x0000FF,
+                line == 0 ? text : "", line == 1 ? text : "", line == 2 ? text : "", "DejaVu Sans");
+            auto* material = glyph ? dynamic_cast<lum::editor::PostmarkMaterial*>(
+                                         static_cast<lum::editor::GlyphMaterial*>(glyph.get())->GetMaterial())
+                                   : nullptr;
+            return material ? material->GetPointCount() : size_t(0);
+        };
+        const size_t straight = outline(0);
+        EXPECT_GT(straight, 0u);
+        EXPECT_EQ(outline(1), straight) << "along the arc above";
+        EXPECT_EQ(outline(2), straight) << "along the arc below";
+    }
 }
 
 TEST_F(PostmarkPaletteTest, APostmarkKindWithoutANameIsShownAsUnknown)

@@ -347,6 +347,14 @@ void Flush()
 
 void CursorChanged()
 {
+    // Set on the display's own thread, the cursor is shown at once: a wait
+    // cursor put up before work that keeps this thread busy (a photo being
+    // written) would otherwise reach the screen only once the work is over.
+    if (IsGuiThread()) {
+        ApplyCursor();
+        QGuiApplication::sync();
+        return;
+    }
     auto& state = State();
     lum::MutexLock guard(state.lock);
     state.cursorChanged = true;

@@ -1,6 +1,7 @@
 /* A stand-in for the suite's postmark library, for the palette tests: three
-   postmark kinds with one, three and no text lines (kind 1 has no name), and
-   no photo frames. The records follow the library's layout: name id, width,
+   postmark kinds with one, three and no text lines (kind 1 has no name; its
+   second line runs along an arc above the centre, its third along one below),
+   and no photo frames. The records follow the library's layout: name id, width,
    height, centre, three line descriptions (-1 ends them), figure count. */
 #include <stdint.h>
 #include <stdio.h>
@@ -33,6 +34,8 @@ const void* GetPostmarkState(int kind)
     Fill(0, 100, 1);
     Fill(1, 101, 3);
     Fill(2, 102, 0);
+    records[1][8] = 1;
+    records[1][11] = 2;
     return records[kind];
 }
 

@@ -517,6 +517,22 @@ TEST_F(DisplayTest, TheGuiThreadRunsQtWhileWaitingForMessagesAndTheCursorShows)
     DestroyWindow(hwnd);
 }
 
+// A wait cursor put up right before work that keeps the thread busy (no
+// message loop runs until the work is over) is on the screen at once.
+TEST_F(DisplayTest, ACursorSetOnTheGuiThreadShowsBeforeTheLoopRunsAgain)
+{
+    HWND hwnd = MakeSolid(RGB(1, 2, 3), 10, 10, 50, 50);
+    HCURSOR before = SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    Settle();
+    SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+    SetCursor(before);
+    DestroyWindow(hwnd);
+}
+
 TEST_F(DisplayTest, AWorkersModalLoopRunsWhileTheGuiThreadKeepsPainting)
 {
     std::atomic<HWND> dialog { nullptr };
