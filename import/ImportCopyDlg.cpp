@@ -1,6 +1,7 @@
 #include "import/ImportCopyDlg.h"
 
 #include "import/ImportFiling.h"
+#include "import/ImportLog.h"
 #include "import/ImportPrompts.h"
 
 #include "appshared/SceneManager.h"
@@ -64,6 +65,8 @@ void ImportCopyDlg::Run()
                 failed = true;
                 break;
             }
+            if (m_log)
+                m_log->Append(item.GetSource().c_str());
             if (filing)
                 filing->File(item.GetTarget());
             Post(WM_PROGRESS_STEP, static_cast<WPARAM>(++done), static_cast<LPARAM>(total));
