@@ -9,6 +9,7 @@
 #include "photodb/DbManager.h"
 #include "resources/import_ids.h"
 
+#include "kernel_files.h"
 #include "kernel_handles.h"
 
 BEGIN_MESSAGE_MAP(ImportCopyDlg, ImportProgressDlg)
@@ -71,6 +72,14 @@ void ImportCopyDlg::Run()
                 filing->File(item.GetTarget());
             Post(WM_PROGRESS_STEP, static_cast<WPARAM>(++done), static_cast<LPARAM>(total));
         }
+    }
+    if (m_log && m_items) {
+        // A copy gone again (its folder deleted meanwhile) leaves its photo
+        // only on the card: the log does not vouch for it, so that the next
+        // import of the new pictures offers it again.
+        for (const ImportFileItem& item : *m_items)
+            if (item.IsCopied() && GetFileAttributes(item.GetTarget().c_str()) == INVALID_FILE_ATTRIBUTES)
+                m_log->Forget(item.GetSource().c_str());
     }
     if (filing) {
         // A copy that took nothing leaves no empty folder it made, nor its keyword.

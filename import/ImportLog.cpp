@@ -450,6 +450,17 @@ bool ImportLog::AddFile(const char* path)
     return true;
 }
 
+void ImportLog::Forget(const char* path)
+{
+    if (!path || !m_index.count(Folded(path)))
+        return;
+    const std::string folded = Folded(path);
+    std::erase_if(m_entries, [&](const ImportLogEntry& entry) { return Folded(entry.FullPath()) == folded; });
+    Index();
+    // The log on the medium still has it: only a whole save leaves it out.
+    m_appendable = false;
+}
+
 bool ImportLog::Matches(const std::string& path, const ImportLogEntry& entry)
 {
     WIN32_FILE_ATTRIBUTE_DATA data {};

@@ -79,6 +79,8 @@ public:
     // the end), so that an import cut off by a kill has its copied pictures
     // logged. An import calls it as each picture is copied and saves at the end.
     bool Append(const char* path);
+    // Drops the path's entries (its copy went again): the next save leaves it out.
+    void Forget(const char* path);
     // The path is logged and its file has the logged size and times.
     bool Contains(const char* path) const;
     // The same for a file just listed: its listing entry gives its size and

@@ -356,6 +356,51 @@ TEST_F(DestinationStep, EachCardFileIsLoggedOnTheCardAsSoonAsItIsCopied)
     EXPECT_EQ(log.GetEntries().size(), 4u);
 }
 
+// The folder of the import deleted while the copy runs (by the user, another
+// program): the photos copied before are gone with it and only on the card,
+// so the card's log does not count them as imported, and the next import of
+// the new pictures offers them again.
+struct FolderGoneMidCopy {
+    static inline std::string folder, at;
+    static void Remove(const char* source, long long copied)
+    {
+        if (copied == 0 && at == source) {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    }
+};
+
+TEST_F(DestinationStep, PhotosWhoseFolderWasDeletedMidCopyAreNotLoggedAsImported)
+{
+    TestCard card(dir.path());
+    for (int i = 1; i <= 4; ++i) {
+        const std::string path = card.root() + "/DCIM/100MSDCF/DSC0000" + std::to_string(i) + ".JPG";
+        WriteTestJpeg(path, i * 30);
+        files.Add(path.c_str());
+    }
+    FolderGoneMidCopy::folder = wiztest::PictureFolder() + "/Gone";
+    FolderGoneMidCopy::at = files.GetPaths()[2];
+    lum::kernel::SetCopyHook(FolderGoneMidCopy::Remove);
+    wiztest::ScriptedPrompts prompts;
+    Open();
+    SetName("Gone");
+    ClickStart();
+    const bool told = PumpUntil([&prompts] { return !prompts.texts.empty(); });
+    lum::kernel::SetCopyHook(nullptr);
+    ASSERT_TRUE(told);
+    uitest::Pump();
+
+    EXPECT_NE(prompts.texts[0].find("DSC00003.JPG"), std::string::npos) << prompts.texts[0];
+    EXPECT_FALSE(fs::exists(FolderGoneMidCopy::folder));
+    EXPECT_EQ(host.chosen, 0) << "the step stays";
+    ImportLog log;
+    log.SetDrive(card.root().c_str());
+    ASSERT_TRUE(log.Load(true));
+    for (const std::string& file : files.GetPaths())
+        EXPECT_FALSE(log.Contains(file.c_str())) << file << " is only on the card";
+}
+
 // The day's name is chosen when the step opens; the user erases it and types
 // a name of their own. The photos go into the folder the field names.
 TEST_F(DestinationStep, ANameTypedOverTheOfferedDayIsTheFolderMade)
