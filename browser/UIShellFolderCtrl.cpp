@@ -822,26 +822,27 @@ DROPEFFECT UIShellFolderCtrl::OnDropEx(COleDataObject* data, DROPEFFECT effect, 
     }
     SendMessage(WM_SETREDRAW, FALSE);
     const std::string firstVisible = GetItemPath(GetFirstVisibleItem());
-    const BOOL handled = HandleDroppedFiles(data, effect, item);
+    const DROPEFFECT done = HandleDroppedFiles(data, effect, item);
     if (HTREEITEM again = FindItemByPath(firstVisible.c_str()))
         Select(again, TVGN_FIRSTVISIBLE);
     SendMessage(WM_SETREDRAW, TRUE);
     SelectDropTarget(nullptr);
     Invalidate(FALSE);
-    // The shell did the move itself: the source is told of a copy.
-    return handled ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    // The source is told what was done: a move only when every file left its
+    // place, nothing when the user cancelled before any file.
+    return done;
 }
 
-BOOL UIShellFolderCtrl::HandleDroppedFiles(COleDataObject* data, DROPEFFECT effect, HTREEITEM target)
+DROPEFFECT UIShellFolderCtrl::HandleDroppedFiles(COleDataObject* data, DROPEFFECT effect, HTREEITEM target)
 {
     const std::string folder = GetItemPath(target);
     const std::vector<std::string> files = DroppedFilePaths(data);
     if (folder.empty() || files.empty() || !PathUtil().Exists(folder.c_str()))
-        return FALSE;
+        return DROPEFFECT_NONE;
     std::string from;
     for (const std::string& file : files) {
         if (StartsWithFolder(folder, file) || SamePath(FolderOfFile(file), folder))
-            return FALSE; // into itself, or where the files already are
+            return DROPEFFECT_NONE; // into itself, or where the files already are
         from += file;
         from += '\0';
     }
@@ -885,7 +886,7 @@ BOOL UIShellFolderCtrl::HandleDroppedFiles(COleDataObject* data, DROPEFFECT effe
     operation.pTo = to.c_str();
     operation.fFlags = flags;
     bool libraryChanged = false;
-    RunPhotoFileOperation(&operation, nullptr, &libraryChanged);
+    const DROPEFFECT done = RunDroppedFileOperation(&operation, files, &libraryChanged);
     if (libraryChanged)
         if (ApplicationStack* stack = ApplicationStack::GetInstance())
             stack->Broadcast(WM_PHOTO_INDEX_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
@@ -901,5 +902,5 @@ BOOL UIShellFolderCtrl::HandleDroppedFiles(COleDataObject* data, DROPEFFECT effe
         SelectItem(again);
         m_suppressReports = FALSE;
     }
-    return TRUE;
+    return done;
 }

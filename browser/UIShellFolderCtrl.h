@@ -111,7 +111,8 @@ private:
     void StopPlaceWatches();
     // A watched folder changed: a place that is back is read into the tree.
     void CheckMissingPlaces();
-    BOOL HandleDroppedFiles(COleDataObject* data, DROPEFFECT effect, HTREEITEM target);
+    // The effect done (DROPEFFECT_NONE when nothing was).
+    DROPEFFECT HandleDroppedFiles(COleDataObject* data, DROPEFFECT effect, HTREEITEM target);
 
     Node* m_desktop { nullptr };
     std::string m_currentPath;

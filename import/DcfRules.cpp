@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -311,7 +312,12 @@ BOOL DeleteMediumFile(const char* path)
             if (!S_ISREG(st.st_mode))
                 error = ERROR_ACCESS_DENIED;
             else if (unlinkat(folder, name.c_str(), 0) != 0)
-                error = errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
+                // A card with its lock switch set (a file system mounted
+                // read-only) is told as such: the user unlocks it, rather
+                // than look for rights on the file.
+                error = errno == ENOENT  ? ERROR_FILE_NOT_FOUND
+                        : errno == EROFS ? ERROR_WRITE_PROTECT
+                                         : ERROR_ACCESS_DENIED;
             break;
         }
         const int next = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -329,4 +335,10 @@ BOOL DeleteMediumFile(const char* path)
         return FALSE;
     }
     return TRUE;
+}
+
+bool IsOnReadOnlyMedium(const char* path)
+{
+    struct statvfs volume {};
+    return path && statvfs(path, &volume) == 0 && (volume.f_flag & ST_RDONLY);
 }

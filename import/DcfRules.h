@@ -89,5 +89,11 @@ void ForEachMediumFile(const std::string& folder,
 // another file system, and only a regular file: a card made elsewhere never
 // makes the deletion of its originals delete a file of the user's. FALSE with
 // the last error set otherwise (ERROR_ACCESS_DENIED for a link, another file
-// system or what is no file; ERROR_FILE_NOT_FOUND when it is gone).
+// system or what is no file; ERROR_FILE_NOT_FOUND when it is gone;
+// ERROR_WRITE_PROTECT on a medium mounted read-only, a card with its lock
+// switch set).
 BOOL DeleteMediumFile(const char* path);
+
+// The path is on a file system mounted read-only (a card with its lock
+// switch set): nothing on it can be deleted or written.
+bool IsOnReadOnlyMedium(const char* path);

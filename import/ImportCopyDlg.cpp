@@ -1,6 +1,7 @@
 #include "import/ImportCopyDlg.h"
 
 #include "import/ImportFiling.h"
+#include "import/ImportLog.h"
 #include "import/ImportPrompts.h"
 
 #include "appshared/SceneManager.h"
@@ -8,6 +9,7 @@
 #include "photodb/DbManager.h"
 #include "resources/import_ids.h"
 
+#include "kernel_files.h"
 #include "kernel_handles.h"
 
 BEGIN_MESSAGE_MAP(ImportCopyDlg, ImportProgressDlg)
@@ -64,10 +66,20 @@ void ImportCopyDlg::Run()
                 failed = true;
                 break;
             }
+            if (m_log)
+                m_log->Append(item.GetSource().c_str());
             if (filing)
                 filing->File(item.GetTarget());
             Post(WM_PROGRESS_STEP, static_cast<WPARAM>(++done), static_cast<LPARAM>(total));
         }
+    }
+    if (m_log && m_items) {
+        // A copy gone again (its folder deleted meanwhile) leaves its photo
+        // only on the card: the log does not vouch for it, so that the next
+        // import of the new pictures offers it again.
+        for (const ImportFileItem& item : *m_items)
+            if (item.IsCopied() && GetFileAttributes(item.GetTarget().c_str()) == INVALID_FILE_ATTRIBUTES)
+                m_log->Forget(item.GetSource().c_str());
     }
     if (filing) {
         // A copy that took nothing leaves no empty folder it made, nor its keyword.

@@ -24,6 +24,7 @@
 #include <vector>
 
 class DbManager;
+class ImportLog;
 class ImportCopyDlg : public ImportProgressDlg {
 public:
     explicit ImportCopyDlg(CWnd* parent = nullptr);
@@ -34,6 +35,11 @@ public:
     void SetRegister(bool on) { m_register = on; }
     // The library to register in; the process's when none is set.
     void SetManager(DbManager* manager) { m_manager = manager; }
+    // The card's import log, read by the caller: each source is written into
+    // it as soon as its copy is whole, so that a copy cut off (a kill, a
+    // crash) leaves what it copied logged. The worker alone uses it while the
+    // dialog runs; the caller saves it afterwards.
+    void SetImportLog(ImportLog* log) { m_log = log; }
 
     BOOL OnInitDialog() override;
     // The keyword's location the browser opens afterwards ("" without one).
@@ -66,6 +72,7 @@ private:
     std::string m_destination;
     bool m_register { false };
     DbManager* m_manager { nullptr };
+    ImportLog* m_log { nullptr };
     std::thread m_worker;
     HWND m_notify { nullptr };
 

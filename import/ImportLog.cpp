@@ -190,6 +190,8 @@ void ImportLog::Clear()
 {
     m_entries.clear();
     m_index.clear();
+    m_appendable = false;
+    m_appendTried = false;
 }
 
 void ImportLog::Index()
@@ -306,16 +308,31 @@ void ImportLog::Warn() const { GetImportPrompts().Show(LoadImportString(IDS_IMPO
 
 bool ImportLog::Save(bool quiet)
 {
+    switch (Write()) {
+    case WriteResult::kWritten: return true;
+    case WriteResult::kNoTemporary:
+        if (quiet)
+            return true;
+        Warn();
+        return false;
+    case WriteResult::kNotReplaced: Warn(); return false;
+    default:
+        if (!quiet)
+            Warn();
+        return false;
+    }
+}
+
+ImportLog::WriteResult ImportLog::Write()
+{
+    m_appendable = false;
     // A card taken out may leave its mount point behind, a fixed folder on
     // the main disk: a log written there would be lost to the card, whose
     // pictures would then be offered again as new. So the drive must still
     // be the root of a mounted volume, and its entries stay untouched (the
     // prune would drop every one of a card that is gone).
-    if (!IsMediumRoot(m_drive)) {
-        if (!quiet)
-            Warn();
-        return false;
-    }
+    if (!IsMediumRoot(m_drive))
+        return WriteResult::kNotMedium;
     Prune();
     std::stable_sort(m_entries.begin(), m_entries.end(), [](const ImportLogEntry& a, const ImportLogEntry& b) {
         int folder = _stricmp(a.folder.c_str(), b.folder.c_str());
@@ -324,54 +341,91 @@ bool ImportLog::Save(bool quiet)
     Index();
     std::string temp = GetTempPath();
     HANDLE file = CreateTemporary(temp);
-    if (file == INVALID_HANDLE_VALUE) {
-        if (quiet)
-            return true;
-        Warn();
-        return false;
-    }
+    if (file == INVALID_HANDLE_VALUE)
+        return WriteResult::kNoTemporary;
     std::vector<BYTE> bytes { kHeaderTag, kVersion };
     PutText(bytes, ToUtf16(m_logName));
     std::string folder;
-    for (const ImportLogEntry& entry : m_entries) {
-        if (entry.folder != folder) {
-            bytes.insert(bytes.end(), { kFolderTag, 0 });
-            PutText(bytes, ToUtf16(entry.folder));
-            folder = entry.folder;
-        }
-        bytes.insert(bytes.end(), { kFileTag, 0, 0, 0 });
-        PutU32(bytes, entry.size);
-        PutU32(bytes, entry.creation.dwLowDateTime);
-        PutU32(bytes, entry.creation.dwHighDateTime);
-        PutU32(bytes, entry.lastWrite.dwLowDateTime);
-        PutU32(bytes, entry.lastWrite.dwHighDateTime);
-        std::vector<BYTE> name = ToUtf16(entry.name);
-        PutU16(bytes, static_cast<uint16_t>(name.size()));
-        PutU16(bytes, 0);
-        bytes.insert(bytes.end(), name.begin(), name.end());
-    }
+    for (const ImportLogEntry& entry : m_entries)
+        PutEntry(bytes, entry, folder);
     DWORD written = 0;
     bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size()
               && FlushFileBuffers(file);
     CloseHandle(file);
-    if (!ok) {
-        if (!quiet)
-            Warn();
-        return false;
-    }
+    if (!ok)
+        return WriteResult::kNotWritten;
     std::string log = GetLogPath();
     // A refused log is kept beside the new one, never replaced unseen.
-    if (m_refusedOnDisk && !SetAside(log)) {
-        if (!quiet)
-            Warn();
-        return false;
-    }
+    if (m_refusedOnDisk && !SetAside(log))
+        return WriteResult::kNotWritten;
     m_refusedOnDisk = false;
     // One rename replaces the log, so a cut-off save leaves the old log whole.
-    if (!MoveFileEx(temp.c_str(), log.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        Warn();
+    if (!MoveFileEx(temp.c_str(), log.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return WriteResult::kNotReplaced;
+    m_appendable = true;
+    m_lastFolder = folder;
+    return WriteResult::kWritten;
+}
+
+void ImportLog::PutEntry(std::vector<BYTE>& bytes, const ImportLogEntry& entry, std::string& folder)
+{
+    if (entry.folder != folder) {
+        bytes.insert(bytes.end(), { kFolderTag, 0 });
+        PutText(bytes, ToUtf16(entry.folder));
+        folder = entry.folder;
+    }
+    bytes.insert(bytes.end(), { kFileTag, 0, 0, 0 });
+    PutU32(bytes, entry.size);
+    PutU32(bytes, entry.creation.dwLowDateTime);
+    PutU32(bytes, entry.creation.dwHighDateTime);
+    PutU32(bytes, entry.lastWrite.dwLowDateTime);
+    PutU32(bytes, entry.lastWrite.dwHighDateTime);
+    std::vector<BYTE> name = ToUtf16(entry.name);
+    PutU16(bytes, static_cast<uint16_t>(name.size()));
+    PutU16(bytes, 0);
+    bytes.insert(bytes.end(), name.begin(), name.end());
+}
+
+bool ImportLog::Append(const char* path)
+{
+    AddFile(path);
+    // The first file of an import writes the whole log (pruned, and a refused
+    // one set aside); each later one only adds its records at the end, which
+    // the log's reader takes as it takes a saved log. So a log written as the
+    // pictures come off the card costs one small write each, however large
+    // the card, and a kill in the middle of an import leaves what was copied
+    // logged.
+    // A medium that took no save (write-protected, full) is not asked again
+    // for every picture: the import's save at its end tells the user.
+    if (!m_appendable) {
+        if (m_appendTried)
+            return false;
+        m_appendTried = true;
+        return Write() == WriteResult::kWritten;
+    }
+    std::vector<BYTE> bytes;
+    std::string folder = m_lastFolder;
+    PutEntry(bytes, m_entries.back(), folder);
+    // The log itself, never through a link, and only while it is a file on
+    // the medium still: a card pulled meanwhile leaves a folder behind.
+    HANDLE file = IsMediumRoot(m_drive) ? CreateFile(GetLogPath().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr)
+                                        : INVALID_HANDLE_VALUE;
+    LARGE_INTEGER end {};
+    DWORD written = 0;
+    // One write of the records: a kill cuts none of them in two.
+    const bool ok = file != INVALID_HANDLE_VALUE && SetFilePointerEx(file, LARGE_INTEGER {}, &end, FILE_END)
+                    && WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)
+                    && written == bytes.size();
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    if (!ok) {
+        // The next file tries a whole save; the import's own save at its end
+        // tells the user of a log that cannot be written.
+        m_appendable = false;
         return false;
     }
+    m_lastFolder = folder;
     return true;
 }
 
@@ -394,6 +448,17 @@ bool ImportLog::AddFile(const char* path)
     m_index.emplace(Folded(entry.FullPath()), m_entries.size());
     m_entries.push_back(std::move(entry));
     return true;
+}
+
+void ImportLog::Forget(const char* path)
+{
+    if (!path || !m_index.count(Folded(path)))
+        return;
+    const std::string folded = Folded(path);
+    std::erase_if(m_entries, [&](const ImportLogEntry& entry) { return Folded(entry.FullPath()) == folded; });
+    Index();
+    // The log on the medium still has it: only a whole save leaves it out.
+    m_appendable = false;
 }
 
 bool ImportLog::Matches(const std::string& path, const ImportLogEntry& entry)

@@ -12,7 +12,9 @@
 // when none). Folders are the path below the medium's root with a leading
 // and a trailing '/'.
 //
-// No lock: one import uses its log on the user-interface thread.
+// No lock: one import uses its log on the user-interface thread, or on its
+// copy's worker while the copy runs (Append) and the user-interface thread
+// waits for it.
 #pragma once
 
 #include "kernel_files.h"
@@ -72,6 +74,13 @@ public:
     bool Save(bool quiet);
     // Logs the file with its current size and times (zeros when unreadable).
     bool AddFile(const char* path);
+    // Logs the file and writes it to the log on the medium at once (quietly:
+    // the first one saves the whole log, each later one adds its records at
+    // the end), so that an import cut off by a kill has its copied pictures
+    // logged. An import calls it as each picture is copied and saves at the end.
+    bool Append(const char* path);
+    // Drops the path's entries (its copy went again): the next save leaves it out.
+    void Forget(const char* path);
     // The path is logged and its file has the logged size and times.
     bool Contains(const char* path) const;
     // The same for a file just listed: its listing entry gives its size and
@@ -84,6 +93,12 @@ public:
     void Clear();
 
 private:
+    enum class WriteResult { kWritten, kNotMedium, kNoTemporary, kNotWritten, kNotReplaced };
+    // Save without a word to the user.
+    WriteResult Write();
+    // The entry's records, its folder's first when the last folder written
+    // (`folder`, which follows) is another.
+    static void PutEntry(std::vector<BYTE>& bytes, const ImportLogEntry& entry, std::string& folder);
     bool Parse(const std::vector<BYTE>& bytes);
     void Refuse(bool quiet);
     void Warn() const;
@@ -102,4 +117,10 @@ private:
     std::unordered_multimap<std::string, size_t> m_index;
     // The log on the medium was refused and is still there.
     bool m_refusedOnDisk { false };
+    // The log on the medium holds every entry, the last folder record written
+    // naming m_lastFolder: Append may add to its end.
+    bool m_appendable { false };
+    std::string m_lastFolder;
+    // Append wrote the whole log once, or tried to.
+    bool m_appendTried { false };
 };

@@ -109,10 +109,9 @@ bool VLAutoAcquire::ImportFile()
         copy.SetDestination(m_targetFolder.c_str());
         copy.SetRegister(true);
         copy.SetManager(m_manager);
+        // Each picture is logged as soon as it is copied.
+        copy.SetImportLog(&m_log);
         copy.DoModal();
-        for (const ImportFileItem& item : m_files)
-            if (item.IsCopied())
-                m_log.AddFile(item.GetSource().c_str());
     }
     m_log.Save(false);
     return std::all_of(m_files.begin(), m_files.end(), [](const ImportFileItem& item) { return item.IsCopied(); });

@@ -8,6 +8,7 @@
 #include "env/KillPoint.h"
 #include "env/PathFunctions.h"
 #include "kernel_read.h"
+#include "ole.h"
 #include "shell.h"
 
 #include <algorithm>
@@ -439,6 +440,27 @@ int RunPhotoFileOperation(SHFILEOPSTRUCT* op, DbManager* library, bool* libraryC
     if (libraryChanged)
         *libraryChanged = journal.LibraryChanged();
     return result;
+}
+
+DWORD RunDroppedFileOperation(SHFILEOPSTRUCT* op, const std::vector<std::string>& sources, bool* libraryChanged)
+{
+    if (libraryChanged)
+        *libraryChanged = false;
+    if (!op || (op->wFunc != FO_MOVE && op->wFunc != FO_COPY))
+        return DROPEFFECT_NONE;
+    op->fAnyOperationsAborted = FALSE;
+    const int result = RunPhotoFileOperation(op, nullptr, libraryChanged);
+    if (op->wFunc == FO_COPY)
+        return result == 0 && !op->fAnyOperationsAborted ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    size_t gone = 0;
+    for (const std::string& source : sources) {
+        struct stat st {};
+        if (::lstat(source.c_str(), &st) != 0 && errno == ENOENT)
+            ++gone;
+    }
+    if (gone && gone == sources.size())
+        return DROPEFFECT_MOVE;
+    return gone ? DROPEFFECT_COPY : DROPEFFECT_NONE;
 }
 
 BOOL DeletePhotoFiles(const std::vector<std::string>& paths, const PhotoDelete& how, bool* libraryChanged,

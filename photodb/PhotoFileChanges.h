@@ -72,6 +72,14 @@ private:
 // whether a row changed.
 int RunPhotoFileOperation(SHFILEOPSTRUCT* operation, DbManager* library = nullptr, bool* libraryChanged = nullptr);
 
+// The same for files dropped from a program (FO_MOVE or FO_COPY of `sources`),
+// answering the effect to tell the drop's source, the one done: a move only
+// when every source left its place (a source told of a move may delete what
+// it still holds), a copy when the files were copied or only some moved, none
+// when nothing was done (cancelled, refused).
+DWORD RunDroppedFileOperation(SHFILEOPSTRUCT* operation, const std::vector<std::string>& sources,
+                              bool* libraryChanged = nullptr);
+
 // How DeletePhotoFiles goes about it.
 struct PhotoDelete {
     bool toTrash { true }; // else deleted for good

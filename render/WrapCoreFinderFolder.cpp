@@ -843,9 +843,11 @@ int WrapCoreFinderFolder::Drop(COleDataObject* data, DROPEFFECT effect, DROPEFFE
         return 0;
     const std::vector<std::string> paths = DroppedFilePaths(data);
     std::string sources;
+    std::vector<std::string> usable;
     for (const std::string& path : paths) {
         if (!IsUsableDropPath(path))
             continue;
+        usable.push_back(path);
         sources += path;
         sources.push_back('\0');
     }
@@ -865,11 +867,12 @@ int WrapCoreFinderFolder::Drop(COleDataObject* data, DROPEFFECT effect, DROPEFFE
     if (operation.wFunc == FO_COPY && LiesDirectlyIn(paths.front(), m_folder))
         operation.fFlags |= FOF_RENAMEONCOLLISION;
     bool libraryChanged = false;
-    RunPhotoFileOperation(&operation, nullptr, &libraryChanged);
+    const DWORD done = RunDroppedFileOperation(&operation, usable, &libraryChanged);
     if (libraryChanged)
         if (ApplicationStack* stack = ApplicationStack::GetInstance())
             stack->Broadcast(WM_PHOTO_INDEX_CHANGED, 0, 0);
-    return 0;
+    // The drop's source is told what was done.
+    return static_cast<int>(done);
 }
 
 BOOL WrapCoreFinderFolder::CanPaste()

@@ -14,6 +14,7 @@
 #include "photodb/PhotoRow.h"
 #include "render/ShellDropBlocks.h"
 #include "user.h"
+#include "test_drop_files.h"
 #include "user_harness.h"
 
 #include <algorithm>
@@ -235,6 +236,71 @@ inline void Settle(DWORD milliseconds)
 {
     PumpUntil([] { return false; }, milliseconds);
 }
+
+// Steps taken one per 40 ms tick from whatever loop runs (the drag's own), so
+// that input arrives while the drag is under way.
+class TimedSteps {
+public:
+    explicit TimedSteps(std::vector<std::function<void()>> steps)
+    {
+        Steps() = std::move(steps);
+        m_timer = SetTimer(nullptr, 0, 40, &TimedSteps::Tick);
+    }
+    ~TimedSteps()
+    {
+        KillTimer(nullptr, m_timer);
+        Steps().clear();
+    }
+    static bool Done() { return Steps().empty(); }
+
+private:
+    static std::vector<std::function<void()>>& Steps()
+    {
+        static std::vector<std::function<void()>> steps;
+        return steps;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        if (Steps().empty())
+            return;
+        const std::function<void()> step = Steps().front();
+        Steps().erase(Steps().begin());
+        step();
+    }
+    UINT_PTR m_timer { 0 };
+};
+
+// A window of its own that files are dragged from, as another program's would
+// be: DragFiles presses the button on it, drags the files to a point of the
+// screen (with the keys held: MK_CONTROL, MK_SHIFT) and lets go there, by the
+// mouse as a person drags; it answers the effect the drop target reported.
+class OtherProgramsWindow {
+public:
+    OtherProgramsWindow()
+    {
+        m_window.CreateEx(0, nullptr, "origin", WS_POPUP | WS_VISIBLE, 760, 60, 200, 200, nullptr, nullptr);
+        lum::user::PumpUntilIdle();
+    }
+    DROPEFFECT DragFiles(const std::vector<std::string>& files, POINT over, WPARAM keys = 0)
+    {
+        COleDataSource* data = new COleDataSource;
+        data->CacheGlobalData(CF_HDROP, lum::test::DropFileList(files));
+        TimedSteps steps({
+            [&] { lum::user::InjectMouse(WM_MOUSEMOVE, POINT { over.x - 20, over.y }, MK_LBUTTON | keys); },
+            [&] { lum::user::InjectMouse(WM_MOUSEMOVE, over, MK_LBUTTON | keys); },
+            [&] { lum::user::InjectMouse(WM_LBUTTONUP, over, keys); },
+        });
+        lum::user::InjectMouse(WM_MOUSEMOVE, POINT { 800, 100 });
+        lum::user::InjectMouse(WM_LBUTTONDOWN, POINT { 800, 100 }, MK_LBUTTON);
+        lum::user::PumpUntilIdle();
+        const DROPEFFECT done = data->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE);
+        data->InternalRelease();
+        return done;
+    }
+
+private:
+    RecordingFrame m_window { 0, 0 };
+};
 
 // Deletes the keywords it holds when it goes, whatever became of the test:
 // the test home's library is shared by every test one program runs, and

@@ -267,6 +267,34 @@ TEST_F(ShellFolderTree, AMountedFolderWithNothingToOpenLosesItsPlusOnceOpened)
         umount2(point.c_str(), MNT_DETACH);
 }
 
+// Files dragged from another program onto a folder: moved on the same
+// volume, copied with Ctrl, and the other program is told which was done (a
+// source told of a copy keeps its list as it was, one told of a move lets go).
+TEST_F(ShellFolderTree, FilesDroppedFromAnotherProgramAreMovedOrWithCtrlCopiedAndToldSo)
+{
+    const std::string into = MakeFolder("into");
+    TempDir elsewhere { "shelltree-drag-source" };
+    browsertest::OtherProgramsWindow origin;
+    for (const WPARAM keys : { WPARAM { 0 }, WPARAM { MK_CONTROL } }) {
+        SCOPED_TRACE(keys ? "Ctrl copies" : "the same volume moves");
+        const std::string name = std::string(keys ? "copied" : "moved") + ".jpg";
+        const std::string source = elsewhere / name;
+        ASSERT_TRUE(browsertest::WriteJpeg(source, 160, 120, 200));
+        HTREEITEM item = m_tree.FindPath(into.c_str());
+        ASSERT_NE(item, nullptr);
+        m_tree.EnsureVisible(item);
+        lum::user::PumpUntilIdle();
+        CRect rect;
+        ASSERT_TRUE(m_tree.GetItemRect(item, &rect, TRUE));
+        const POINT over = browsertest::ToScreen(m_tree.m_hWnd, { rect.left + 4, (rect.top + rect.bottom) / 2 });
+
+        const DROPEFFECT done = origin.DragFiles({ source }, over, keys);
+        EXPECT_TRUE(fs::exists(into + "/" + name));
+        EXPECT_EQ(fs::exists(source), keys != 0);
+        EXPECT_EQ(done, keys ? DROPEFFECT_COPY : DROPEFFECT_MOVE) << "the other program is told what was done";
+    }
+}
+
 TEST(ShellFolderDropRules, SameVolumeMovesOtherVolumeCopiesAndKeysDecide)
 {
     TempDir place { "shelldrop" };

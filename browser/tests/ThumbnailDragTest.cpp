@@ -26,39 +26,6 @@
 
 namespace {
 
-// Steps taken one per 40 ms tick from whatever loop runs (the drag's own), so
-// that input arrives while the drag is under way.
-class TimedSteps {
-public:
-    explicit TimedSteps(std::vector<std::function<void()>> steps)
-    {
-        Steps() = std::move(steps);
-        m_timer = SetTimer(nullptr, 0, 40, &TimedSteps::Tick);
-    }
-    ~TimedSteps()
-    {
-        KillTimer(nullptr, m_timer);
-        Steps().clear();
-    }
-    static bool Done() { return Steps().empty(); }
-
-private:
-    static std::vector<std::function<void()>>& Steps()
-    {
-        static std::vector<std::function<void()>> steps;
-        return steps;
-    }
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
-    {
-        if (Steps().empty())
-            return;
-        const std::function<void()> step = Steps().front();
-        Steps().erase(Steps().begin());
-        step();
-    }
-    UINT_PTR m_timer { 0 };
-};
-
 // A drop target of a window of its own: what was dropped, as files.
 class FileTarget final : public IDropTarget {
 public:
@@ -148,13 +115,13 @@ protected:
     // the steps run while the drag is under way.
     void DragFrom(int index, std::vector<std::function<void()>> steps)
     {
-        TimedSteps timed(std::move(steps));
+        browsertest::TimedSteps timed(std::move(steps));
         const POINT start = OnCell(index);
         lum::user::InjectMouse(WM_MOUSEMOVE, start);
         lum::user::InjectMouse(WM_LBUTTONDOWN, start, MK_LBUTTON);
         lum::user::PumpUntilIdle();
         lum::user::InjectMouse(WM_MOUSEMOVE, POINT { start.x + 12, start.y + 12 }, MK_LBUTTON);
-        browsertest::PumpUntil([] { return TimedSteps::Done(); }, 5000);
+        browsertest::PumpUntil([] { return browsertest::TimedSteps::Done(); }, 5000);
         browsertest::Settle(100);
     }
 
@@ -238,32 +205,17 @@ TEST_F(ThumbnailDragTest, AFileDroppedFromElsewhereIsMovedOrWithCtrlCopiedIntoTh
     };
     ShowPhotos(1);
     TempDir elsewhere { "thumbnail-drag-source" };
-    // The window the drag starts from, as another program's would be.
-    browsertest::RecordingFrame origin { 0, 0 };
-    ASSERT_TRUE(origin.CreateEx(0, nullptr, "origin", WS_POPUP | WS_VISIBLE, 760, 60, 200, 200, nullptr, nullptr));
-    lum::user::PumpUntilIdle();
+    browsertest::OtherProgramsWindow origin;
     int shown = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = std::string(c.keys ? "copied" : "moved") + ".jpg";
         const std::string source = elsewhere / name;
         ASSERT_TRUE(browsertest::WriteJpeg(source, 160, 120, 200));
-        COleDataSource* data = new COleDataSource;
-        data->CacheGlobalData(CF_HDROP, lum::test::DropFileList({ source }));
-        POINT over { 0, 0 };
+        POINT over { 500, 300 };
         ClientToScreen(m_list->m_hWnd, &over);
-        over.x += 500;
-        over.y += 300;
-        TimedSteps steps({
-            [&] { lum::user::InjectMouse(WM_MOUSEMOVE, POINT { over.x - 20, over.y }, MK_LBUTTON | c.keys); },
-            [&] { lum::user::InjectMouse(WM_MOUSEMOVE, over, MK_LBUTTON | c.keys); },
-            [&] { lum::user::InjectMouse(WM_LBUTTONUP, over, c.keys); },
-        });
-        lum::user::InjectMouse(WM_MOUSEMOVE, POINT { 800, 100 });
-        lum::user::InjectMouse(WM_LBUTTONDOWN, POINT { 800, 100 }, MK_LBUTTON);
-        lum::user::PumpUntilIdle();
-        data->DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE);
-        data->InternalRelease();
+        const DROPEFFECT done = origin.DragFiles({ source }, over, c.keys);
+        EXPECT_EQ(done, c.keys ? DROPEFFECT_COPY : DROPEFFECT_MOVE) << "the other program is told what was done";
         EXPECT_TRUE(std::filesystem::exists(m_folder / name));
         EXPECT_EQ(std::filesystem::exists(source), c.sourceKept);
         ++shown;

@@ -135,6 +135,44 @@ TEST_F(ImportLogTest, AChangedSizeOrTimeDropsTheEntrySoThePictureIsOfferedAgain)
     EXPECT_FALSE(reread.Contains(three.c_str(), listed));
 }
 
+// An import logs each picture as it is copied: the records added at the end
+// of a saved log read back as a saved log's, and the import's save at its end
+// writes them in order, as one save of them all would.
+TEST_F(ImportLogTest, PicturesAppendedOneByOneReadBackAndASavePutsThemInOrder)
+{
+    std::string c = card.Put("DCIM/101CANON/IMG_0009.JPG", "ccc");
+    std::string b = card.Put("DCIM/101CANON/IMG_0002.JPG", "bb");
+    std::string a = card.Put("DCIM/100CANON/IMG_0001.JPG", "a");
+    {
+        ImportLog earlier;
+        earlier.SetDrive(card.root().c_str());
+        earlier.AddFile(c.c_str());
+        ASSERT_TRUE(earlier.Save(false));
+    }
+    ImportLog log;
+    log.SetDrive(card.root().c_str());
+    ASSERT_TRUE(log.Load(false));
+    for (const std::string& path : { b, a }) {
+        ASSERT_TRUE(log.Append(path.c_str()));
+        ImportLog seen;
+        seen.SetDrive(card.root().c_str());
+        ASSERT_TRUE(seen.Load(false));
+        EXPECT_TRUE(seen.Contains(path.c_str())) << path << " is on the card at once";
+        EXPECT_TRUE(seen.Contains(c.c_str()));
+    }
+    ASSERT_TRUE(log.Save(false));
+    const std::string appended = ImportTempDir::Read(log.GetLogPath());
+
+    ImportLog whole;
+    whole.SetDrive(card.root().c_str());
+    for (const std::string& path : { a, b, c })
+        whole.AddFile(path.c_str());
+    ASSERT_TRUE(whole.Save(false));
+    EXPECT_EQ(appended, ImportTempDir::Read(whole.GetLogPath()));
+    EXPECT_FALSE(fs::exists(log.GetTempPath()));
+    EXPECT_TRUE(prompts.texts.empty());
+}
+
 struct DamageCase {
     const char* what;
     std::string bytes;

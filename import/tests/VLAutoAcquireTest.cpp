@@ -137,6 +137,31 @@ TEST_F(VLAutoAcquireTest, OriginalsAreDeletedOnlyWhenTheirCopiesAreWhole)
     EXPECT_NE(prompts.texts[0].find("IMG_0003.JPG"), std::string::npos) << prompts.texts[0];
 }
 
+// A card whose lock switch is set (its file system mounted read-only) keeps
+// its pictures, and the user is told it is write-protected, not only that
+// access was denied.
+TEST_F(VLAutoAcquireTest, AWriteProtectedCardKeepsItsOriginalsAndIsToldAsSuch)
+{
+    SmallDisk disk(card.root(), 8 << 20);
+    if (!disk.Why().empty())
+        GTEST_SKIP() << "no card of its own to lock: " << disk.Why();
+    RecordingPrompts prompts;
+    const std::string picture = card.root() + "/DCIM/100CANON/IMG_0001.JPG";
+    WriteTestJpeg(picture, 10);
+    VLAutoAcquire acquire(false, true);
+    acquire.SetManager(db.get());
+    ASSERT_TRUE(acquire.SetDrive(card.root().c_str()));
+    ASSERT_TRUE(acquire.MakeFileList());
+    ASSERT_TRUE(acquire.ImportFile());
+    madeFolders.push_back(acquire.GetTargetFolder());
+    ASSERT_TRUE(disk.MakeReadOnly());
+
+    EXPECT_FALSE(acquire.DeleteOriginals());
+    EXPECT_TRUE(fs::exists(picture));
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_NE(prompts.texts[0].find("write protected"), std::string::npos) << prompts.texts[0];
+}
+
 // The card changes between the copy and the user's yes to deleting the
 // originals (another card of the same name put in the reader, the camera
 // writing to it): a picture under an imported one's name, even of the same

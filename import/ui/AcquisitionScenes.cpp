@@ -137,6 +137,13 @@ void DeleteImportedSources()
             if (GetFileAttributes(file.c_str()) == INVALID_FILE_ATTRIBUTES
                 && (::GetLastError() == ERROR_FILE_NOT_FOUND || ::GetLastError() == ERROR_PATH_NOT_FOUND))
                 continue; // gone from the medium already
+            // A card with its lock switch set keeps every file, whatever its
+            // log says (the import could not write that either): the user is
+            // told it is write-protected, not that the files changed.
+            if (IsOnReadOnlyMedium(file.c_str())) {
+                lastError = ERROR_WRITE_PROTECT;
+                continue;
+            }
             if (log.GetDrive().empty() || file.compare(0, log.GetDrive().size(), log.GetDrive()) != 0
                 || file.size() <= log.GetDrive().size() || file[log.GetDrive().size()] != '/') {
                 log.SetDrive(file.c_str());

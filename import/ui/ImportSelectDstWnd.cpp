@@ -36,6 +36,7 @@
 #include "kernel_handles.h"
 #include "kernel_locale.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -78,23 +79,16 @@ std::string Folder(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-// Adds the copied card files to their card's import log, so that a later
-// import does not offer them again.
-void LogCopiedFiles(const std::vector<ImportFileItem>& items)
+// The import log of the card the files come from, read before the copy,
+// which writes each card file into it as soon as it is copied.
+std::unique_ptr<ImportLog> ReadCardLog(const std::vector<ImportFileItem>& items)
 {
-    std::unique_ptr<ImportLog> log;
-    for (const ImportFileItem& item : items) {
-        if (!item.IsCopied())
-            continue;
-        if (!log) {
-            log = std::make_unique<ImportLog>();
-            log->SetDrive(item.GetSource().c_str());
-            log->Load(false);
-        }
-        log->AddFile(item.GetSource().c_str());
-    }
-    if (log)
-        log->Save(false);
+    if (items.empty())
+        return nullptr;
+    auto log = std::make_unique<ImportLog>();
+    log->SetDrive(items.front().GetSource().c_str());
+    log->Load(false);
+    return log;
 }
 
 } // namespace
@@ -540,9 +534,13 @@ BOOL ImportSelectDstWnd::StartDriveImport(const std::string& destination)
     // An earlier import's folder is registered already; its new photos still
     // join the library under its keyword.
     copy.SetManager(Db());
+    // Those copied before a stop are logged too (a full disk, a cancel, a kill),
+    // so that a later import does not offer them again.
+    const std::unique_ptr<ImportLog> log = ReadCardLog(items);
+    copy.SetImportLog(log.get());
     const INT_PTR copied = copy.DoModal();
-    // Those copied before a stop too (a full disk, a cancel).
-    LogCopiedFiles(items);
+    if (log && std::any_of(items.begin(), items.end(), [](const ImportFileItem& item) { return item.IsCopied(); }))
+        log->Save(false);
     if (copied != IDOK) {
         if (m_mode && m_folderCombo) {
             // The folder just made now exists: the names skip it.

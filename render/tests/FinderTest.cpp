@@ -857,7 +857,9 @@ TEST_F(FolderFinder, ADropCopiesIntoTheFolderAndACopyInPlaceGetsANewName)
     int handled = -1;
     {
         DroppedFiles files({ m_dir / "card/new.jpg" });
-        EXPECT_EQ(finder.Drop(files.Data(), DROPEFFECT_COPY, DROPEFFECT_COPY, 5, 5, &handled), 0);
+        EXPECT_EQ(finder.Drop(files.Data(), DROPEFFECT_COPY, DROPEFFECT_COPY, 5, 5, &handled),
+                  static_cast<int>(DROPEFFECT_COPY))
+            << "the drop's source is told of the copy";
     }
     EXPECT_EQ(handled, 0) << "the view asks for a re-read";
     EXPECT_TRUE(RenderTestDir::Exists(m_folder + "/new.jpg"));

@@ -6,6 +6,7 @@
 #include "ImportPictures.h"
 #include "ImportTestSupport.h"
 
+#include "import/ImportLog.h"
 #include "import/ImportMessages.h"
 #include "import/ui/ImportSelectDstWnd.h"
 #include "photodb/DbManager.h"
@@ -21,9 +22,11 @@
 #include "uikit/UIBitmapButton.h"
 #include "uikit/UIComboBox.h"
 
+#include "kernel/CopyHook.h"
 #include "user_harness.h"
 
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
@@ -297,6 +300,105 @@ TEST_F(DestinationStep, StartCopiesThePickedFilesIntoTheNewFolderAndHandsTheResu
     ASSERT_TRUE(PumpUntil([this] { return host.chosen == 2; }));
     EXPECT_TRUE(fs::exists(folder + "/DSC00009.JPG"));
     EXPECT_GT(db->GetPhotoID((folder + "/DSC00009.JPG").c_str(), TRUE), 0) << "filed in the library too";
+}
+
+// What a kill in the middle of an import leaves on the card: the card's log,
+// read afresh (as the next import reads it) when the third picture's copy has
+// begun, holds the two copied before it, so that a next import of only the
+// new pictures does not copy them again.
+struct LogSeenMidCopy {
+    static inline std::mutex lock;
+    static inline std::string card, held;
+    static inline std::vector<std::string> files;
+    static inline std::vector<bool> logged;
+    static void Look(const char* source, long long copied)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (copied != 0 || held != source || !logged.empty())
+            return;
+        ImportLog log;
+        log.SetDrive(card.c_str());
+        log.Load(true);
+        for (const std::string& file : files)
+            logged.push_back(log.Contains(file.c_str()));
+    }
+};
+
+TEST_F(DestinationStep, EachCardFileIsLoggedOnTheCardAsSoonAsItIsCopied)
+{
+    TestCard card(dir.path());
+    for (int i = 1; i <= 4; ++i) {
+        const std::string path = card.root() + "/DCIM/100MSDCF/DSC0000" + std::to_string(i) + ".JPG";
+        WriteTestJpeg(path, i * 30);
+        files.Add(path.c_str());
+    }
+    LogSeenMidCopy::card = card.root();
+    LogSeenMidCopy::held = files.GetPaths()[2];
+    LogSeenMidCopy::files = files.GetPaths();
+    LogSeenMidCopy::logged.clear();
+    lum::kernel::SetCopyHook(LogSeenMidCopy::Look);
+    wiztest::ScriptedPrompts prompts;
+    Open();
+    SetName("Cut");
+    ClickStart();
+    const bool chosen = PumpUntil([this] { return host.chosen == 1; });
+    lum::kernel::SetCopyHook(nullptr);
+    ASSERT_TRUE(chosen);
+
+    std::lock_guard<std::mutex> guard(LogSeenMidCopy::lock);
+    EXPECT_EQ(LogSeenMidCopy::logged, (std::vector<bool> { true, true, false, false }))
+        << "the pictures copied before the third are on the card's log while it is copied";
+    ImportLog log;
+    log.SetDrive(card.root().c_str());
+    ASSERT_TRUE(log.Load(true));
+    for (const std::string& file : files.GetPaths())
+        EXPECT_TRUE(log.Contains(file.c_str())) << file << " is logged once the import ended";
+    EXPECT_EQ(log.GetEntries().size(), 4u);
+}
+
+// The folder of the import deleted while the copy runs (by the user, another
+// program): the photos copied before are gone with it and only on the card,
+// so the card's log does not count them as imported, and the next import of
+// the new pictures offers them again.
+struct FolderGoneMidCopy {
+    static inline std::string folder, at;
+    static void Remove(const char* source, long long copied)
+    {
+        if (copied == 0 && at == source) {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    }
+};
+
+TEST_F(DestinationStep, PhotosWhoseFolderWasDeletedMidCopyAreNotLoggedAsImported)
+{
+    TestCard card(dir.path());
+    for (int i = 1; i <= 4; ++i) {
+        const std::string path = card.root() + "/DCIM/100MSDCF/DSC0000" + std::to_string(i) + ".JPG";
+        WriteTestJpeg(path, i * 30);
+        files.Add(path.c_str());
+    }
+    FolderGoneMidCopy::folder = wiztest::PictureFolder() + "/Gone";
+    FolderGoneMidCopy::at = files.GetPaths()[2];
+    lum::kernel::SetCopyHook(FolderGoneMidCopy::Remove);
+    wiztest::ScriptedPrompts prompts;
+    Open();
+    SetName("Gone");
+    ClickStart();
+    const bool told = PumpUntil([&prompts] { return !prompts.texts.empty(); });
+    lum::kernel::SetCopyHook(nullptr);
+    ASSERT_TRUE(told);
+    uitest::Pump();
+
+    EXPECT_NE(prompts.texts[0].find("DSC00003.JPG"), std::string::npos) << prompts.texts[0];
+    EXPECT_FALSE(fs::exists(FolderGoneMidCopy::folder));
+    EXPECT_EQ(host.chosen, 0) << "the step stays";
+    ImportLog log;
+    log.SetDrive(card.root().c_str());
+    ASSERT_TRUE(log.Load(true));
+    for (const std::string& file : files.GetPaths())
+        EXPECT_FALSE(log.Contains(file.c_str())) << file << " is only on the card";
 }
 
 // The day's name is chosen when the step opens; the user erases it and types

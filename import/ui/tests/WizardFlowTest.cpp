@@ -391,6 +391,44 @@ TEST_F(WizardFlow, FinishDeletesOnlyTheCardFilesAsTheImportCopiedThem)
 }
 
 
+// A card with its lock switch set (its file system mounted read-only) keeps
+// its files at Finish, and the user is told it is write-protected: not only
+// that access was denied, nor, when the lock kept the import from writing the
+// card's log, that the files changed since their import.
+TEST_F(WizardFlow, FinishOnAWriteProtectedCardKeepsItsFilesAndSaysItIsWriteProtected)
+{
+    for (const bool logged : { true, false }) {
+        SCOPED_TRACE(logged ? "locked after the import" : "locked before the import, its log unwritten");
+        ImportTempDir cardDir;
+        TestCard card(cardDir.path());
+        SmallDisk disk(card.root(), 4 << 20);
+        if (!disk.Why().empty())
+            GTEST_SKIP() << "no card of its own to lock: " << disk.Why();
+        const std::string photo = card.Put("DCIM/100MSDCF/DSC00001.JPG", "photo");
+        ImportLog log;
+        log.SetDrive(card.root().c_str());
+        ASSERT_TRUE(log.Load(true));
+        if (logged)
+            log.AddFile(photo.c_str());
+        ASSERT_TRUE(log.Save(true));
+        const std::string copy = cardDir.path() + "/copies/DSC00001.JPG";
+        ImportTempDir::Write(copy, "photo");
+        NoteImportedCopy(photo, copy);
+        ASSERT_TRUE(disk.MakeReadOnly());
+        Values().SetInt32("Import Device Type", 0);
+        Values().SetBool("Import File Delete", TRUE);
+        Values().SetStringList("Import File List to Delete", { photo });
+        wiztest::ScriptedPrompts prompts({ IDYES, IDOK });
+
+        DeleteImportedSources();
+
+        EXPECT_TRUE(fs::exists(photo));
+        ASSERT_EQ(prompts.texts.size(), 2u);
+        EXPECT_EQ(prompts.texts[0], LoadImportString(IDS_IMPORT_ASK_DELETE));
+        EXPECT_NE(prompts.texts[1].find("write protected"), std::string::npos) << prompts.texts[1];
+    }
+}
+
 // The card's originals go only once their copies are on the destination: a
 // copy gone while the review was open (the destination drive pulled out,
 // another program) keeps its original on the card, and the user is told
