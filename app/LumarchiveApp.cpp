@@ -24,6 +24,7 @@
 #include "import/ImportFiling.h"
 #include "photodb/ConvertingMutex.h"
 #include "photodb/DbManager.h"
+#include "photodb/PhotoFileChanges.h"
 #include "photodb/DbUserInterface.h"
 #include "photodb/ui/DbDialogs.h"
 #include "render/DataCacheManager.h"
@@ -278,6 +279,9 @@ BOOL CLumarchiveApp::OpenLibrary()
     // new library waits for its first run, which makes the import keyword.
     if (!library->NeedsFirstRun())
         ImportFiling::FileEarlierRefusals(library);
+    // Folders another program renamed while this one was closed keep their
+    // photos' rows, and a renamed picture folder is not offered as new.
+    FollowFoldersRenamedElsewhere(*library);
     return library->InitDB();
 }
 

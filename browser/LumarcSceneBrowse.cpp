@@ -707,6 +707,18 @@ int LumarcSceneBrowse::Navigate(const char* uri, BOOL addToHistory, const std::v
     WrapCoreFinder* finder = uri ? WrapCoreFinderFactoryEx().Create(uri) : nullptr;
     if (finder)
         finder->SetSelectPaths(selectPaths);
+    // A folder of photos renamed or moved by another program (a file manager,
+    // a shell) since the library was last looked at: its photos are followed
+    // before a location of the library lists them, so that they show where
+    // they are now, with their keywords, and not as missing. The panes and
+    // the suite's other programs read the library again.
+    if (finder && (finder->GetFinderType() == FinderType::Keyword || finder->GetFinderType() == FinderType::Calendar)) {
+        bool followed = false;
+        FollowFoldersRenamedElsewhere(*DbManager::Instance(), &followed);
+        if (followed)
+            if (ApplicationStack* stack = ApplicationStack::GetInstance())
+                stack->Broadcast(WM_PHOTO_INDEX_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+    }
     if (finder && !m_currentUri.empty()) {
         SetViewButtons(true, true);
         const int type = finder->GetFinderType();

@@ -20,6 +20,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -398,6 +400,157 @@ int DbManager::FollowInterruptedFileChanges()
             followed += whole ? 1 : 0;
         }
         ::close(fd);
+    }
+    return followed;
+}
+
+namespace {
+
+std::string ParentOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0)
+        return slash == 0 && path.size() > 1 ? "/" : std::string();
+    return path.substr(0, slash);
+}
+
+// A folder that is there, itself or through a link (a folder of photos kept
+// elsewhere and linked into the pictures folder is not gone).
+bool FolderIsThere(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A folder itself, not a link to one: the only place a renamed folder is
+// looked for.
+bool IsRealFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Whether the folder holds the photos of the rows once below `from`: most of
+// them by their name at their place and of the size they had (some may have
+// been deleted, or edited, before the folder went). Folders of a camera's
+// numbered names that only share names differ in their sizes.
+bool HoldsTheRowsOf(const std::string& candidate, const std::string& from,
+                    const std::vector<GetPhotosAtPath::Row>& rows)
+{
+    size_t same = 0;
+    size_t missed = 0;
+    for (const GetPhotosAtPath::Row& row : rows) {
+        struct stat st {};
+        const std::string path = candidate + row.FullPath.substr(from.size());
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == row.FileSize)
+            ++same;
+        else if (++missed * 2 >= rows.size())
+            return false; // most of them cannot be there any more
+    }
+    return same * 2 > rows.size();
+}
+
+// The real folders where a folder gone from `parent` may be now: beside it,
+// one level further down (moved into a folder beside it), and beside its
+// parent (moved up). Their latest change time goes to `latest`.
+std::vector<std::string> PlacesToLook(const std::string& parent, int64_t& latest)
+{
+    // The real folders in a folder, noting its change time.
+    auto foldersIn = [&](const std::string& folder) {
+        std::vector<std::string> found;
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) == 0)
+            latest = std::max<int64_t>(latest, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+        const std::string base = folder == "/" ? std::string() : folder;
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+            if (std::string child = base + "/" + it->path().filename().string(); IsRealFolder(child))
+                found.push_back(std::move(child));
+        return found;
+    };
+    std::vector<std::string> places = foldersIn(parent);
+    const size_t beside = places.size();
+    for (size_t i = 0; i < beside; ++i)
+        for (std::string& below : foldersIn(places[i]))
+            places.push_back(std::move(below));
+    if (const std::string above = ParentOf(parent); !above.empty() && FolderIsThere(above))
+        for (std::string& next : foldersIn(above))
+            places.push_back(std::move(next));
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    return places;
+}
+
+// The folders gone that were looked for in vain, with the latest change time
+// of the places looked through then: not looked for again until a name in one
+// of them changes. Only the user-interface thread looks.
+std::map<std::string, int64_t> g_renameLooks;
+
+} // namespace
+
+int FollowFoldersRenamedElsewhere(DbManager& library, bool* changed)
+{
+    if (changed)
+        *changed = false;
+    RecordRef<GetPhotoFolders> folders(new GetPhotoFolders);
+    if (!library.Submit(folders.Get(), nullptr, TRUE))
+        return 0;
+    // The highest folder gone of each folder of photos gone, below a folder
+    // that is still there: where another program renamed or moved it.
+    std::set<std::string> gone;
+    for (const std::string& folder : folders->GetFolders()) {
+        if (folder.empty() || folder.front() != '/' || FolderIsThere(folder))
+            continue;
+        std::string top = folder;
+        std::string parent = ParentOf(top);
+        while (!parent.empty() && parent != "/" && !FolderIsThere(parent)) {
+            top = parent;
+            parent = ParentOf(top);
+        }
+        if (!parent.empty() && FolderIsThere(parent))
+            gone.insert(top);
+    }
+    int followed = 0;
+    for (const std::string& from : gone) {
+        // A folder looked for in vain is looked for again only once a name in
+        // one of the places it may be changed (a rename there, a folder moved in).
+        const std::string parent = ParentOf(from);
+        int64_t latest = 0;
+        const std::vector<std::string> places = PlacesToLook(parent, latest);
+        if (auto look = g_renameLooks.find(from); look != g_renameLooks.end() && look->second == latest)
+            continue;
+        RecordRef<GetPhotosAtPath> below(new GetPhotosAtPath(from));
+        if (!library.Submit(below.Get(), nullptr, TRUE))
+            continue;
+        if (below->GetRows().empty()) {
+            g_renameLooks[from] = latest;
+            continue;
+        }
+        // Only a folder that the library does not know yet and that holds its
+        // photos; two such folders (a copy kept) leave it be, as does a folder
+        // that vanished whole: its rows stay as they are.
+        std::string found;
+        int candidates = 0;
+        for (const std::string& candidate : places) {
+            if (!HoldsTheRowsOf(candidate, from, below->GetRows()))
+                continue;
+            RecordRef<GetPhotosAtPath> known(new GetPhotosAtPath(candidate));
+            if (!library.Submit(known.Get(), nullptr, TRUE) || !known->GetRows().empty())
+                continue;
+            found = candidate;
+            ++candidates;
+        }
+        if (candidates != 1) {
+            g_renameLooks[from] = latest;
+            continue;
+        }
+        bool moved = false;
+        if (library.FollowFileChanges({ { PhotoFileChange::Kind::Moved, from, found } }, &moved) && moved) {
+            g_renameLooks.erase(from);
+            ++followed;
+            if (changed)
+                *changed = true;
+        }
     }
     return followed;
 }

@@ -80,6 +80,17 @@ int RunPhotoFileOperation(SHFILEOPSTRUCT* operation, DbManager* library = nullpt
 DWORD RunDroppedFileOperation(SHFILEOPSTRUCT* operation, const std::vector<std::string>& sources,
                               bool* libraryChanged = nullptr);
 
+// Follows the folders of photos that another program (a file manager, a
+// shell) renamed, or moved nearby: beside them, into a folder beside them or
+// up beside their parent. The rows below a folder that is gone move, with
+// their keywords and dates, to the one such folder that holds the same photos
+// and that the library does not know yet, and its registration goes with
+// them. A folder that vanished whole, or whose photos are found in two
+// places, keeps its rows; it is looked for again once a name changes where it
+// may be. Answers how many folders it followed; `changed` tells whether a
+// row changed.
+int FollowFoldersRenamedElsewhere(DbManager& library, bool* changed = nullptr);
+
 // How DeletePhotoFiles goes about it.
 struct PhotoDelete {
     bool toTrash { true }; // else deleted for good

@@ -159,6 +159,32 @@ BOOL GetPhotosAtPath::OnResult(Recordset* rs)
     return TellCallbackOnly(rs);
 }
 
+GetPhotoFolders::GetPhotoFolders() : ADODBAccessor(nullptr)
+{
+    // A path cut after its last slash: trimming from the right every byte
+    // but the slash leaves the folder with its slash.
+    SetSql("SELECT DISTINCT rtrim(FullPath, replace(FullPath, '/', '')) AS Folder FROM Photo", {});
+}
+
+BOOL GetPhotoFolders::OnResult(Recordset* rs)
+{
+    if (rs) {
+        try {
+            const long folder = ColumnIndex(rs, "Folder");
+            for (; !rs->IsEOF(); rs->MoveNext()) {
+                std::string path = TextColumn(rs, folder);
+                while (path.size() > 1 && path.back() == '/')
+                    path.pop_back();
+                if (!path.empty())
+                    m_folders.push_back(std::move(path));
+            }
+            rs->Close();
+        } catch (const AdoError&) {
+        }
+    }
+    return TellCallbackOnly(rs);
+}
+
 DeletePhotoRecordsAtPathExcept::DeletePhotoRecordsAtPathExcept(const std::string& path, int keptPhotoId)
     : ADODBAccessor(nullptr)
 {

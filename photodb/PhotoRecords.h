@@ -98,6 +98,19 @@ private:
     std::vector<Row> m_rows;
 };
 
+// The folders that hold the library's photos, each once, without a trailing
+// slash.
+class GetPhotoFolders : public ADODBAccessor {
+public:
+    GetPhotoFolders();
+    const char* GetName() const override { return "GetPhotoFolders"; }
+    BOOL OnResult(Recordset* recordset) override;
+    const std::vector<std::string>& GetFolders() const { return m_folders; }
+
+private:
+    std::vector<std::string> m_folders;
+};
+
 // Removes the rows at the path other than the one kept: a row left for a
 // photo that is no longer there, before another photo takes its path.
 class DeletePhotoRecordsAtPathExcept : public ADODBAccessor {

@@ -744,6 +744,28 @@ TEST_F(LibraryFollowsFiles, APhotoMovedAwayByAnotherProgramShowsAsMissingUntilIt
     EXPECT_EQ(std::count(photos->GetPaths().begin(), photos->GetPaths().end(), trip2), 1) << "with its keyword";
 }
 
+// A folder of the library renamed by another program (a file manager, `mv`)
+// while the program runs: its keyword, opened next, shows the photos from
+// the folder's new name, not as missing, and the rows keep their keywords
+// and registration under it.
+TEST_F(LibraryFollowsFiles, AFolderRenamedByAnotherProgramKeepsItsPhotosUnderItsKeyword)
+{
+    Show("KEY://0/" + std::to_string(m_keyword), 3);
+    const std::string renamed = m_folder / "Trip \xE2\x86\x92 2024";
+    fs::rename(m_trip, renamed);
+    m_scene->RunCommand(ID_REFRESH_LOCATION);
+    ASSERT_TRUE(browsertest::PumpUntil([&] {
+        return List().Count() == 3 && CellOf(renamed + "/trip1.jpg") && CellOf(renamed + "/trip3.jpg");
+    })) << "the keyword's photos under the folder's new name";
+    browsertest::Settle(300);
+    browsertest::SaveShot(m_frame.m_hWnd, "library-folder-renamed-elsewhere");
+    for (int i = 1; i <= 3; ++i) {
+        const std::string name = "/trip" + std::to_string(i) + ".jpg";
+        ExpectMovedRow(m_trip + name, renamed + name);
+    }
+    EXPECT_EQ(Registered(), (std::vector<std::string> { m_beach, renamed }));
+}
+
 // Photos dragged over a side tree mark the item under the pointer as the
 // place they would go, painted while the drag runs, and the mark goes with
 // the drag: over a keyword of the keyword tree and over a folder of the

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <spawn.h>
@@ -295,6 +296,116 @@ TEST_F(FileChanges, TheLibraryFollowsEachOperation)
     EXPECT_EQ(Db().GetPhotoID((holiday + "/c.jpg").c_str(), TRUE), 0);
     EXPECT_EQ(RegisteredPaths(Db()), std::vector<std::string> { scene.Other() });
     EXPECT_TRUE(fs::is_empty(Db().FileChangesFolder()));
+}
+
+// Another program (a file manager, a shell) renames or moves a folder of the
+// library: the next look finds the folder near the one gone that holds its
+// photos and moves the rows there, with their keywords, dates and the
+// folder's registration; a folder gone whole, or found twice, keeps its rows.
+TEST_F(FileChanges, FoldersRenamedByAnotherProgramAreFollowed)
+{
+    struct Case {
+        const char* name;
+        // What the other program does, from the case's root; answers where
+        // Trip's photos are to be found now (empty: nowhere to follow).
+        std::function<std::string(const std::string& root)> change;
+    };
+    const Case cases[] = {
+        { "renamed", [](const std::string& root) {
+             fs::rename(root + "/Pictures/Trip", root + "/Pictures/Sea 2024 \xC3\xA9t\xC3\xA9");
+             return root + "/Pictures/Sea 2024 \xC3\xA9t\xC3\xA9";
+         } },
+        { "renamed after one of its photos was deleted", [this](const std::string& root) {
+             const std::string c = root + "/Pictures/Trip/c.jpg";
+             std::vector<BYTE> bigger = phototest::PlainJpeg();
+             bigger.insert(bigger.end() - 2, 700, 0);
+             phototest::WriteBytes(c, bigger);
+             EXPECT_TRUE(Db().AddPhotoFile(c.c_str()));
+             fs::remove(root + "/Pictures/Trip/a.jpg");
+             fs::rename(root + "/Pictures/Trip", root + "/Pictures/Trip 2");
+             return root + "/Pictures/Trip 2";
+         } },
+        { "its parent renamed", [](const std::string& root) {
+             fs::rename(root + "/Pictures", root + "/Photos");
+             return root + "/Photos/Trip";
+         } },
+        { "moved into a folder beside it", [](const std::string& root) {
+             fs::create_directories(root + "/Pictures/2024");
+             fs::rename(root + "/Pictures/Trip", root + "/Pictures/2024/Trip");
+             return root + "/Pictures/2024/Trip";
+         } },
+        { "moved up", [](const std::string& root) {
+             fs::rename(root + "/Pictures/Trip", root + "/Trip");
+             return root + "/Trip";
+         } },
+        { "gone whole", [](const std::string& root) {
+             fs::create_directories(root + "/../elsewhere");
+             fs::rename(root + "/Pictures/Trip", root + "/../elsewhere/Trip");
+             return std::string();
+         } },
+        { "kept twice", [](const std::string& root) {
+             fs::copy(root + "/Pictures/Trip", root + "/Pictures/Trip A");
+             fs::rename(root + "/Pictures/Trip", root + "/Pictures/Trip B");
+             return std::string();
+         } },
+        { "kept elsewhere and linked in", [](const std::string& root) {
+             fs::rename(root + "/Pictures/Trip", root + "/Pictures/.kept");
+             fs::create_directory_symlink(".kept", root + "/Pictures/Trip");
+             return std::string();
+         } },
+        { "only the names alike", [](const std::string& root) {
+             std::vector<BYTE> other = phototest::PlainJpeg();
+             other.insert(other.end() - 2, 300, 0);
+             fs::create_directories(root + "/Pictures/Card");
+             for (const char* name : { "a.jpg", "b.jpg" })
+                 phototest::WriteBytes(root + "/Pictures/Card/" + name, other);
+             fs::remove_all(root + "/Pictures/Trip");
+             return std::string();
+         } },
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string root = m_dir + "/case" + std::to_string(++number);
+        ChangeScene scene(root);
+        scene.Make(Db());
+        const std::string trip = scene.Trip();
+        const int aId = Db().GetPhotoID((trip + "/a.jpg").c_str(), TRUE);
+        const int bId = Db().GetPhotoID((trip + "/b.jpg").c_str(), TRUE);
+        ASSERT_GT(aId, 0);
+        const std::vector<std::string> registeredBefore = RegisteredPaths(Db());
+
+        const std::string now = c.change(root);
+        bool changed = true;
+        EXPECT_EQ(FollowFoldersRenamedElsewhere(Db(), &changed), now.empty() ? 0 : 1);
+        EXPECT_EQ(changed, !now.empty());
+        if (now.empty()) {
+            // Nothing is lost: the rows wait where they were.
+            EXPECT_EQ(Db().GetPhotoID((trip + "/a.jpg").c_str(), TRUE), aId);
+            EXPECT_EQ(Db().GetPhotoID((trip + "/b.jpg").c_str(), TRUE), bId);
+            EXPECT_EQ(KeywordsOf(Db(), trip + "/a.jpg"), std::vector<std::string> { "Beach" });
+            EXPECT_EQ(RegisteredPaths(Db()), registeredBefore);
+            continue;
+        }
+        EXPECT_EQ(Db().GetPhotoID((now + "/a.jpg").c_str(), TRUE), aId);
+        EXPECT_EQ(Db().GetPhotoID((now + "/b.jpg").c_str(), TRUE), bId);
+        EXPECT_EQ(Db().GetPhotoID((trip + "/a.jpg").c_str(), TRUE), 0);
+        EXPECT_EQ(KeywordsOf(Db(), now + "/b.jpg"), std::vector<std::string> { "Beach" });
+        const std::vector<std::string> registered = RegisteredPaths(Db());
+        EXPECT_EQ(std::count(registered.begin(), registered.end(), now), 2) << "both registrations follow";
+        EXPECT_EQ(std::count(registered.begin(), registered.end(), trip), 0);
+        // Once followed, a second look has nothing to do.
+        EXPECT_EQ(FollowFoldersRenamedElsewhere(Db()), 0);
+    }
+    // The copy kept beside the renamed folder is deleted: the rows find the
+    // one folder left at the next look.
+    const std::string twice = m_dir + "/case7/Pictures";
+    const int aId = Db().GetPhotoID((twice + "/Trip/a.jpg").c_str(), TRUE);
+    ASSERT_GT(aId, 0);
+    EXPECT_EQ(FollowFoldersRenamedElsewhere(Db()), 0) << "nothing changed since the last look";
+    fs::remove_all(twice + "/Trip A");
+    EXPECT_EQ(FollowFoldersRenamedElsewhere(Db()), 1);
+    EXPECT_EQ(Db().GetPhotoID((twice + "/Trip B/a.jpg").c_str(), TRUE), aId);
 }
 
 TEST_F(FileChanges, ARecordHeldByARunningProgramIsLeftToIt)
