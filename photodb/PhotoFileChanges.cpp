@@ -486,19 +486,51 @@ std::vector<std::string> PlacesToLook(const std::string& parent, int64_t& latest
 // of them changes. Only the user-interface thread looks.
 std::map<std::string, int64_t> g_renameLooks;
 
+// The library's folders of photos, read again only once the highest photo id
+// moved (photos were added) or a folder was followed: reading them is a pass
+// over every photo, about two seconds at a million, too long for each click
+// on a keyword or a date. A list gone stale by the program's own moves only
+// makes a folder be looked for that is known already.
+struct PhotoFolderList {
+    const DbManager* library { nullptr };
+    INT_PTR highestId { -1 };
+    std::vector<std::string> folders;
+};
+PhotoFolderList g_photoFolders;
+
+class GetHighestPhotoId : public MaxOrderAccessor {
+public:
+    GetHighestPhotoId() : MaxOrderAccessor(nullptr, nullptr, "PhotoID", "Photo") { }
+    const char* GetName() const override { return "GetHighestPhotoId"; }
+};
+
+const std::vector<std::string>* PhotoFoldersOf(DbManager& library)
+{
+    RecordRef<GetHighestPhotoId> highest(new GetHighestPhotoId);
+    if (!library.Submit(highest.Get(), nullptr, TRUE))
+        return nullptr;
+    if (g_photoFolders.library == &library && g_photoFolders.highestId == highest->GetResult())
+        return &g_photoFolders.folders;
+    RecordRef<GetPhotoFolders> folders(new GetPhotoFolders);
+    if (!library.Submit(folders.Get(), nullptr, TRUE))
+        return nullptr;
+    g_photoFolders = { &library, highest->GetResult(), folders->GetFolders() };
+    return &g_photoFolders.folders;
+}
+
 } // namespace
 
 int FollowFoldersRenamedElsewhere(DbManager& library, bool* changed)
 {
     if (changed)
         *changed = false;
-    RecordRef<GetPhotoFolders> folders(new GetPhotoFolders);
-    if (!library.Submit(folders.Get(), nullptr, TRUE))
+    const std::vector<std::string>* folders = PhotoFoldersOf(library);
+    if (!folders)
         return 0;
     // The highest folder gone of each folder of photos gone, below a folder
     // that is still there: where another program renamed or moved it.
     std::set<std::string> gone;
-    for (const std::string& folder : folders->GetFolders()) {
+    for (const std::string& folder : *folders) {
         if (folder.empty() || folder.front() != '/' || FolderIsThere(folder))
             continue;
         std::string top = folder;
@@ -547,6 +579,7 @@ int FollowFoldersRenamedElsewhere(DbManager& library, bool* changed)
         bool moved = false;
         if (library.FollowFileChanges({ { PhotoFileChange::Kind::Moved, from, found } }, &moved) && moved) {
             g_renameLooks.erase(from);
+            g_photoFolders = {};
             ++followed;
             if (changed)
                 *changed = true;
