@@ -20,6 +20,7 @@ BEGIN_MESSAGE_MAP(PenSizeWnd, CWnd)
     ON_WM_MOUSEMOVE()
     ON_WM_TIMER()
     ON_WM_CAPTURECHANGED()
+    ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
 
 BOOL PenSizeWnd::Create(const RECT& rect, CWnd* parent, UINT id)
@@ -121,6 +122,30 @@ void PenSizeWnd::OnCaptureChanged(CWnd*)
     // pointer whose button is up.
     EndDrag();
     Default();
+}
+
+BOOL PenSizeWnd::OnMouseWheel(UINT, short delta, CPoint)
+{
+    // The wheel over the slider is the slider's, focused or not: a notch
+    // away from the user widens the pen by a pointer's step, a notch towards
+    // the user narrows it. Passed on, it would scroll the picture behind.
+    if (m_dragging)
+        return TRUE;
+    m_wheelRest += delta;
+    const int notches = m_wheelRest / WHEEL_DELTA;
+    if (notches == 0)
+        return TRUE;
+    m_wheelRest -= notches * WHEEL_DELTA;
+    // From an unrounded width the first notch goes to the next step of ten.
+    const int step = notches > 0 ? m_width / 10 + notches : (m_width + 9) / 10 + notches;
+    const int width = std::clamp(step * 10, kMinPointerWidth, kMaxWidth);
+    if (width != m_width) {
+        m_width = width;
+        InvalidateRect(nullptr, FALSE);
+        if (CWnd* parent = GetParent())
+            ::PostMessage(parent->GetSafeHwnd(), WM_PEN_SIZE_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+    }
+    return TRUE;
 }
 
 void PenSizeWnd::EndDrag()

@@ -1,8 +1,9 @@
 // The pen-width slider of the New Pen palette: a grey wedge growing from a
 // point on the left to its full thickness on the right, with a round knob as
 // large as the width. Widths are 1/100 mm, 10 to 550 in steps of 10 when set
-// by the pointer. The width reaches the parent only when the button is
-// released (WM_PEN_SIZE_CHANGED, wParam the slider, lParam 0).
+// by the pointer or the wheel. The width reaches the parent only when the
+// button is released, or at each notch of the wheel (WM_PEN_SIZE_CHANGED,
+// wParam the slider, lParam 0).
 //
 // PenSizePanel frames the slider with a caption and passes the result on to
 // its palette with the width in lParam.
@@ -40,6 +41,7 @@ protected:
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnCaptureChanged(CWnd* next);
+    afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -50,6 +52,7 @@ private:
     bool m_dragging { false };
     int m_width { 100 };
     int m_hover { -1 };
+    int m_wheelRest { 0 }; // the part of a notch a fine wheel has turned
     int m_areaWidth { 0 };
     int m_areaHeight { 0 };
     COLORREF m_background { RGB(255, 255, 255) };

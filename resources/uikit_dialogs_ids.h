@@ -10,6 +10,7 @@
 #define IDC_MESSAGEBOX_BUTTON1 201
 #define IDC_MESSAGEBOX_BUTTON2 202
 #define IDC_MESSAGEBOX_BUTTON3 203
+#define IDC_MESSAGEBOX_TEXT 204
 
 // ---- Information dialog: may a file be overwritten ----
 #define IDD_UI_INFO 230

@@ -25,6 +25,7 @@ BEGIN_MESSAGE_MAP(TransparencySliderWnd, CWnd)
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONUP()
     ON_WM_TIMER()
+    ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
 
 TransparencySliderWnd::TransparencySliderWnd() = default;
@@ -102,6 +103,28 @@ void TransparencySliderWnd::OnLButtonUp(UINT, CPoint)
         ::PostMessage(::GetParent(m_hWnd), WM_ALPHA_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), m_value);
     }
     InvalidateRect(nullptr, FALSE);
+}
+
+BOOL TransparencySliderWnd::OnMouseWheel(UINT, short delta, CPoint)
+{
+    // The wheel over the slider is the slider's, focused or not: each notch
+    // away from the user moves the thumb a step to the right, each notch
+    // towards the user a step to the left, and the parent hears the value as
+    // at the end of a drag. Passed on, it would scroll the picture behind.
+    if (m_dragging)
+        return TRUE;
+    m_wheelRest += delta;
+    const int notches = m_wheelRest / WHEEL_DELTA;
+    if (notches == 0)
+        return TRUE;
+    m_wheelRest -= notches * WHEEL_DELTA;
+    const int value = std::clamp(m_value + notches * kWheelStep, 1, 255);
+    if (value != m_value) {
+        m_value = value;
+        InvalidateRect(nullptr, FALSE);
+        ::PostMessage(::GetParent(m_hWnd), WM_ALPHA_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), m_value);
+    }
+    return TRUE;
 }
 
 void TransparencySliderWnd::OnTimer(UINT_PTR id)

@@ -42,6 +42,20 @@ bool IsArrowKey(WPARAM key)
     return key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN;
 }
 
+// The keys the tree answers itself: the arrows, and Home and End that go to
+// its first and its last row.
+bool IsTreeKey(WPARAM key) { return IsArrowKey(key) || key == VK_HOME || key == VK_END; }
+
+// The last of the items that shows, or null.
+TreeWndItem* LastShown(const TreeWndItem::ChildList& items)
+{
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (!(*it)->IsHidden())
+            return it->get();
+    }
+    return nullptr;
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(TreeWndBase, DropScrollWnd)
@@ -471,7 +485,7 @@ BOOL TreeWndBase::PreTranslateMessage(MSG* msg)
         }
         m_tooltip.RelayEvent(msg);
     }
-    if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) && IsArrowKey(msg->wParam)
+    if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) && IsTreeKey(msg->wParam)
         && ::GetFocus() == m_hWnd) {
         SetHotItem(nullptr);
         if (msg->message == WM_KEYDOWN)
@@ -483,6 +497,10 @@ BOOL TreeWndBase::PreTranslateMessage(MSG* msg)
 
 void TreeWndBase::HandleArrowKey(UINT key)
 {
+    if (key == VK_HOME || key == VK_END) {
+        SelectEndRow(key == VK_END);
+        return;
+    }
     if (::GetKeyState(VK_CONTROL) & 0x8000) {
         switch (key) {
         case VK_LEFT: SendMessage(WM_HSCROLL, SB_LINELEFT, 0); break;
@@ -530,6 +548,39 @@ void TreeWndBase::HandleArrowKey(UINT key)
         break;
     default:
         break;
+    }
+}
+
+void TreeWndBase::SelectEndRow(bool last)
+{
+    TreeWndItem* row = nullptr;
+    if (last) {
+        // The bottom row: the last item, or inside it the last of its shown
+        // children while it is open.
+        row = LastShown(m_items);
+        while (row && row->IsExpanded() && row->GetChildren()) {
+            TreeWndItem* child = LastShown(*row->GetChildren());
+            if (!child)
+                break;
+            row = child;
+        }
+    } else {
+        auto first = std::find_if(m_items.begin(), m_items.end(), [](const auto& item) { return !item->IsHidden(); });
+        row = first != m_items.end() ? first->get() : nullptr;
+    }
+    if (!row)
+        return;
+    if (row != m_marks[Mark::Selected])
+        SelectItem(row);
+    // The whole way to the edge, the margin above the first row or below the
+    // last included.
+    const CPoint scroll = GetScrollPosition();
+    CRect client;
+    GetClientRect(&client);
+    const int y = last ? std::max(0, static_cast<int>(GetTotalSize().cy) - client.Height()) : 0;
+    if (y != scroll.y) {
+        ScrollToPosition(scroll.x, y);
+        Invalidate(FALSE);
     }
 }
 

@@ -112,6 +112,8 @@ protected:
     CRect InsertionBand() const;
     void ApplyCursor();
     void HandleArrowKey(UINT key);
+    // Home and End: selects the first or the last row and scrolls to that end.
+    void SelectEndRow(bool last);
     void StartDrag();
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);

@@ -198,14 +198,28 @@ void UIFlatButton::OnSetFocus(CWnd* oldWnd)
     const LRESULT current = ::SendMessage(parent, DM_GETDEFID, 0, 0);
     m_savedDefId = HIWORD(current) == DC_HASDEFID ? LOWORD(current) : 0;
     ::SendMessage(parent, DM_SETDEFID, static_cast<WPARAM>(GetDlgCtrlID()), 0);
+    m_madeDefault = true;
 }
 
 void UIFlatButton::OnKillFocus(CWnd* newWnd)
 {
     CButton::OnKillFocus(newWnd);
-    if (m_savedDefId && ParentIsDialog())
-        ::SendMessage(::GetParent(m_hWnd), DM_SETDEFID, m_savedDefId, 0);
+    if (m_madeDefault && ParentIsDialog()) {
+        HWND parent = ::GetParent(m_hWnd);
+        if (m_savedDefId) {
+            ::SendMessage(parent, DM_SETDEFID, m_savedDefId, 0);
+        } else {
+            // The dialog named no default button: Enter there means OK, so OK
+            // becomes the default again, unless the dialog chose another one
+            // meanwhile. Left the default, this button (Cancel, say) would
+            // answer Enter pressed anywhere else in the dialog.
+            const LRESULT current = ::SendMessage(parent, DM_GETDEFID, 0, 0);
+            if (HIWORD(current) == DC_HASDEFID && LOWORD(current) == static_cast<UINT>(GetDlgCtrlID()))
+                ::SendMessage(parent, DM_SETDEFID, IDOK, 0);
+        }
+    }
     m_savedDefId = 0;
+    m_madeDefault = false;
 }
 
 BOOL UIFlatButton::OnEraseBkgnd(CDC*)

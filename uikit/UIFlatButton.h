@@ -36,6 +36,7 @@ private:
     void ShowStateCursor() const;
 
     UINT m_savedDefId { 0 }; // the dialog's default button while this one has the focus
+    bool m_madeDefault { false }; // this button made itself the default on taking the focus
     BOOL m_hot { FALSE };
     int m_cursorState { 0 };
 };

@@ -8,6 +8,8 @@
 #include "uikit/FontManager.h"
 #include "uikit/UITheme.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kIconLeft = 15;
@@ -189,13 +191,31 @@ BOOL UIMessageBoxDlg::OnInitDialog()
     } else {
         w = m_minWidth;
     }
+    const int caption = ::GetSystemMetrics(SM_CYCAPTION);
     const int textHeight = m_textRect.bottom - m_textRect.top;
     if (textHeight >= 60) {
-        h = ::GetSystemMetrics(SM_CYCAPTION) + textHeight + 61;
+        h = caption + textHeight + 61;
         relayout = true;
     }
+    RECT work {};
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    const int tallest = work.bottom - work.top;
+    if (h > tallest && tallest > caption + 61 + 60) {
+        // A text taller than the screen (a long list of files) would put the
+        // buttons below its edge: it goes into a read-only field of the
+        // height that is left, which scrolls, and the buttons stay in sight.
+        h = tallest;
+        const int widest = ::GetSystemMetrics(SM_CXSCREEN) - 10;
+        RECT field = m_textRect;
+        field.right = std::min<int>(field.right + ::GetSystemMetrics(SM_CXVSCROLL) + 8, widest - 10);
+        field.bottom = h - (caption + 36) - 5;
+        if (ShowScrollingText(field)) {
+            m_textRect = field;
+            w = std::max(w, static_cast<int>(field.right) + 10);
+        }
+    }
     const int x = (::GetSystemMetrics(SM_CXSCREEN) - w) / 2;
-    const int y = (::GetSystemMetrics(SM_CYSCREEN) - h) / 2;
+    const int y = m_scrollingText.m_hWnd ? static_cast<int>(work.top) : (::GetSystemMetrics(SM_CYSCREEN) - h) / 2;
     MoveWindow(x, y, w, h, TRUE);
     GetWindowRect(&m_windowRect);
     if (relayout)
@@ -204,6 +224,18 @@ BOOL UIMessageBoxDlg::OnInitDialog()
     SetDefID(IDC_MESSAGEBOX_BUTTON1);
     SetForegroundWindow();
     return TRUE;
+}
+
+bool UIMessageBoxDlg::ShowScrollingText(const RECT& rect)
+{
+    if (!m_scrollingText.CreateEx(0, "Edit", "",
+                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY
+                                      | ES_AUTOVSCROLL,
+                                  rect, this, IDC_MESSAGEBOX_TEXT))
+        return false;
+    m_scrollingText.SetFont(FontManager::Instance()->GetFont(), FALSE);
+    m_scrollingText.SetWindowText(m_text);
+    return true;
 }
 
 void UIMessageBoxDlg::OnShowWindow(BOOL show, UINT status)
@@ -263,8 +295,10 @@ void UIMessageBoxDlg::OnPaint()
     CFont* old = dc.SelectObject(FontManager::Instance()->GetFont());
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(RGB(0, 0, 0));
-    RECT text = m_textRect;
-    dc.DrawText(m_text, &text, m_textFormat ? m_textFormat : kTextFormat);
+    if (!m_scrollingText.m_hWnd) { // else the field shows the text
+        RECT text = m_textRect;
+        dc.DrawText(m_text, &text, m_textFormat ? m_textFormat : kTextFormat);
+    }
     dc.SelectObject(old);
 }
 

@@ -28,6 +28,8 @@ public:
     // The message's place in the client area, as measured at initialisation.
     const RECT& GetTextRect() const { return m_textRect; }
     int GetMinWidth() const { return m_minWidth; }
+    // The field that shows a text too tall for the screen; null otherwise.
+    HWND GetScrollingText() const { return m_scrollingText.m_hWnd; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -48,8 +50,11 @@ private:
     // The layout for a window of width w and height h.
     void PlaceButtons(int w, int h);
     void PlaceButton(UIFlatButton& button, int x, int y);
+    // The text in a read-only field that scrolls, at `rect` of the client area.
+    bool ShowScrollingText(const RECT& rect);
 
     UIFlatButton m_buttons[3];
+    CEdit m_scrollingText; // only for a text taller than the screen
     CString m_caption;
     CString m_text;
     int m_buttonSet { kOk };

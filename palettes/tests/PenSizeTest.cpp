@@ -120,5 +120,64 @@ TEST_F(PenSizePanelTest, ADragThatLosesTheMouseEndsThere)
     EXPECT_EQ(listener.widths[1], 120);
 }
 
+// Stands for the picture that holds the keyboard's focus behind the palette.
+class WheelCounter : public CWnd {
+public:
+    int wheels { 0 };
+    BOOL Make(CWnd* parent)
+    {
+        LPCSTR cls = AfxRegisterWndClass(0, nullptr, nullptr, nullptr);
+        return Create(cls, "picture", WS_CHILD | WS_VISIBLE, RECT { 320, 0, 420, 100 }, parent, 0);
+    }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_MOUSEWHEEL)
+            ++wheels;
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+// The wheel over the slider, which nobody focused, steps the width and
+// reports it; the focused picture behind does not scroll.
+TEST_F(PenSizePanelTest, TheWheelOverTheSliderStepsTheWidthAndGoesNoFurther)
+{
+    WidthListener listener;
+    ASSERT_TRUE(listener.Make(FrameWnd()));
+    WheelCounter picture;
+    ASSERT_TRUE(picture.Make(FrameWnd()));
+    PenSizePanel panel;
+    ASSERT_TRUE(panel.Create(POINT { 10, 10 }, &listener));
+    ASSERT_TRUE(panel.SetSize(125));
+    Pump();
+    picture.SetFocus();
+    const HWND slider = panel.Slider().GetSafeHwnd();
+    const POINT over = ToScreen(slider, POINT { 100, 30 });
+
+    lum::user::InjectWheel(over, WHEEL_DELTA);
+    Pump();
+    EXPECT_EQ(panel.Slider().GetSize(), 130) << "an unrounded width goes to the next step";
+    lum::user::InjectWheel(over, -WHEEL_DELTA);
+    lum::user::InjectWheel(over, -WHEEL_DELTA);
+    Pump();
+    EXPECT_EQ(panel.Slider().GetSize(), 110);
+    EXPECT_EQ(picture.wheels, 0) << "the picture behind took the wheel";
+    ASSERT_EQ(listener.widths.size(), 3u);
+    EXPECT_EQ(listener.widths.back(), 110);
+    EXPECT_EQ(::GetFocus(), picture.GetSafeHwnd()) << "the wheel takes no focus";
+
+    // At the ends it stops.
+    for (int i = 0; i < 80; ++i)
+        lum::user::InjectWheel(over, WHEEL_DELTA);
+    Pump();
+    EXPECT_EQ(panel.Slider().GetSize(), PenSizeWnd::kMaxWidth);
+    for (int i = 0; i < 80; ++i)
+        lum::user::InjectWheel(over, -WHEEL_DELTA);
+    Pump();
+    EXPECT_EQ(panel.Slider().GetSize(), PenSizeWnd::kMinPointerWidth);
+    EXPECT_EQ(picture.wheels, 0);
+}
+
 } // namespace
 } // namespace palette_test

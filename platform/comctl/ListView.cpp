@@ -236,6 +236,18 @@ void SyncScrollBars(HWND hwnd, ListView& lv)
     lv.syncingBars = false;
 }
 
+// The rows moved under the pointer: a shown tip names a row that is no longer
+// there. It goes, and the next move of the pointer starts the one of the row
+// now under it.
+void ForgetInfoTip(ListView& lv)
+{
+    if (!lv.tip || lv.tipItem < 0)
+        return;
+    SendMessage(lv.tip, TTM_POP, 0, 0);
+    lv.tipItem = -1;
+    lv.tipSubItem = -1;
+}
+
 void ScrollTo(HWND hwnd, ListView& lv, int top)
 {
     int count = static_cast<int>(lv.rows.size());
@@ -243,6 +255,7 @@ void ScrollTo(HWND hwnd, ListView& lv, int top)
     top = std::clamp(top, 0, std::max(0, count - page));
     if (top == lv.top)
         return;
+    ForgetInfoTip(lv);
     lv.top = top;
     Invalidate(hwnd, lv);
     SyncScrollBars(hwnd, lv);
@@ -254,6 +267,7 @@ void ScrollHorizontally(HWND hwnd, ListView& lv, int pos)
     pos = std::clamp(pos, 0, std::max(0, TotalWidth(lv) - static_cast<int>(c.right)));
     if (pos == lv.hpos)
         return;
+    ForgetInfoTip(lv);
     lv.hpos = pos;
     Invalidate(hwnd, lv);
     SyncScrollBars(hwnd, lv);

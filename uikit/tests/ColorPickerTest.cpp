@@ -72,6 +72,33 @@ TEST_F(SliderWndTest, ADragReportsItsValueWhenItEnds)
     EXPECT_EQ(Shot(m_slider.m_hWnd).Client(165, 30), RGB(148, 224, 248)) << "at 98 + 137 x 126 / 255";
 }
 
+// The wheel over the slider, which nobody focused, moves the thumb and
+// reports the value; it is not passed on to the windows behind.
+TEST_F(SliderWndTest, TheWheelOverTheSliderMovesItAndGoesNoFurther)
+{
+    m_panel.m_watched = { WM_ALPHA_CHANGED, WM_MOUSEWHEEL };
+    ASSERT_TRUE(m_slider.SetValue(128));
+    const POINT over = uitest::ToScreen(m_slider.m_hWnd, POINT { 160, 20 });
+    lum::user::InjectWheel(over, WHEEL_DELTA);
+    Pump();
+    EXPECT_EQ(m_slider.GetValue(), 128 + TransparencySliderWnd::kWheelStep);
+    lum::user::InjectWheel(over, -WHEEL_DELTA);
+    lum::user::InjectWheel(over, -WHEEL_DELTA);
+    Pump();
+    EXPECT_EQ(m_slider.GetValue(), 128 - TransparencySliderWnd::kWheelStep);
+    EXPECT_EQ(Reported(), (std::vector<LPARAM> { 128 + TransparencySliderWnd::kWheelStep, 128,
+                                                 128 - TransparencySliderWnd::kWheelStep }));
+    for (int i = 0; i < 30; ++i)
+        lum::user::InjectWheel(over, WHEEL_DELTA);
+    Pump();
+    EXPECT_EQ(m_slider.GetValue(), 255);
+    for (int i = 0; i < 30; ++i)
+        lum::user::InjectWheel(over, -WHEEL_DELTA);
+    Pump();
+    EXPECT_EQ(m_slider.GetValue(), 1) << "the wheel stops at 1, as a drag does";
+    EXPECT_TRUE(m_panel.Of(WM_MOUSEWHEEL).empty()) << "the wheel went on to the window behind";
+}
+
 TEST_F(SliderWndTest, SetValueTakesOneTo255)
 {
     struct Case { int value; BOOL accepted; int kept; };

@@ -6,6 +6,8 @@
 #include "afxdlg.h"
 #include "user_dialog_template.h"
 
+#include <vector>
+
 namespace {
 
 constexpr COLORREF kNormalFace = RGB(226, 229, 220);
@@ -173,6 +175,60 @@ TEST_F(FlatButtonTest, FocusMakesTheButtonTheDefaultUntilItLeaves)
     m_frame.SetFocus();
     uitest::Pump();
     EXPECT_EQ(LOWORD(m_dialog.GetDefID()), IDOK);
+}
+
+// A dialog with no default button of its own (OK disabled until a choice is
+// made, as the keyword chooser is): the focus passing through Cancel must not
+// leave Cancel the default, or Enter in the list afterwards cancels the choice.
+TEST_F(FlatButtonTest, FocusLeavingRestoresADialogWithoutADefaultButton)
+{
+    class CommandDialog : public CDialog {
+    public:
+        UIFlatButton m_ok;
+        UIFlatButton m_cancel;
+        std::vector<UINT> m_commands;
+        BOOL OnInitDialog() override
+        {
+            CDialog::OnInitDialog();
+            m_ok.SubclassDlgItem(IDOK, this);
+            m_cancel.SubclassDlgItem(IDCANCEL, this);
+            return TRUE;
+        }
+        BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+        {
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+                m_commands.push_back(LOWORD(wParam));
+                return TRUE;
+            }
+            return CDialog::OnCommand(wParam, lParam);
+        }
+    };
+    lum::DialogTemplateWriter writer(WS_POPUP | WS_VISIBLE | DS_SETFONT, 0, 0, 0, 200, 100, "chooser");
+    writer.SetFont(9, "Tahoma");
+    writer.AddItem(kButtonEditId, 0x81, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, 10, 40, 50, 12);
+    writer.AddItem(IDOK, 0x80, "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 10, 10, 50, 14);
+    writer.AddItem(IDCANCEL, 0x80, "Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 70, 10, 50, 14);
+    const std::vector<BYTE> bytes = writer.Bytes();
+    CommandDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(reinterpret_cast<LPCDLGTEMPLATE>(bytes.data()), &m_frame));
+    uitest::Pump();
+    ASSERT_EQ(HIWORD(dialog.GetDefID()), 0) << "the template names no default button";
+
+    dialog.GotoDlgCtrl(&dialog.m_cancel);
+    uitest::Pump();
+    EXPECT_EQ(LOWORD(dialog.GetDefID()), IDCANCEL) << "the focused button is the default";
+    CWnd* list = dialog.GetDlgItem(kButtonEditId);
+    dialog.GotoDlgCtrl(list);
+    uitest::Pump();
+    EXPECT_EQ(LOWORD(dialog.GetDefID()), IDOK) << "Cancel stayed the default after the focus left it";
+    MSG enter {};
+    enter.hwnd = list->m_hWnd;
+    enter.message = WM_KEYDOWN;
+    enter.wParam = VK_RETURN;
+    EXPECT_TRUE(IsDialogMessage(dialog, &enter));
+    uitest::Pump();
+    EXPECT_EQ(dialog.m_commands, (std::vector<UINT> { IDOK })) << "Enter outside the buttons is OK";
+    dialog.DestroyWindow();
 }
 
 TEST_F(FlatButtonTest, EnterPressesTheFocusedButtonThroughTheDefaultId)

@@ -196,6 +196,50 @@ TEST(MessageBoxDlg, TheWindowFitsTheText)
     }
 }
 
+// A text taller than the screen (hundreds of file names) keeps the box on the
+// screen: the text scrolls in a read-only field and the buttons stay in sight
+// and answer.
+TEST(MessageBoxDlg, ATextTallerThanTheScreenScrollsAndTheButtonsStayOnIt)
+{
+    const RECT screen { 0, 0, 1024, 600 };
+    lum::user::SetTestScreen(&screen);
+    std::string lines = "These files could not be copied:\n";
+    for (int i = 1; i <= 200; ++i)
+        lines += "/media/card/DCIM/100CANON/IMG_" + std::to_string(1000 + i) + ".JPG\n";
+    {
+        ShownMessageBox box(lines.c_str(), MB_OKCANCEL | MB_ICONEXCLAMATION);
+        RECT window {}, ok {}, cancel {};
+        (*box).GetWindowRect(&window);
+        ::GetWindowRect(box.Button(IDC_MESSAGEBOX_BUTTON1), &ok);
+        ::GetWindowRect(box.Button(IDC_MESSAGEBOX_BUTTON2), &cancel);
+        EXPECT_GE(window.top, screen.top);
+        EXPECT_LE(window.bottom, screen.bottom);
+        EXPECT_LE(ok.bottom, window.bottom);
+        EXPECT_LE(cancel.bottom, screen.bottom);
+        EXPECT_LT(ok.right, cancel.left);
+        HWND field = box->GetScrollingText();
+        ASSERT_NE(field, nullptr) << "the text scrolls in a field";
+        RECT fieldRect {};
+        ::GetWindowRect(field, &fieldRect);
+        EXPECT_LE(fieldRect.bottom, ok.top) << "the field ends above the buttons";
+        CString shown;
+        CWnd::FromHandle(field)->GetWindowText(shown);
+        EXPECT_NE(shown.Find("IMG_1200.JPG"), -1) << "the whole text, its last line too";
+        EXPECT_EQ(dialogcheck::Problems((*box).m_hWnd), "");
+        // The wheel over the field scrolls the text.
+        lum::user::InjectWheel(POINT { (fieldRect.left + fieldRect.right) / 2, (fieldRect.top + fieldRect.bottom) / 2 },
+                               -WHEEL_DELTA);
+        PumpUntilIdle();
+        EXPECT_GT(::SendMessage(field, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+        lum::user::SaveTestPicture(lum::user::GrabScreenPixels(screen), "messagebox-tall-text");
+    }
+    UIMessageBoxDlg dialog(lines.c_str(), MB_OKCANCEL);
+    const INT_PTR answer
+        = RunModal(dialog, [](CDialog& box) { QueueClick(::GetDlgItem(box.m_hWnd, IDC_MESSAGEBOX_BUTTON1)); });
+    EXPECT_EQ(answer, IDOK);
+    lum::user::SetTestScreen(nullptr);
+}
+
 TEST(MessageBoxDlg, TheCaptionIsTheApplicationTitleUnlessOneWasSet)
 {
     for (const char* caption : { "", "Photos" }) {

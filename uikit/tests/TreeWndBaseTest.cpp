@@ -253,6 +253,32 @@ TEST_F(TreeWnd, ArrowKeysWalkTheTree)
     EXPECT_EQ(m_tree.GetSelectedItem(), m_tree.a);
 }
 
+// Home and End go to the first and the last row, scrolled to that end; the
+// last row is inside the last item while it is open.
+TEST_F(TreeWnd, HomeAndEndSelectTheFirstAndTheLastRow)
+{
+    m_tree.OpenWithRows(m_tree.c, 12);
+    Pump();
+    m_tree.SelectItem(m_tree.a2);
+    m_tree.SetFocus();
+    CRect client;
+    m_tree.GetClientRect(&client);
+    Key(VK_END);
+    const TreeWndItem* lastRow = m_tree.c->GetChildren()->back().get();
+    EXPECT_EQ(m_tree.GetSelectedItem(), lastRow);
+    EXPECT_EQ(m_tree.GetScrollPosition().y, m_tree.GetTotalSize().cy - client.Height()) << "scrolled to the bottom";
+    Key(VK_HOME);
+    EXPECT_EQ(m_tree.GetSelectedItem(), m_tree.a);
+    EXPECT_EQ(m_tree.GetScrollPosition().y, 0);
+    // With the last item closed, End stops at it.
+    m_tree.ExpandItem(m_tree.c, FALSE, TRUE, TRUE);
+    m_tree.RecalcLayout();
+    ASSERT_FALSE(m_tree.c->IsExpanded());
+    Key(VK_END);
+    EXPECT_EQ(m_tree.GetSelectedItem(), m_tree.c);
+    EXPECT_TRUE(PumpUntil([&] { return m_tree.activations >= 1; })) << "the selection settles as any other";
+}
+
 TEST_F(TreeWnd, CtrlWithArrowsScrollsInsteadOfSelecting)
 {
     m_tree.OpenWithRows(m_tree.b, 12);

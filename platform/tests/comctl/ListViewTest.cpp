@@ -246,6 +246,40 @@ TEST(ListView, InfoTipsAskTheParent)
     EXPECT_TRUE(IsWindowVisible(tip));
 }
 
+// The wheel moves other rows under a shown tip: the tip goes, and the next
+// move of the pointer shows the tip of the row now under it, not the old one.
+TEST(ListView, ATipGoesWhenTheRowsScrollUnderIt)
+{
+    Parent parent;
+    std::vector<int> asked;
+    parent.onNotify = [&](NMHDR* hdr) -> LRESULT {
+        if (hdr->code == static_cast<UINT>(LVN_GETINFOTIP))
+            asked.push_back(reinterpret_cast<NMLVGETINFOTIP*>(hdr)->iItem);
+        return 0;
+    };
+    HWND list = MakeList(parent, LVS_REPORT, LVS_EX_INFOTIP, 60);
+    RECT r = ItemRect(list, 1);
+    const POINT at = ScreenPoint(list, 30, (r.top + r.bottom) / 2);
+    lum::user::InjectMouse(WM_MOUSEMOVE, at);
+    lum::user::PumpUntilIdle();
+    HWND tip = reinterpret_cast<HWND>(SendMessage(list, LVM_GETTOOLTIPS, 0, 0));
+    ASSERT_NE(tip, nullptr);
+    SendMessage(tip, TTM_SETDELAYTIME, TTDT_INITIAL, 20);
+    lum::user::InjectMouse(WM_MOUSEMOVE, POINT { at.x + 1, at.y });
+    lum::test::PumpUntil([&] { return IsWindowVisible(tip) != FALSE; }, 600, "the item's tip");
+    ASSERT_EQ(asked, (std::vector<int> { 1 }));
+
+    lum::user::InjectWheel(POINT { at.x + 1, at.y }, -WHEEL_DELTA);
+    lum::user::PumpUntilIdle();
+    const int top = static_cast<int>(SendMessage(list, LVM_GETTOPINDEX, 0, 0));
+    ASSERT_GT(top, 0) << "the wheel scrolled the list";
+    EXPECT_FALSE(IsWindowVisible(tip)) << "the tip of a row that moved away stays";
+
+    lum::user::InjectMouse(WM_MOUSEMOVE, POINT { at.x + 2, at.y });
+    lum::test::PumpUntil([&] { return IsWindowVisible(tip) != FALSE; }, 600, "the new row's tip");
+    EXPECT_EQ(asked.back(), top + 1) << "the tip names the row under the pointer";
+}
+
 TEST(ListView, ScrollsToShowItems)
 {
     Parent parent;
