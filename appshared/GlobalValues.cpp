@@ -35,7 +35,7 @@ const GlobalValues::Row GlobalValues::kRows[] = {
 
 GlobalValues::GlobalValues() { Load(); }
 
-GlobalValues::~GlobalValues() { Persist(); }
+GlobalValues::~GlobalValues() { PersistAtEnd(); }
 
 const GlobalValues::Row* GlobalValues::FindRow(const char* key)
 {
@@ -123,8 +123,31 @@ void GlobalValues::Persist(const char* key) const
         if (!(row.type & kPersisted) || (key && std::string_view(row.key) != key))
             continue;
         auto found = m_values.find(row.key);
-        if (found != m_values.end())
-            user.SetString(row.key, TextOf(found->second).c_str()); // a failed write is ignored
+        if (found != m_values.end()) {
+            // A failed write is ignored, and tried again when the bag ends.
+            if (user.SetString(row.key, TextOf(found->second).c_str()))
+                m_unwritten.erase(row.key);
+            else
+                m_unwritten.insert(row.key);
+        }
+    }
+}
+
+void GlobalValues::PersistAtEnd() const
+{
+    // The user's settings are shared with the other programs of the user (a
+    // second instance on another library, the suite's programs): one may have
+    // changed a value since this bag was loaded, so a value this bag only
+    // loaded, or that its setter already wrote, is not written over it. The
+    // bag writes what the settings lack (the defaults it started with) and
+    // what it could not write when it was set.
+    const RegKey user(RegKey::UserProgramVersion, kRegistrySubkey);
+    for (const Row& row : kRows) {
+        if (!(row.type & kPersisted))
+            continue;
+        std::string stored;
+        if (m_unwritten.count(row.key) || !user.GetString(row.key, stored))
+            Persist(row.key);
     }
 }
 

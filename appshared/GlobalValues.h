@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -29,7 +30,9 @@ public:
     // Loads every key of the table: persisted ones from the registry or their
     // default text, the others from their default text when they have one.
     GlobalValues();
-    // Writes every persisted key that holds a value.
+    // Writes the persisted keys that the user's settings lack and those whose
+    // write failed when they were set; never a value only loaded or already
+    // written, which another program may have changed since.
     virtual ~GlobalValues();
     GlobalValues(const GlobalValues&) = delete;
     GlobalValues& operator=(const GlobalValues&) = delete;
@@ -83,10 +86,13 @@ private:
     static const Row* FindRow(const char* key);
     static std::string TextOf(const Value& value);
     void Load();
+    void PersistAtEnd() const;
     BOOL Store(const char* key, Type type, Value value);
     const Value* Find(const char* key, Type type) const;
 
     std::map<std::string, Value> m_values;
+    // Persisted keys set here whose last write failed.
+    mutable std::set<std::string> m_unwritten;
     PrintPhotoList m_printPhotos;
     std::shared_ptr<WrapCoreList> m_currentItems;
 };

@@ -4,8 +4,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -50,7 +48,9 @@ bool SectionHeader(const std::string& line, std::string& name)
 
 bool ReadFile(const std::string& path, std::string& text, bool& missing)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A regular file only: opening a FIFO put in the file's place would wait
+    // for a writer for ever, and the program with it.
+    const int fd = lum::OpenRegularFile(path.c_str());
     missing = fd < 0 && errno == ENOENT;
     if (fd < 0)
         return false;

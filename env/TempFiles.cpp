@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <sys/file.h>
 #include <unistd.h>
@@ -69,6 +70,10 @@ std::string Subfolder()
 
 // Deletes the files of earlier runs: the names that `prefix` (the temporary
 // folder and the subfolder name) followed by "$??????$.*" gives, and no others.
+// A caller that wanted a folder made one under such a name (the converted
+// copies handed to another program or uploaded): a run killed before it
+// removed the folder left it, with the copies in it, so it goes too, with what
+// it holds; a link in it is removed, never followed.
 void PurgeLeftovers(const std::string& prefix)
 {
     const std::string folder = prefix.substr(0, prefix.rfind('/') + 1);
@@ -77,8 +82,14 @@ void PurgeLeftovers(const std::string& prefix)
     if (find == INVALID_HANDLE_VALUE)
         return;
     do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            DeleteFile((folder + data.cFileName).c_str());
+        const std::string path = folder + data.cFileName;
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            DeleteFile(path.c_str());
+            continue;
+        }
+        std::error_code error;
+        if (std::filesystem::is_directory(std::filesystem::symlink_status(path, error)))
+            std::filesystem::remove_all(path, error);
     } while (FindNextFile(find, &data));
     FindClose(find);
 }

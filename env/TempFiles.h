@@ -11,7 +11,8 @@
 // exclusively, so two threads or programs never get the same name) before the
 // name is answered; callers overwrite it. A caller that wants a folder under the
 // name deletes the file first. The first call of a process deletes the files of
-// earlier runs ("$??????$.*") when no other process of the program runs (each
+// earlier runs ("$??????$.*", and folders made under such names with what they
+// hold) when no other process of the program runs (each
 // holds a lock on "<subfolder>.running" while it runs): a running one's files
 // stay until a later run finds itself alone. A null or empty extension gives
 // none; "jpg" and ".jpg" give the same.

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -93,6 +94,31 @@ TEST_F(GlobalValuesTest, PersistedKeysSurviveAsTexts)
     EXPECT_TRUE(again.GetInt32("Calendar First Day of Week", &day));
     EXPECT_EQ(day, 1);
     EXPECT_TRUE(again.GetBool("Import File Delete"));
+}
+
+TEST_F(GlobalValuesTest, AnEndingBagKeepsWhatAnotherProgramSetMeanwhile)
+{
+    // Two programs of the user on one settings file: the first started
+    // earlier and ends after the second changed the preferences.
+    auto first = std::make_unique<GlobalValues>();
+    ASSERT_TRUE(first->SetBool("Import File All Types", TRUE));
+    {
+        GlobalValues second;
+        EXPECT_TRUE(second.SetBool("UI Object Move", FALSE));
+        EXPECT_TRUE(second.SetInt32("Calendar First Day of Week", 1));
+        EXPECT_TRUE(second.SetBool("Import File All Types", FALSE));
+    }
+    first.reset();
+    EXPECT_EQ(UserText("UI Object Move"), "false") << "a value only loaded is not written back";
+    EXPECT_EQ(UserText("Calendar First Day of Week"), "1");
+    EXPECT_EQ(UserText("Import File All Types"), "false") << "a value already written is not written again";
+    EXPECT_EQ(UserText("PhotoView Info"), "true") << "what the settings lack still gets its default";
+
+    GlobalValues again;
+    EXPECT_FALSE(again.GetBool("UI Object Move"));
+    int day = -1;
+    EXPECT_TRUE(again.GetInt32("Calendar First Day of Week", &day));
+    EXPECT_EQ(day, 1);
 }
 
 TEST_F(GlobalValuesTest, TheMachineKeyIsAReadOnlyFallback)

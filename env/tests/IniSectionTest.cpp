@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -170,4 +171,38 @@ TEST(IniSection, AFailedWriteLeavesTheFileWhole)
     EXPECT_EQ(TempDir::Read(file), original);
     const auto entries = std::distance(std::filesystem::directory_iterator(dir.path()), {});
     EXPECT_EQ(entries, 1) << "the partial temporary file is removed";
+}
+
+TEST(IniSection, AFifoOrAFolderInTheFilesPlaceIsNeitherWaitedForNorWrittenOver)
+{
+    TempDir dir;
+    const std::string fifo = dir / "holidays.txt";
+    const std::string folder = dir / "events.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder);
+
+    // In a child that an alarm ends: a reader waiting on the FIFO for a
+    // writer would otherwise hold the test for ever.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(10);
+        int failures = 0;
+        for (const std::string& path : { fifo, folder }) {
+            IniSection ini;
+            ini.SetFileName(path.c_str());
+            if (ini.Open("Holidays"))
+                ++failures; // nothing to read there
+            XtsStringList lines = ListOf({ "1/1 New Year" });
+            ini.SetLines(&lines);
+            ini.Close(); // writes nothing over it (tested below)
+        }
+        _exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the section was waited for (signal " << WTERMSIG(status) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
 }

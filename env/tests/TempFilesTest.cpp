@@ -117,9 +117,20 @@ TEST_F(TempFiles, TheFirstRequestPurgesLeftoversOfEarlierRuns)
     std::filesystem::create_directories(folder);
     TempDir::Write(folder + "$00abcd$.jpg", "old");
     TempDir::Write(folder + "keep.jpg", "mine");
+    // A folder made under a temporary name (converted copies for another
+    // program) by a run that was killed before it removed it.
+    std::filesystem::create_directories(folder + "$00beef$/sub");
+    TempDir::Write(folder + "$00beef$/IMG_0001.jpg", "a converted copy");
+    TempDir::Write(folder + "$00beef$/sub/more.jpg", "another");
+    const std::string outside = m_cache / "outside";
+    std::filesystem::create_directories(outside);
+    TempDir::Write(outside + "/photo.jpg", "the user's");
+    std::filesystem::create_directory_symlink(outside, folder + "$00beef$/link");
     ASSERT_TRUE(FirstRequestInANewProcess());
     EXPECT_FALSE(std::filesystem::exists(folder + "$00abcd$.jpg"));
     EXPECT_TRUE(std::filesystem::exists(folder + "keep.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "$00beef$")) << "a leftover folder goes with what it holds";
+    EXPECT_TRUE(std::filesystem::exists(outside + "/photo.jpg")) << "a link in it is not followed";
 }
 
 // The holder role of the test below: a process of the program that made a
