@@ -22,11 +22,11 @@
 #include "uikit/UIBitmapButton.h"
 #include "uikit/UIComboBox.h"
 
+#include "env/Mutex.h"
 #include "kernel/CopyHook.h"
 #include "user_harness.h"
 
 #include <cstdlib>
-#include <mutex>
 
 namespace {
 
@@ -307,13 +307,13 @@ TEST_F(DestinationStep, StartCopiesThePickedFilesIntoTheNewFolderAndHandsTheResu
 // begun, holds the two copied before it, so that a next import of only the
 // new pictures does not copy them again.
 struct LogSeenMidCopy {
-    static inline std::mutex lock;
+    static inline lum::Mutex lock;
     static inline std::string card, held;
     static inline std::vector<std::string> files;
-    static inline std::vector<bool> logged;
+    static inline std::vector<bool> logged GUARDED_BY(lock);
     static void Look(const char* source, long long copied)
     {
-        std::lock_guard<std::mutex> guard(lock);
+        lum::MutexLock guard(lock);
         if (copied != 0 || held != source || !logged.empty())
             return;
         ImportLog log;
@@ -335,7 +335,10 @@ TEST_F(DestinationStep, EachCardFileIsLoggedOnTheCardAsSoonAsItIsCopied)
     LogSeenMidCopy::card = card.root();
     LogSeenMidCopy::held = files.GetPaths()[2];
     LogSeenMidCopy::files = files.GetPaths();
-    LogSeenMidCopy::logged.clear();
+    {
+        lum::MutexLock guard(LogSeenMidCopy::lock);
+        LogSeenMidCopy::logged.clear();
+    }
     lum::kernel::SetCopyHook(LogSeenMidCopy::Look);
     wiztest::ScriptedPrompts prompts;
     Open();
@@ -345,7 +348,7 @@ TEST_F(DestinationStep, EachCardFileIsLoggedOnTheCardAsSoonAsItIsCopied)
     lum::kernel::SetCopyHook(nullptr);
     ASSERT_TRUE(chosen);
 
-    std::lock_guard<std::mutex> guard(LogSeenMidCopy::lock);
+    lum::MutexLock guard(LogSeenMidCopy::lock);
     EXPECT_EQ(LogSeenMidCopy::logged, (std::vector<bool> { true, true, false, false }))
         << "the pictures copied before the third are on the card's log while it is copied";
     ImportLog log;
