@@ -350,9 +350,12 @@ void CursorChanged()
     // Set on the display's own thread, the cursor is shown at once: a wait
     // cursor put up before work that keeps this thread busy (a photo being
     // written) would otherwise reach the screen only once the work is over.
+    // Qt hands a new cursor to the window system at once (it flushes), so
+    // nothing here runs the event loop: a cursor is set from inside mouse
+    // messages, and running Qt's events there lost a tap that came with the
+    // pointer's arrival on a button.
     if (IsGuiThread()) {
         ApplyCursor();
-        QGuiApplication::sync();
         return;
     }
     auto& state = State();
