@@ -121,6 +121,44 @@ TEST_F(PrintSettingPanelTest, TheBorderlessBoxSwitchesThePrinterAndTellsTheScene
     EXPECT_EQ(m_parent.Last(WM_PRINT_OPTION_CHANGED)->lParam, 0);
 }
 
+TEST_F(PrintSettingPanelTest, ChoosingAnotherPrinterShowsItsOwnOptions)
+{
+    MakePanel(kDefaultQueue);
+    UIComboBox* printers = m_panel->GetPrinterList();
+    ASSERT_TRUE(printers);
+    lum::print::PrinterManager& manager = m_panel->GetPrinterManager();
+    const struct {
+        const char* queue;
+        BOOL borderless;
+    } cases[] = { { kTwoLevelQueue, FALSE }, { kDefaultQueue, TRUE } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.queue);
+        const int index = printers->FindStringExact(-1, c.queue);
+        ASSERT_GE(index, 0);
+        m_parent.heard.clear();
+        // What the list tells its owner when the user picks an entry.
+        printers->SetCurSel(index);
+        m_panel->SendMessage(WM_COMMAND, MAKEWPARAM(UIPrintSettingPanel::PrinterList, CBN_SELCHANGE),
+                             LPARAM(printers->GetSafeHwnd()));
+        lum::user::PumpUntilIdle();
+        EXPECT_EQ(m_panel->GetPrinterIndex(), index);
+        EXPECT_EQ(m_panel->GetPrinterName(), c.queue);
+        EXPECT_EQ(Shown(m_panel->GetBorderlessBox()), c.borderless);
+        EXPECT_EQ(m_panel->GetAdjustToggle()->IsEnabled(), !c.borderless);
+        ASSERT_TRUE(m_parent.Last(WM_PRINT_OPTION_CHANGED));
+        EXPECT_EQ(m_parent.Last(WM_PRINT_OPTION_CHANGED)->wParam, 2u);
+        // The slider has as many steps as this printer's qualities, at the best.
+        const int steps = manager.GetQualityCount(index);
+        CSliderCtrl* quality = m_panel->GetQualitySlider();
+        ASSERT_TRUE(quality);
+        EXPECT_TRUE(Shown(quality));
+        EXPECT_EQ(quality->GetRangeMin(), 1);
+        EXPECT_EQ(quality->GetRangeMax(), steps);
+        EXPECT_EQ(quality->GetPos(), steps);
+        EXPECT_EQ(manager.GetQuality(index), steps) << "the best quality is set on the printer the job uses";
+    }
+}
+
 TEST_F(PrintSettingPanelTest, TheShiftIsShownInTenthsOfAMillimetre)
 {
     const struct {
