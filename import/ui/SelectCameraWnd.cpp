@@ -389,7 +389,7 @@ void SelectCameraWnd::OnCellClicked(Cell* cell, BOOL link)
     if (cell->GetKind() == 1) {
         m_chosenPictures.clear();
         if (link && cell->camera && !ChooseCameraPictures(*cell)) {
-            m_picking = false;
+            EndPickInPlace();
             return;
         }
         parent->PostMessage(WM_ITEM_PICKED, 1, static_cast<LPARAM>(cell->GetIndex()));
@@ -402,7 +402,7 @@ void SelectCameraWnd::OnCellClicked(Cell* cell, BOOL link)
         list->Add(path.c_str());
     if (list->GetCount() == 0) {
         GetImportPrompts().Show(LoadImportString(IDS_IMPORT_NOTHING_IN_FOLDER), MB_OK | MB_ICONWARNING);
-        m_picking = false;
+        EndPickInPlace();
         return;
     }
     if (link) {
@@ -410,7 +410,7 @@ void SelectCameraWnd::OnCellClicked(Cell* cell, BOOL link)
         chooser.SetSourceName(cell->GetName().c_str());
         chooser.SetList(list.get());
         if (chooser.DoModal() != IDOK) {
-            m_picking = false;
+            EndPickInPlace();
             return;
         }
     }
@@ -418,6 +418,14 @@ void SelectCameraWnd::OnCellClicked(Cell* cell, BOOL link)
     m_picked = std::move(list);
     parent->PostMessage(WM_ITEM_PICKED, 0, reinterpret_cast<LPARAM>(handed));
     m_picking = false;
+}
+
+void SelectCameraWnd::EndPickInPlace()
+{
+    m_picking = false;
+    // A device plugged in or pulled out while the user chose stands in the
+    // list now: the step stays, and its cells would name what is gone.
+    RunPendingRescan();
 }
 
 bool SelectCameraWnd::ChooseCameraPictures(const Cell& cell)

@@ -102,6 +102,8 @@ private:
     void LayoutCells();
     void DrawMessage(CDC& dc, const CRect& client);
     void RunPendingRescan();
+    // A pick that ends without handing anything over; the step stays.
+    void EndPickInPlace();
     // Lets the user tick a camera's pictures; false when there was nothing to
     // choose from or the user cancelled.
     bool ChooseCameraPictures(const Cell& cell);

@@ -130,6 +130,43 @@ TEST_F(DeviceStep, ACameraPluggedInWhileTheChooserIsOpenGetsItsCell)
     EXPECT_TRUE(chooser->GetCellList().empty());
 }
 
+TEST_F(DeviceStep, ACameraPluggedInWhileFilesAreChosenGetsItsCellWhenTheChoiceIsCancelled)
+{
+    TestCard card(dir.path(), "CARD");
+    WriteTestJpeg(card.root() + "/DCIM/100MSDCF/DSC00001.JPG", 40);
+    LumarcSceneAcquisition* step = OpenDeviceStep();
+    ASSERT_NE(step, nullptr);
+    ASSERT_TRUE(WaitForCells(step));
+    SelectCameraWnd* chooser = step->GetChooser();
+    ASSERT_EQ(chooser->GetCellList().size(), 1u);
+    const int scans = chooser->GetScanCount();
+
+    // The camera comes while the user ticks the card's files; the user then
+    // thinks better of it and cancels.
+    const std::string camera = dir.path() + "/camera";
+    ImportTempDir::Write(camera + "/DCIM/100CAMERA/IMG_0001.JPG", "not looked at");
+    RegKey acquire(RegKey::UserProgram, "Acquire");
+    int scansInDialog = -1;
+    WhenReady([] { return ShownWindow("Choose Pictures") != nullptr; }, [&] {
+        acquire.SetString("CameraModel", "Directory Browse");
+        acquire.SetString("CameraPort", ("disk:" + camera).c_str());
+        lum::FeedDeviceEvent({ "add", "usb", "usb_device", { { "ID_GPHOTO2", "1" }, { "GPHOTO2_DRIVER", "PTP" } } });
+        uitest::Pump();
+        scansInDialog = chooser->GetScanCount();
+        QueueClickAtMiddle(::GetDlgItem(ShownWindow("Choose Pictures"), IDCANCEL));
+    });
+    ClickChooser(chooser, CRect(chooser->ButtonAreaOf(*chooser->GetCellList()[0])).CenterPoint());
+    uitest::Pump();
+    EXPECT_EQ(scansInDialog, scans) << "no rescan under the open dialog";
+    EXPECT_EQ(Current<LumarcSceneAcquisition>(), step);
+    ASSERT_TRUE(PumpUntil([&] { return chooser->GetScanCount() == scans + 1 && !chooser->IsScanning(); }))
+        << "the change waits for the choice, not for ever";
+    ASSERT_EQ(chooser->GetCellList().size(), 2u);
+    EXPECT_EQ(chooser->GetCellList()[1]->GetName(), "Directory Browse");
+    acquire.SetString("CameraModel", "");
+    acquire.SetString("CameraPort", "");
+}
+
 TEST_F(DeviceStep, ACameraCellHasTheButtonToChoosePicturesAScannerCellHasNone)
 {
     // The scanner library's test backend with one flatbed, and the camera
