@@ -228,6 +228,16 @@ void CalendarViewWnd::TellParent(UINT message, WPARAM wParam, LPARAM lParam)
         parent->SendMessage(message, wParam, lParam);
 }
 
+void CalendarViewWnd::TellChosenLater()
+{
+    // The scene posts its empty choice when it changes the location, and the
+    // library may answer before that notice is handled: sent now, this one
+    // would be undone by it, leaving chosen photos that the link bar and the
+    // buttons ignore.
+    if (CWnd* parent = GetParent())
+        parent->PostMessage(WM_ITEM_PICKED, m_selection.Count(), m_selection.Count());
+}
+
 int CalendarViewWnd::Navigate(int year, int month, int day)
 {
     if (m_year && m_current && m_year->GetYear() == year) {
@@ -310,7 +320,7 @@ LRESULT CalendarViewWnd::OnDbCommandDone(WPARAM wParam, LPARAM lParam)
         // The scene told its buttons about the location before its photos were
         // read (none then): tell it again now that they are here, with those
         // the location asked to choose.
-        TellParent(WM_ITEM_PICKED, m_selection.Count(), m_selection.Count());
+        TellChosenLater();
     }
     return 0;
 }
@@ -856,6 +866,7 @@ int CalendarViewWnd::SetWrapCoreFinder(WrapCoreFinder* finder)
             const CPoint scroll = GetScrollPosition();
             if (last->m_target.top < scroll.y + client.top || last->m_target.bottom > scroll.y + client.bottom)
                 ScrollToPosition(0, last->m_target.top);
+            TellChosenLater();
         }
         m_dirty = TRUE;
     }

@@ -138,6 +138,9 @@ private:
     CPoint ToDocument(CPoint client) const;
     CalendarDayElement* ShownDay() const;
     void TellParent(UINT message, WPARAM wParam, LPARAM lParam);
+    // Tells the parent of the photos a location asked to choose, behind the
+    // empty choice it told its panes of when the location changed.
+    void TellChosenLater();
 
     std::unique_ptr<CalendarYearLayout> m_yearLayout;
     std::unique_ptr<CalendarMonthLayout> m_monthLayout;

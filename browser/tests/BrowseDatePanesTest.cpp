@@ -249,6 +249,41 @@ TEST_F(BrowseDatePanesTest, APhotoChosenAndTakenToAnotherYearLeavesTheLinkBar)
     browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-calendar-photo-moved");
 }
 
+// A link back to a day of the year the view holds already (a photo's date
+// link, Back) chooses the photos it names as soon as the finder comes: the
+// link bar and the buttons follow that choice, not the empty one the scene
+// told them of when the location changed.
+TEST_F(BrowseDatePanesTest, PhotosChosenByALinkToAYearAlreadyReadReachTheLinkBar)
+{
+    const std::string photo = m_folder / "dusk.jpg";
+    const PhotoRow dusk = browsertest::DatedRow(photo, 1988, 7, 14, 21);
+    const PhotoRow dawn = browsertest::DatedRow(m_folder / "dawn.jpg", 1988, 7, 14, 5);
+    ASSERT_TRUE(browsertest::WriteJpeg(dusk.FullPath, 200, 150, 70));
+    ASSERT_TRUE(browsertest::WriteJpeg(dawn.FullPath, 200, 150, 90));
+    ASSERT_TRUE(DbManager::Instance()->AddPhotoRows({ dusk, dawn }, FALSE));
+    CalendarViewWnd* view = m_scene->GetCalendarView();
+    m_scene->Navigate("CAL://1988/7/0", TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] {
+        WrapCoreList all;
+        view->GetAllFiles(&all);
+        return view->GetPendingRequestCount() == 0 && all.Count() == 2;
+    }));
+    browsertest::Settle(300);
+
+    const std::vector<std::string> chosen { photo };
+    m_scene->Navigate("CAL://1988/7/14", TRUE, &chosen);
+    browsertest::Settle(600);
+    WrapCoreList selected;
+    view->GetSelectedAll(&selected);
+    ASSERT_EQ(selected.Count(), 1) << "the photo the link named is chosen";
+    UILinkBar* links = m_scene->GetLinkBar();
+    bool named = false;
+    for (int i = 0; i < links->GetItemCount(); ++i)
+        named = named || links->GetItem(i)->GetText() == "dusk.jpg";
+    EXPECT_TRUE(named) << "the chosen photo in the link bar";
+    browsertest::SaveShot(m_frame.m_hWnd, "browse-scene-calendar-link-chooses");
+}
+
 // The keyword window's New makes a keyword below the one the tree has
 // chosen. Where the tree has none chosen (the shown keyword deleted by another
 // program, then a date or a folder shown), New would do nothing when pressed:
