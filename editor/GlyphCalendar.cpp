@@ -205,12 +205,17 @@ int32_t GlyphCalendar::FormatField(int32_t index, char letter, bool absolute, ch
         if (capacity <= 4 || v < 0 || !(mask & (1 << v)))
             return 0;
         const char* name = TKyureki::GetRokuyouString(v);
-        const int32_t n = std::min<int32_t>(capacity - 1, int32_t(std::strlen(name)));
+        // The answer is what was written: the caller goes on writing after it.
+        // A name that does not fit whole ends before the character it would
+        // have to cut.
+        int32_t n = std::min<int32_t>(capacity - 1, int32_t(std::strlen(name)));
+        while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
+            --n;
         std::memcpy(out, name, size_t(n));
         out[n] = 0;
         if (holiday)
             HolidayNames(index, absolute, nullptr, 0, holiday);
-        return int32_t(std::strlen(name));
+        return n;
     }
     case 'M': {
         flags = GetInt(tag::CalendarMonthFormat);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 namespace lum::editor {
@@ -112,6 +113,40 @@ TEST_F(CalendarGlyphTest, FieldsOfACell)
     auto june = Month(2004, 6, 0, 1);
     EXPECT_EQ(june->GetColumnCount(), 31);
     EXPECT_FALSE(june->IsDayInMonth(30, true));
+}
+
+// A day name that does not fit the room left counts only what was written: the
+// expansion goes on from there and never past the end of its buffer, and no
+// character is cut in half.
+TEST_F(CalendarGlyphTest, DayNameNearTheEndOfTheTextStaysInside)
+{
+    auto may = Month(2004, 5, 0);
+    may->SetInt(GlyphTag("PCSK"), 0x3F);
+    char out[8];
+    bool holiday = false;
+    const int32_t whole = may->FormatField(6, 'K', false, out, sizeof out, &holiday);
+    ASSERT_GT(whole, 4);
+    const std::string name(out, size_t(whole));
+    for (int32_t capacity = 5; capacity <= whole + 1; ++capacity) {
+        std::memset(out, '#', sizeof out);
+        const int32_t n = may->FormatField(6, 'K', false, out, capacity, &holiday);
+        EXPECT_LT(n, capacity) << capacity;
+        EXPECT_EQ(int32_t(std::strlen(out)), n) << capacity;
+        EXPECT_EQ(name.compare(0, size_t(n), out), 0) << capacity;
+        EXPECT_TRUE(n == whole || n == whole / 2 || n == 0) << "cut inside a character: " << n;
+    }
+    auto* cell = static_cast<GlyphCalendarCell*>(may->GetCell(1, 6));
+    ASSERT_NE(cell, nullptr);
+    for (size_t lead = 245; lead <= 254; ++lead) {
+        const std::string text = std::string(lead, 'x') + "[K]";
+        char expanded[256 + 8];
+        std::memset(expanded, '#', sizeof expanded);
+        cell->ExpandTemplate(text.c_str(), expanded, 256, &holiday);
+        const size_t length = std::strlen(expanded);
+        EXPECT_LE(length, 255u) << lead;
+        EXPECT_EQ(std::string(expanded + 256, 8), std::string(8, '#')) << lead;
+        EXPECT_EQ(expanded + lead, name.substr(0, length - lead)) << lead;
+    }
 }
 
 TEST_F(CalendarGlyphTest, HolidaysAndWeekendsLookAsKept)
