@@ -620,6 +620,42 @@ TEST_F(HandoverCommands, TheConverterOffersToShowTheFolderItWroteInto)
     EXPECT_EQ(m_scene->GetCurrentUri(), out.path()) << "yes shows the folder";
 }
 
+TEST_F(HandoverCommands, ConvertingIntoThePhotoFolderShownAsksNotToShowIt)
+{
+    // The folder as the folder pane opens it: a photo folder.
+    ShowPhotos(2);
+    m_scene->Navigate(("PF://" + m_folder.path()).c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 2; }));
+    browsertest::Settle(300);
+    m_scene->RunCommand(ID_BROWSE_SELECT_ALL);
+    // PNG copies beside the photos: none takes a photo's place.
+    ASSERT_TRUE(RegKey(RegKey::UserProgramVersion, "Settings\\ImageConverter").SetDWORD("ImageConvertFormat", 2));
+    std::string question;
+    WhileModal steps({
+        [] {
+            HWND converter = ShownWindow("Convert Photos");
+            if (!converter)
+                return false;
+            uitest::ClickMiddle(::GetDlgItem(converter, IDOK));
+            return true;
+        },
+        [&] {
+            HWND box = GetActiveWindow();
+            if (!box || ShownWindow("Convert Photos") || box == m_frame.m_hWnd || !IsWindowVisible(box))
+                return false;
+            for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+                question += uitest::WindowText(child) + "|";
+            PostMessage(box, WM_COMMAND, IDNO, 0);
+            return true;
+        },
+    });
+    m_scene->RunCommand(ID_IMAGE_CONVERTER);
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "photo1.png"));
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "photo2.png"));
+    EXPECT_EQ(question, "") << "the folder written into is the one on show";
+    EXPECT_EQ(m_scene->GetCurrentUri(), "PF://" + m_folder.path());
+}
+
 TEST_F(HandoverCommands, TheConvertersBrowseButtonChoosesTheFolderWithTheBrowsersPicker)
 {
     BrowseSceneInterface controller; // registers the picker, as at start-up
