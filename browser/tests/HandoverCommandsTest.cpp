@@ -137,6 +137,20 @@ protected:
         }
     }
     GlobalValues& Values() { return m_manager->GetValues(); }
+    // A step that answers the box shown once the converter has closed,
+    // keeping its texts in `question`.
+    std::function<bool()> AnswerTheConvertersQuestion(std::string& question, WPARAM answer)
+    {
+        return [this, &question, answer] {
+            HWND box = GetActiveWindow();
+            if (!box || ShownWindow("Convert Photos") || box == m_frame.m_hWnd || !IsWindowVisible(box))
+                return false;
+            for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+                question += uitest::WindowText(child) + "|";
+            PostMessage(box, WM_COMMAND, answer, 0);
+            return true;
+        };
+    }
     // The toolbar's Rotate tapped and "Rotate Right" chosen from its menu by
     // the keys; `shot` names a picture of the menu when given. The caller
     // answers the question that follows.
@@ -602,15 +616,7 @@ TEST_F(HandoverCommands, TheConverterOffersToShowTheFolderItWroteInto)
             uitest::ClickMiddle(::GetDlgItem(converter, IDOK));
             return true;
         },
-        [&] {
-            HWND box = GetActiveWindow();
-            if (!box || ShownWindow("Convert Photos") || box == m_frame.m_hWnd || !IsWindowVisible(box))
-                return false;
-            for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-                question += uitest::WindowText(child) + "|";
-            PostMessage(box, WM_COMMAND, IDYES, 0);
-            return true;
-        },
+        AnswerTheConvertersQuestion(question, IDYES),
     });
     m_scene->RunCommand(ID_IMAGE_CONVERTER);
     EXPECT_TRUE(WhileModal::Done());
@@ -639,15 +645,7 @@ TEST_F(HandoverCommands, ConvertingIntoThePhotoFolderShownAsksNotToShowIt)
             uitest::ClickMiddle(::GetDlgItem(converter, IDOK));
             return true;
         },
-        [&] {
-            HWND box = GetActiveWindow();
-            if (!box || ShownWindow("Convert Photos") || box == m_frame.m_hWnd || !IsWindowVisible(box))
-                return false;
-            for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-                question += uitest::WindowText(child) + "|";
-            PostMessage(box, WM_COMMAND, IDNO, 0);
-            return true;
-        },
+        AnswerTheConvertersQuestion(question, IDNO),
     });
     m_scene->RunCommand(ID_IMAGE_CONVERTER);
     EXPECT_TRUE(std::filesystem::exists(m_folder / "photo1.png"));
