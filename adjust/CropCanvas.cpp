@@ -459,6 +459,10 @@ void CropCanvas::DragTo(CPoint point)
             s = fit(s, ay, start.top, display.cy);
             s = fit(s, ay, start.bottom, display.cy);
             s = std::max({ s, kMinCropSize / width, kMinCropSize / height });
+            // A picture smaller than the smallest crop: the crop stays on it.
+            s = fit(fit(fit(fit(s, ax, start.left, display.cx), ax, start.right, display.cx), ay, start.top,
+                            display.cy),
+                    ay, start.bottom, display.cy);
             sx = sy = s;
         } else {
             sx = fit(fit(sx, ax, start.left, display.cx), ax, start.right, display.cx);
@@ -469,6 +473,8 @@ void CropCanvas::DragTo(CPoint point)
                 sy = 1;
             sx = std::max(sx, kMinCropSize / width);
             sy = std::max(sy, kMinCropSize / height);
+            sx = fit(fit(sx, ax, start.left, display.cx), ax, start.right, display.cx);
+            sy = fit(fit(sy, ay, start.top, display.cy), ay, start.bottom, display.cy);
         }
         crop.SetRect(Truncate(ax + sx * (start.left - ax) + 0.5), Truncate(ay + sy * (start.top - ay) + 0.5),
                      Truncate(ax + sx * (start.right - ax) + 0.5), Truncate(ay + sy * (start.bottom - ay) + 0.5));

@@ -464,7 +464,11 @@ void LumarcSceneBrowse::OnImageConverter()
     if (converter.DoModal() != IDOK)
         return;
     const std::string folder = RemoveBackslash(converter.GetDestFolder().c_str());
-    if (strcasecmp(folder.c_str(), RemoveBackslash(m_currentUri.c_str()).c_str()) == 0)
+    // The folder on show is the one its finder lists: a folder opened from
+    // the folder pane has a location of its own kind ("PF://" and the path).
+    WrapCoreFinder* shown = m_currentView ? m_currentView->GetFinder() : nullptr;
+    const char* shownFolder = shown ? shown->GetPath() : nullptr;
+    if (shownFolder && folder == RemoveBackslash(shownFolder))
         return;
     CString question;
     question.Format(IDS_SHOW_CONVERTED_FOLDER, folder.c_str());

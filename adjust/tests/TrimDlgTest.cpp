@@ -198,6 +198,41 @@ TEST_F(TrimDialog, FreeDragsStopAtThePictureEdgesAndAtTheSmallestSize)
     EXPECT_EQ(dialog.GetTrimRect(), CRect(100, 80, 300, 220)) << "Cancel hands back the trim on entry";
 }
 
+TEST_F(TrimDialog, APhotoSmallerThanTheSmallestCropKeepsTheCropOnIt)
+{
+    const std::string path = WritePhoto(10, 7);
+    auto list = List(10, 7);
+    TrimDlg dialog(path.c_str(), list.get(), nullptr);
+    std::vector<CRect> crops;
+    CRect handedBack;
+    const INT_PTR result = RunModal(dialog, [&] {
+        CropCanvas& canvas = *dialog.GetCanvas();
+        EXPECT_EQ(canvas.GetDisplaySize(), CSize(10, 7));
+        // Free: the top-left corner to the middle of the picture.
+        Drag(canvas, CropCorner(canvas, false, false), ClientOf(canvas, 5, 4));
+        crops.push_back(canvas.GetDisplayCrop());
+        // Locked to three by four: the bottom-right corner to near the top-left.
+        ChooseAspect(dialog, kThreeFourEntry);
+        Drag(canvas, CropCorner(canvas, true, true), ClientOf(canvas, 2, 2));
+        crops.push_back(canvas.GetDisplayCrop());
+        handedBack = canvas.GetCropRect();
+        if (OkEnabled(dialog))
+            ClickOk(dialog);
+        else
+            ClickCancel(dialog);
+    });
+    ASSERT_EQ(crops.size(), 2u);
+    for (const CRect& crop : crops) {
+        EXPECT_TRUE(crop.left >= 0 && crop.top >= 0 && crop.right <= 10 && crop.bottom <= 7) << ::testing::PrintToString(crop);
+        EXPECT_TRUE(crop.Width() > 0 && crop.Height() > 0) << ::testing::PrintToString(crop);
+    }
+    EXPECT_TRUE(handedBack.left >= 0 && handedBack.top >= 0 && handedBack.right <= 10 && handedBack.bottom <= 7)
+        << ::testing::PrintToString(handedBack) << " would trim the photo into a larger picture";
+    if (result == IDOK) {
+        EXPECT_EQ(dialog.GetTrimRect(), handedBack);
+    }
+}
+
 TEST_F(TrimDialog, MovingTheCropKeepsItsSizeAndStaysInside)
 {
     const std::string path = WritePhoto(400, 300);

@@ -137,6 +137,20 @@ protected:
         }
     }
     GlobalValues& Values() { return m_manager->GetValues(); }
+    // A step that answers the box shown once the converter has closed,
+    // keeping its texts in `question`.
+    std::function<bool()> AnswerTheConvertersQuestion(std::string& question, WPARAM answer)
+    {
+        return [this, &question, answer] {
+            HWND box = GetActiveWindow();
+            if (!box || ShownWindow("Convert Photos") || box == m_frame.m_hWnd || !IsWindowVisible(box))
+                return false;
+            for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+                question += uitest::WindowText(child) + "|";
+            PostMessage(box, WM_COMMAND, answer, 0);
+            return true;
+        };
+    }
     // The toolbar's Rotate tapped and "Rotate Right" chosen from its menu by
     // the keys; `shot` names a picture of the menu when given. The caller
     // answers the question that follows.
@@ -602,15 +616,7 @@ TEST_F(HandoverCommands, TheConverterOffersToShowTheFolderItWroteInto)
             uitest::ClickMiddle(::GetDlgItem(converter, IDOK));
             return true;
         },
-        [&] {
-            HWND box = GetActiveWindow();
-            if (!box || ShownWindow("Convert Photos") || box == m_frame.m_hWnd || !IsWindowVisible(box))
-                return false;
-            for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-                question += uitest::WindowText(child) + "|";
-            PostMessage(box, WM_COMMAND, IDYES, 0);
-            return true;
-        },
+        AnswerTheConvertersQuestion(question, IDYES),
     });
     m_scene->RunCommand(ID_IMAGE_CONVERTER);
     EXPECT_TRUE(WhileModal::Done());
@@ -618,6 +624,34 @@ TEST_F(HandoverCommands, TheConverterOffersToShowTheFolderItWroteInto)
     EXPECT_TRUE(std::filesystem::exists(out / "photo1.jpg"));
     EXPECT_TRUE(std::filesystem::exists(out / "photo2.jpg"));
     EXPECT_EQ(m_scene->GetCurrentUri(), out.path()) << "yes shows the folder";
+}
+
+TEST_F(HandoverCommands, ConvertingIntoThePhotoFolderShownAsksNotToShowIt)
+{
+    // The folder as the folder pane opens it: a photo folder.
+    ShowPhotos(2);
+    m_scene->Navigate(("PF://" + m_folder.path()).c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 2; }));
+    browsertest::Settle(300);
+    m_scene->RunCommand(ID_BROWSE_SELECT_ALL);
+    // PNG copies beside the photos: none takes a photo's place.
+    ASSERT_TRUE(RegKey(RegKey::UserProgramVersion, "Settings\\ImageConverter").SetDWORD("ImageConvertFormat", 2));
+    std::string question;
+    WhileModal steps({
+        [] {
+            HWND converter = ShownWindow("Convert Photos");
+            if (!converter)
+                return false;
+            uitest::ClickMiddle(::GetDlgItem(converter, IDOK));
+            return true;
+        },
+        AnswerTheConvertersQuestion(question, IDNO),
+    });
+    m_scene->RunCommand(ID_IMAGE_CONVERTER);
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "photo1.png"));
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "photo2.png"));
+    EXPECT_EQ(question, "") << "the folder written into is the one on show";
+    EXPECT_EQ(m_scene->GetCurrentUri(), "PF://" + m_folder.path());
 }
 
 TEST_F(HandoverCommands, TheConvertersBrowseButtonChoosesTheFolderWithTheBrowsersPicker)
