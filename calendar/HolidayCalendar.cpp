@@ -112,7 +112,15 @@ BOOL HolidayCalendar::SaveRules(const RuleList* installation, const RuleList* us
 {
     {
         lum::MutexLock guard(m_lock);
-        if (!m_files.SetRules(installation, user) || !m_files.Save() || !ReloadLocked())
+        if (!m_files.SetRules(installation, user))
+            return FALSE;
+        if (!m_files.Save()) {
+            // Rules that never reached the file are not kept as the user's:
+            // the holiday list would show them again after its Cancel.
+            ReloadLocked();
+            return FALSE;
+        }
+        if (!ReloadLocked())
             return FALSE;
     }
     ApplicationStack* stack = ApplicationStack::GetInstance();

@@ -46,7 +46,8 @@ public:
     RuleList* GetRuleList(BOOL installation) NO_THREAD_SAFETY_ANALYSIS { return m_files.GetRules(installation); }
     // Sets the rules, writes the user's file and reloads; on success posts
     // WM_HOLIDAYS_CHANGED, then WM_CALENDAR_OBJECTS_REFRESH, to every window of
-    // the shared window registry. FALSE, and no message, at the first failure.
+    // the shared window registry. FALSE, and no message, at the first failure;
+    // after a failed write the rules are read from the files again.
     BOOL SaveRules(const RuleList* installation, const RuleList* user) EXCLUDES(m_lock);
 
     const std::string& GetInstallationPath() const { return m_installationPath; }
