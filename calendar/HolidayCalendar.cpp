@@ -71,6 +71,10 @@ BOOL HolidayCalendar::LoadLocked()
     m_mergedRules.Clear();
     m_mergedRules.AppendAll(m_files.GetRules(TRUE));
     m_mergedRules.AppendAll(m_files.GetRules(FALSE));
+    // Numbered across the process, so that a calendar put in another's place
+    // never repeats a number a display has seen.
+    static std::atomic<unsigned> loads { 0 };
+    m_generation.store(++loads, std::memory_order_release);
     return TRUE;
 }
 
