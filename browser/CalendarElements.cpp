@@ -240,10 +240,26 @@ DWORD CalendarElementGroup::ChangeFlags(DWORD set, DWORD clear, DWORD toggle)
 
 // ---- the kinds
 
-CalendarYearElement::CalendarYearElement(int year) : CalendarElementGroup(nullptr), m_year(year)
+CalendarYearElement::CalendarYearElement(int year)
+    : CalendarElementGroup(nullptr), m_year(year),
+      m_holidayGeneration(HolidayCalendar::GetInstance().GetRulesGeneration())
 {
     for (int month = 1; month <= 12; ++month)
         AddChild(new CalendarMonthElement(this, month));
+}
+
+bool CalendarYearElement::RefreshHolidays()
+{
+    const unsigned generation = HolidayCalendar::GetInstance().GetRulesGeneration();
+    if (generation == m_holidayGeneration)
+        return false;
+    m_holidayGeneration = generation;
+    for (int month = 1; month <= 12; ++month)
+        if (CalendarMonthElement* element = GetMonth(month))
+            for (int day = 1; day <= element->GetDays(); ++day)
+                if (CalendarDayElement* dayElement = element->GetDay(day))
+                    dayElement->ReadHolidays();
+    return true;
 }
 
 CalendarMonthElement* CalendarYearElement::GetMonth(int month) const
@@ -288,9 +304,16 @@ CalendarDayElement* CalendarMonthElement::GetDay(int day) const
 CalendarDayElement::CalendarDayElement(CalendarMonthElement* month, int day, int dayOfYear)
     : CalendarElementGroup(month), m_day(day), m_dayOfYear(dayOfYear)
 {
-    const int year = month->GetYear();
     m_weekday = (month->GetFirstWeekday() + day - 1) % 7;
-    if (RuleList* rules = HolidayCalendar::GetInstance().GetRulesForDate(year, month->GetMonth(), day)) {
+    ReadHolidays();
+}
+
+void CalendarDayElement::ReadHolidays()
+{
+    m_holiday = false;
+    m_holidayText.clear();
+    const CalendarMonthElement* month = GetMonthElement();
+    if (RuleList* rules = HolidayCalendar::GetInstance().GetRulesForDate(month->GetYear(), month->GetMonth(), m_day)) {
         for (int i = 0; i < rules->GetCount(); ++i) {
             const DateRule* rule = rules->GetAt(i);
             if (!rule)

@@ -163,9 +163,13 @@ public:
     CalendarDayElement* GetDay(int month, int day) const;
     // The view owns the year and deletes it directly.
     void Destroy() { Release(); }
+    // Reads every day's holidays again when the holiday rules were loaded anew
+    // since they were read; TRUE when it did.
+    bool RefreshHolidays();
 
 private:
     int m_year;
+    unsigned m_holidayGeneration;
 };
 
 class CalendarMonthElement final : public CalendarElementGroup {
@@ -204,6 +208,8 @@ public:
     // Wraps into 0 .. photos - 1; 0 without photos.
     void SetCurrentPhoto(int index);
     CalendarMonthElement* GetMonthElement() const { return static_cast<CalendarMonthElement*>(m_parent); }
+    // The holiday flag and names of the day, from the holiday rules as they are.
+    void ReadHolidays();
 
 private:
     int m_day;

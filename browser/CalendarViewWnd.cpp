@@ -421,6 +421,10 @@ BOOL CalendarViewWnd::TickNow()
 {
     if (!m_year || !m_current || !EnsureCanvas())
         return FALSE;
+    // Holidays saved in the holiday list, here or by another program, show
+    // without waiting for another year to be opened.
+    if (m_year->RefreshHolidays())
+        m_dirty = TRUE;
     CRect client;
     GetClientRect(&client);
     const CPoint scroll = GetScrollPosition();

@@ -71,6 +71,10 @@ BOOL HolidayCalendar::LoadLocked()
     m_mergedRules.Clear();
     m_mergedRules.AppendAll(m_files.GetRules(TRUE));
     m_mergedRules.AppendAll(m_files.GetRules(FALSE));
+    // Numbered across the process, so that a calendar put in another's place
+    // never repeats a number a display has seen.
+    static std::atomic<unsigned> loads { 0 };
+    m_generation.store(++loads, std::memory_order_release);
     return TRUE;
 }
 
@@ -112,7 +116,15 @@ BOOL HolidayCalendar::SaveRules(const RuleList* installation, const RuleList* us
 {
     {
         lum::MutexLock guard(m_lock);
-        if (!m_files.SetRules(installation, user) || !m_files.Save() || !ReloadLocked())
+        if (!m_files.SetRules(installation, user))
+            return FALSE;
+        if (!m_files.Save()) {
+            // Rules that never reached the file are not kept as the user's:
+            // the holiday list would show them again after its Cancel.
+            ReloadLocked();
+            return FALSE;
+        }
+        if (!ReloadLocked())
             return FALSE;
     }
     ApplicationStack* stack = ApplicationStack::GetInstance();

@@ -9,6 +9,7 @@
 #include "env/Mutex.h"
 #include "wintypes.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,10 @@ public:
     // The rules holding on the date: the merged list's result list, valid
     // until the next query or reload.
     RuleList* GetRulesForDate(int year, int month, int day) EXCLUDES(m_lock);
+    // A number that changes with every load of the rules, of any calendar of
+    // the process: a display that read holidays before sees that they may have
+    // changed (the files were saved here or by another program).
+    unsigned GetRulesGeneration() const { return m_generation.load(std::memory_order_acquire); }
     int GetFirstDayOfWeek() EXCLUDES(m_lock);
     // Stores and persists a changed value; an equal value writes nothing.
     void SetFirstDayOfWeek(int value) EXCLUDES(m_lock);
@@ -46,7 +51,8 @@ public:
     RuleList* GetRuleList(BOOL installation) NO_THREAD_SAFETY_ANALYSIS { return m_files.GetRules(installation); }
     // Sets the rules, writes the user's file and reloads; on success posts
     // WM_HOLIDAYS_CHANGED, then WM_CALENDAR_OBJECTS_REFRESH, to every window of
-    // the shared window registry. FALSE, and no message, at the first failure.
+    // the shared window registry. FALSE, and no message, at the first failure;
+    // after a failed write the rules are read from the files again.
     BOOL SaveRules(const RuleList* installation, const RuleList* user) EXCLUDES(m_lock);
 
     const std::string& GetInstallationPath() const { return m_installationPath; }
@@ -63,4 +69,5 @@ private:
     HolidayFiles m_files GUARDED_BY(m_lock);
     RuleList m_mergedRules GUARDED_BY(m_lock);
     int m_firstDayOfWeek GUARDED_BY(m_lock) { 0 };
+    std::atomic<unsigned> m_generation { 0 };
 };

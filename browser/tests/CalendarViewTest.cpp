@@ -423,6 +423,35 @@ TEST_F(CalendarViewTest, TheTipNamesTheHolidaysOfEveryDayRestedOn)
     EXPECT_EQ(restOn(1, 1), "New Year's Day") << "and back to the first";
 }
 
+// The holiday list saves the rules and the view stays on its year: what it
+// shows comes from the rules as they are, not as they were when it was opened.
+TEST_F(CalendarViewTest, HolidaysSavedInTheListShowWithoutOpeningAnotherYear)
+{
+    View().Navigate(1997, 0, 0);
+    WaitForReplies();
+    Settle();
+    const CalendarYearElement* year = View().GetYearElement();
+    ASSERT_TRUE(year);
+    ASSERT_FALSE(year->GetDay(6, 10)->IsHoliday());
+
+    DateRule own;
+    own.SetEvery(RC_YEAR);
+    own.SetSingle(RC_MONTH, 6);
+    own.SetSingle(RC_DAY, 10);
+    own.SetHoliday(TRUE);
+    own.SetName("Own Day");
+    RuleList user;
+    user.AddUnique(&own);
+    ASSERT_TRUE(HolidayCalendar::GetInstance().SaveRules(nullptr, &user));
+    Settle();
+
+    ASSERT_EQ(View().GetYearElement(), year) << "the same year, not one made anew";
+    EXPECT_TRUE(year->GetDay(6, 10)->IsHoliday());
+    EXPECT_EQ(year->GetDay(6, 10)->GetHolidayText(), "Own Day");
+    EXPECT_EQ(year->GetDay(1, 1)->GetHolidayText(), "New Year's Day") << "the installation's stay";
+    EXPECT_FALSE(year->GetDay(6, 11)->IsHoliday());
+}
+
 TEST_F(CalendarViewTest, TheDayLevelRowsFollowTheHoursOfItsPhotos)
 {
     DatedPhotos photos("calendar-hours");

@@ -108,6 +108,10 @@ TEST_F(HolidayCalendarTest, AFailedSaveSendsNothingAndKeepsTheRules)
     EXPECT_FALSE(saved);
     EXPECT_TRUE(Broadcasts().empty());
     EXPECT_TRUE(calendar.GetRulesForDate(2004, 7, 7)->GetCount() == 0) << "the merged rules stay as loaded";
+    // The holiday list is filled from these: rules that never reached the
+    // file must not come back as the user's when it opens again.
+    EXPECT_EQ(calendar.GetRuleList(FALSE)->GetCount(), 0);
+    EXPECT_EQ(calendar.GetRuleList(TRUE)->GetCount(), 3);
 }
 
 TEST_F(HolidayCalendarTest, TheFirstDayOfWeekIsAGlobalValue)
