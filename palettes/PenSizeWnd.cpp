@@ -5,6 +5,7 @@
 #include "resources/palette_ids.h"
 
 #include "uikit/UIMemDC.h"
+#include "uikit/WheelNotches.h"
 
 #include <algorithm>
 
@@ -131,11 +132,9 @@ BOOL PenSizeWnd::OnMouseWheel(UINT, short delta, CPoint)
     // the user narrows it. Passed on, it would scroll the picture behind.
     if (m_dragging)
         return TRUE;
-    m_wheelRest += delta;
-    const int notches = m_wheelRest / WHEEL_DELTA;
+    const int notches = TakeWheelNotches(m_wheelRest, delta);
     if (notches == 0)
         return TRUE;
-    m_wheelRest -= notches * WHEEL_DELTA;
     // From an unrounded width the first notch goes to the next step of ten.
     const int step = notches > 0 ? m_width / 10 + notches : (m_width + 9) / 10 + notches;
     const int width = std::clamp(step * 10, kMinPointerWidth, kMaxWidth);

@@ -3,6 +3,7 @@
 #include "uikit/FontManager.h"
 #include "uikit/SkinImage.h"
 #include "uikit/SliderMarker.h"
+#include "uikit/WheelNotches.h"
 #include "uikit/UIMemDC.h"
 
 #include "env/AppEnv.h"
@@ -113,11 +114,9 @@ BOOL TransparencySliderWnd::OnMouseWheel(UINT, short delta, CPoint)
     // at the end of a drag. Passed on, it would scroll the picture behind.
     if (m_dragging)
         return TRUE;
-    m_wheelRest += delta;
-    const int notches = m_wheelRest / WHEEL_DELTA;
+    const int notches = TakeWheelNotches(m_wheelRest, delta);
     if (notches == 0)
         return TRUE;
-    m_wheelRest -= notches * WHEEL_DELTA;
     const int value = std::clamp(m_value + notches * kWheelStep, 1, 255);
     if (value != m_value) {
         m_value = value;
