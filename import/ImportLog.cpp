@@ -388,6 +388,9 @@ void ImportLog::PutEntry(std::vector<BYTE>& bytes, const ImportLogEntry& entry, 
 
 bool ImportLog::Append(const char* path)
 {
+    // Nothing to log: the records written at the end would be another file's.
+    if (!path)
+        return false;
     AddFile(path);
     // The first file of an import writes the whole log (pruned, and a refused
     // one set aside); each later one only adds its records at the end, which
