@@ -409,13 +409,11 @@ std::unique_ptr<Glyph> CreatePictureGlyph(int32_t x, int32_t y, int32_t w, int32
 namespace {
 
 // Whether the image material of a glyph just made from a file has a size that
-// can be read (the file holds a picture) and, when `decoded` is asked for, a
-// picture that decodes as well.
-bool HoldsAPicture(Glyph* glyph, bool decoded = false)
+// can be read (the file holds a picture).
+bool HoldsAPicture(Glyph* glyph)
 {
     auto* material = static_cast<MaterialImage*>(static_cast<GlyphMaterial*>(glyph)->GetMaterial());
-    return material && material->ReadDimensions() && material->GetWidth() > 0 && material->GetHeight() > 0
-        && (!decoded || material->PictureDecodes());
+    return material && material->ReadDimensions() && material->GetWidth() > 0 && material->GetHeight() > 0;
 }
 
 } // namespace
@@ -447,8 +445,19 @@ std::unique_ptr<Glyph> CreateStampGlyph(int32_t x, int32_t y, int32_t boxWidth, 
     // A stamp shows nothing but its picture, so one whose header reads and
     // whose picture data is cut short (an illustration copied halfway) would
     // be an invisible object: the picture must decode too.
-    if (!HoldsAPicture(glyph.get(), true))
+    if (!HoldsAPicture(glyph.get()))
         return nullptr;
+    auto* material = static_cast<MaterialImage*>(static_cast<GlyphMaterial*>(glyph.get())->GetMaterial());
+    const int bits = material->DecodedBitCount();
+    if (bits <= 0)
+        return nullptr;
+    // A stamp is blended by its picture's own transparency; a picture without
+    // one (a photo, a 24-bit illustration) would show as the stamp's invisible
+    // placeholder, so it is placed as the ordinary picture it is.
+    if (bits != 32) {
+        glyph.reset();
+        return CreateFittedPictureGlyph(x, y, boxWidth, boxHeight, angle, path, 0);
+    }
     FitIntoBox(glyph.get(), x, y, boxWidth, boxHeight, angle);
     glyph->Recalc(false);
     return glyph;

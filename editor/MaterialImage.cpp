@@ -179,10 +179,13 @@ bool MaterialImage::ReadDimensions()
     return ok;
 }
 
-bool MaterialImage::PictureDecodes()
+int MaterialImage::DecodedBitCount()
 {
     // A source that does not open would give the placeholder's preview.
-    return ReadDimensions() && LoadPreviewImage() != nullptr;
+    if (!ReadDimensions())
+        return 0;
+    std::unique_ptr<TImage> preview = LoadPreviewImage();
+    return preview ? preview->GetBitCount() : 0;
 }
 
 int32_t MaterialImage::GetWidth()

@@ -122,10 +122,11 @@ public:
     // Reads the picture's size from its source; false when the source holds no
     // picture that opens (the size is then left as it was).
     bool ReadDimensions();
-    // Whether the source's picture decodes, at the size of a preview: a file
-    // whose header reads but whose picture data is cut short or damaged does
-    // not, and would be drawn as nothing.
-    bool PictureDecodes();
+    // The bits per pixel of the source's picture as it decodes, at the size of
+    // a preview; 0 when it does not decode (a file whose header reads but
+    // whose picture data is cut short or damaged, which would be drawn as
+    // nothing).
+    int DecodedBitCount();
 
 protected:
     // A reader for the source and how to open it; null without a readable source.

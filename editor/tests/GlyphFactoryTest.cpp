@@ -187,11 +187,29 @@ TEST_F(GlyphFactoryTest, FittedPictureTakesTheMaterialsProportions)
 TEST_F(GlyphFactoryTest, AStampIsMadeOnlyOfAPictureThatOpens)
 {
     test::MaterialFiles files;
-    const std::string good = files.WritePicture("sun.png", 40, 20, 40, 220, 24, true);
-    auto stamp = CreateStampGlyph(5000, 5000, 3000, 3000, 0, good.c_str());
-    ASSERT_TRUE(stamp);
-    EXPECT_EQ(stamp->GetInt(tag::PW), 3000);
-    EXPECT_EQ(stamp->GetInt(tag::PH), 1500);
+    const auto materialKind = [](const Glyph& glyph) {
+        Material* material = MaterialStocker::Instance().Get(glyph.GetInt(tag::MaterialId));
+        return material ? material->GetType() : 0;
+    };
+    // Only a picture with its own transparency is blended as a stamp; one
+    // without (a photo, a 24-bit illustration) showed as the stamp's invisible
+    // placeholder and is placed as the ordinary picture it is, fitted alike.
+    const struct {
+        const char* name;
+        int bits;
+        int32_t kind;
+    } kDepths[] = { { "sun.png", 32, GlyphTag("MSTP") }, { "flat.png", 24, GlyphTag("MPCT") },
+                    { "photo.jpg", 24, GlyphTag("MPCT") } };
+    for (const auto& depth : kDepths) {
+        const std::string path = files.WritePicture(depth.name, 40, 20, 40, 220, depth.bits,
+                                                    std::string(depth.name).ends_with(".png"));
+        auto stamp = CreateStampGlyph(5000, 5000, 3000, 3000, 0, path.c_str());
+        ASSERT_TRUE(stamp) << depth.name;
+        EXPECT_EQ(materialKind(*stamp), depth.kind) << depth.name;
+        EXPECT_EQ(stamp->GetInt(tag::PX), 5000) << depth.name;
+        EXPECT_EQ(stamp->GetInt(tag::PW), 3000) << depth.name;
+        EXPECT_EQ(stamp->GetInt(tag::PH), 1500) << depth.name;
+    }
 
     // A picture's signature followed by no picture: placing it would add an
     // object of no size that nothing shows.
