@@ -77,6 +77,9 @@ public:
     const PenStyle& GetPen() const { return m_pen; }
     const ShapeStyle& GetShape() const { return m_shape; }
     const CalendarStyle& GetCalendarStyle() const { return m_calendar; }
+    // The picture file of the picture mode, the illustration of the stamp mode.
+    const std::string& GetImageFile() const { return m_imageFile; }
+    const std::string& GetStampFile() const { return m_stampFile; }
 
 private:
     ToolSettings();

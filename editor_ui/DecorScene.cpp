@@ -134,6 +134,8 @@ int DecorPrompts::Show(CWnd* owner, const std::string& text, UINT style)
 
 void SetDecorPrompts(DecorPrompts* prompts) { g_prompts = prompts ? prompts : &g_defaultPrompts; }
 
+int ShowDecorMessage(CWnd* owner, const std::string& text, UINT style) { return g_prompts->Show(owner, text, style); }
+
 void LumarcSceneDecor::SetPaletteHostFactory(PaletteHostFactory factory) { g_paletteHostFactory = std::move(factory); }
 
 LumarcSceneDecor::LumarcSceneDecor() = default;

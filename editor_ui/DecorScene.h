@@ -42,6 +42,8 @@ public:
 };
 // None restores the program's dialogs.
 void SetDecorPrompts(DecorPrompts* prompts);
+// A message box of the decoration editor (through the prompts above); its answer.
+int ShowDecorMessage(CWnd* owner, const std::string& text, UINT style);
 
 class LumarcSceneDecor : public EditSceneWnd {
 public:

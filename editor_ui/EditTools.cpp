@@ -1,5 +1,6 @@
 #include "editor_ui/EditTools.h"
 
+#include "editor_ui/DecorScene.h"
 #include "editor_ui/DrawWnd.h"
 #include "editor_ui/EditController.h"
 #include "editor_ui/ObjectTracker.h"
@@ -15,6 +16,7 @@
 
 #include "env/PrivateMessages.h"
 #include "env/Rotation.h"
+#include "resources/editor_ids.h"
 #include "uikit/MouseHook.h"
 #include "uikit/UIInPlaceWnd.h"
 
@@ -27,6 +29,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace lum::editor {
@@ -203,7 +207,19 @@ bool CreateTool::OnRelease(UINT flags, POINT point)
     }
     std::unique_ptr<Glyph> glyph = ToolSettings::Instance().CreateGlyph(cx, cy, w, h, 0);
     if (!glyph) {
-        ToolSettings::Instance().TakeMode();
+        const int32_t mode = ToolSettings::Instance().TakeMode();
+        // A picture or illustration that cannot be read (damaged, cut short,
+        // gone since it was chosen) is placed as nothing; the click says why
+        // rather than seeming to be ignored.
+        if (mode == ToolSettings::kPicture || mode == ToolSettings::kStamp) {
+            const std::string& path = mode == ToolSettings::kPicture ? ToolSettings::Instance().GetImageFile()
+                                                                     : ToolSettings::Instance().GetStampFile();
+            CString format;
+            format.LoadString(IDS_DECOR_CANNOT_PLACE);
+            CString text;
+            text.Format(static_cast<LPCSTR>(format), std::filesystem::path(path).filename().string().c_str());
+            ShowDecorMessage(GetWindow(), static_cast<LPCSTR>(text), MB_ICONWARNING);
+        }
         return false;
     }
     const int32_t kind = glyph->GetType();

@@ -3,6 +3,7 @@
 // and the grid. Screenshots go to the test output folder.
 #include "EditorUiTestSupport.h"
 
+#include "editor_ui/DecorScene.h"
 #include "editor_ui/ObjectTracker.h"
 
 #include "editor/GlyphList.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 namespace {
 
@@ -219,6 +221,76 @@ TEST_F(DrawWndInput, ATextClickOpensTheBoxAndTypingWithAnInputMethodMakesOneComm
     EXPECT_EQ(Layer()->GetChildCount(), 1u);
     EXPECT_TRUE(SelectedGlyph::Instance().GetList().IsEmpty());
     EXPECT_EQ(HistoryCount(), before + 1);
+}
+
+// Remembers the decoration editor's messages instead of showing them.
+class PlacementMessages : public DecorPrompts {
+public:
+    PlacementMessages() { SetDecorPrompts(this); }
+    ~PlacementMessages() override { SetDecorPrompts(nullptr); }
+    int Show(CWnd*, const std::string& text, UINT) override
+    {
+        said.push_back(text);
+        return IDOK;
+    }
+    std::vector<std::string> said;
+};
+
+// A click with an illustration or picture that cannot be read placed an
+// empty glyph or silently nothing: now it places nothing and says why, naming
+// the file; an illustration that reads is placed by the same click.
+TEST_F(DrawWndInput, AClickWithAnIllustrationThatCannotBeReadSaysSoAndPlacesNothing)
+{
+    PlacementMessages messages;
+    const std::string broken = (m_folder / "broken.png").string();
+    {
+        std::ofstream out(broken, std::ios::binary);
+        out << "\x89PNG\r\n\x1A\n" << std::string(600, '\x5A');
+    }
+    const std::string good = (m_folder / "star.png").string();
+    {
+        TImage star;
+        ASSERT_TRUE(star.Create(40, 40, 32));
+        std::memset(star.GetBits(), 0x40, star.GetSize());
+        TImagePNG writer;
+        ASSERT_GE(star.SetImage(&writer, good.c_str(), 1), 0);
+    }
+    const struct {
+        bool stamp;
+        std::string path;
+        const char* name;
+    } kCases[] = { { true, broken, "broken.png" },
+                   { true, (m_folder / "gone.png").string(), "gone.png" },
+                   { false, broken, "broken.png" },
+                   { true, good, nullptr } };
+    size_t placed = 0;
+    int32_t across = 4000;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
+        if (c.stamp)
+            ToolSettings::Instance().SetStampImage(c.path.c_str());
+        else
+            ToolSettings::Instance().SetImageFile(c.path.c_str());
+        m_draw->SetTool(kToolCreate);
+        const size_t before = HistoryCount();
+        messages.said.clear();
+        // Each click elsewhere: two at one place would make a double click.
+        across += 4000;
+        uitest::Click(Draw(), ToClient(POINT { across, 7000 }));
+        uitest::Pump();
+        if (!c.name) {
+            EXPECT_TRUE(messages.said.empty());
+            EXPECT_EQ(Layer()->GetChildCount(), ++placed);
+            EXPECT_EQ(HistoryCount(), before + 1);
+            continue;
+        }
+        ASSERT_EQ(messages.said.size(), 1u);
+        EXPECT_NE(messages.said[0].find(c.name), std::string::npos) << messages.said[0];
+        EXPECT_NE(messages.said[0].find("nothing was placed"), std::string::npos) << messages.said[0];
+        EXPECT_EQ(Layer()->GetChildCount(), placed);
+        EXPECT_EQ(HistoryCount(), before);
+        EXPECT_EQ(ToolSettings::Instance().mode, ToolSettings::kNothing) << "the tool is put down";
+    }
 }
 
 TEST_F(DrawWndInput, ASecondClickOnASelectedTextEditsItInPlaceAndAnUnchangedTextMakesNoCommand)
