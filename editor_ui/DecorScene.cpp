@@ -391,6 +391,19 @@ int LumarcSceneDecor::AskSave(bool inPlace, bool saveAs)
         UpdateToolButtons();
         return result;
     }
+    // The photo moved or deleted by another program since it was opened (while
+    // the save question stood open, say): saving in its place would put a new
+    // file where the user no longer keeps it. Nothing is written; the user
+    // stays with the decoration and can save it with Save As.
+    if (!savedAs && ::GetFileAttributes(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        CString text;
+        text.Format(LoadText(IDS_VIEW_SOURCE_CHANGED).c_str(), std::filesystem::path(target).filename().string().c_str());
+        g_prompts->Show(this, static_cast<LPCSTR>(text), MB_ICONWARNING);
+        if (!inPlace)
+            result = SaveChangesDlg::kCancel;
+        UpdateToolButtons();
+        return result;
+    }
     const bool written = WritePhotoFile(target, [&] { return document.RenderToFile(target.c_str()); });
     const DWORD cause = written ? ERROR_SUCCESS : ::GetLastError();
     if (written) {

@@ -39,6 +39,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sys/stat.h>
 
@@ -57,6 +58,8 @@ public:
     int AskSaveChanges(CWnd*) override
     {
         ++questions;
+        if (whileAsked)
+            whileAsked();
         return saveAnswer;
     }
     bool ChooseSavePath(CWnd*, const std::string& initial, const std::string& filter, std::string& chosen) override
@@ -76,6 +79,8 @@ public:
         return messageAnswers.empty() ? IDOK : messageAnswers[std::min(messages.size() - 1, messageAnswers.size() - 1)];
     }
     int saveAnswer { SaveChangesDlg::kCancel };
+    // What happens while the save question stands open.
+    std::function<void()> whileAsked;
     int questions { 0 };
     std::vector<std::string> paths;
     std::vector<std::string> initialPaths;
@@ -674,6 +679,49 @@ TEST_F(DecorSceneTest, APhotoGoneBeforeTheSaveIsNotWrittenFromTheReducedPicture)
     ASSERT_GE(written.GetDimension(width, height), 0);
     EXPECT_EQ(width, 4000);
     written.Close();
+}
+
+// Another program moved the photo away while the save question stood open.
+// The save drew the page from the picture it held and wrote it where the photo
+// had been, a new file the user no longer keeps there. Now the save says why
+// it writes nothing, the decoration stays, and Save As puts it where the user
+// chooses.
+TEST_F(DecorSceneTest, APhotoMovedAwayWhileTheSaveQuestionStandsIsNotWrittenBackInItsPlace)
+{
+    LumarcSceneDecor* scene = Open(m_photo);
+    ASSERT_NE(scene, nullptr);
+    AddShape(14000, 10500, 7000, 7000);
+    ASSERT_TRUE(DecorCore::Instance().IsModified());
+    const fs::path away = m_folder.Path() / "moved" / "Holiday.jpg";
+    fs::create_directories(away.parent_path());
+    const std::string original = TempDir::Read(m_photo);
+    ScriptedDecorPrompts prompts;
+    prompts.saveAnswer = SaveChangesDlg::kSave;
+    prompts.whileAsked = [&] { fs::rename(m_photo, away); };
+    EXPECT_EQ(scene->AskSave(false, false), SaveChangesDlg::kCancel) << "the user stays with the decoration";
+    prompts.whileAsked = nullptr;
+    EXPECT_EQ(scene->AskSave(true, false), SaveChangesDlg::kDontSave) << "the toolbar's save";
+    CString gone;
+    gone.Format(Text(IDS_VIEW_SOURCE_CHANGED).c_str(), "Holiday.jpg");
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    for (const std::string& said : prompts.messages)
+        EXPECT_EQ(said, static_cast<LPCSTR>(gone));
+    EXPECT_FALSE(fs::exists(m_photo)) << "nothing written where the photo was";
+    EXPECT_TRUE(TempDir::Read(away.string()) == original) << "the moved photo as it was";
+    EXPECT_TRUE(DecorCore::Instance().IsModified());
+
+    const std::string copy = (m_folder.Path() / "decorated.jpg").string();
+    prompts.saveAnswer = SaveChangesDlg::kSaveAs;
+    prompts.paths = { copy };
+    EXPECT_EQ(scene->AskSave(false, false), SaveChangesDlg::kSave);
+    EXPECT_EQ(prompts.messages.back(), Text(IDS_DECOR_SAVED));
+    TImage written;
+    ASSERT_GE(written.Open(copy.c_str(), DUZO_OPEN_PATH), 0);
+    LONG width = 0, height = 0;
+    ASSERT_GE(written.GetDimension(width, height), 0);
+    EXPECT_EQ(width, 1200);
+    written.Close();
+    EXPECT_FALSE(fs::exists(m_photo));
 }
 
 // Another program put another photo in the place of the one being decorated
