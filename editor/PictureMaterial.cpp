@@ -212,9 +212,20 @@ std::unique_ptr<TImage> StampMaterial::ReduceNearest(std::unique_ptr<TImage> ima
 
 std::unique_ptr<TImage> StampMaterial::LoadFullImage()
 {
+    const int32_t width = GetImageWidth(), height = GetImageHeight();
     std::unique_ptr<TImage> image = LoadReducedImage();
-    if (image && image->GetBitCount() == 32)
+    // A source that no longer opens gives the 16 x 16 placeholder in its place.
+    const bool read = image && image->GetBitCount() == 32
+        && (width <= 0 || (image->GetWidth() == width && image->GetHeight() == height));
+    if (read)
         return image;
+    // A stamp already shown whose file was removed or cut short since is drawn
+    // from the picture it was shown with: the invisible placeholder would leave
+    // it out of the saved photo and the print while the page still shows it.
+    if (width > 0 && GetThumbnail()) {
+        SetImageSize(width, height);
+        return nullptr;
+    }
     return StampPlaceholder();
 }
 

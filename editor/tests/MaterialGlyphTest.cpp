@@ -110,6 +110,51 @@ TEST_F(StockerTest, StampBlendsByItsTransparencyAndKeepsItsSize)
     EXPECT_EQ(image->GetThumbnail()->GetBits()[0], 0xFF);
 }
 
+// A stamp shown on the page whose illustration was then removed or cut short
+// drew in full resolution (saving the decorated photo, printing) as the
+// invisible placeholder: the saved photo lacked a stamp the page showed, and
+// the save said it was saved. It is drawn from the picture it was shown with.
+TEST_F(StockerTest, AStampWhoseFileWentKeepsDrawingWhatItShowed)
+{
+    MaterialFiles files;
+    TImage stamp;
+    stamp.Create(200, 100, 32);
+    for (LONG y = 0; y < 100; ++y)
+        for (LONG x = 0; x < 200; ++x) {
+            BYTE* p = stamp.GetLine(y) + x * 4;
+            p[0] = p[1] = p[2] = 40;
+            p[3] = 0;
+        }
+    const std::string path = files.Path("shown.png");
+    TImagePNG png;
+    ASSERT_GE(stamp.SetImage(&png, path.c_str(), 1), 0);
+    const std::vector<BYTE> whole = ReadAll(path);
+    auto glyph = GlyphOf(AddSource(path, StampMaterial::kKind), 500, 500, 600, 300);
+    auto shown = MakeCanvas(1000, 1000, 0.1f);
+    glyph->Draw(shown.get());
+    ASSERT_EQ(WorkingBlue(*shown, 50, 50), 40);
+
+    const struct {
+        const char* what;
+        std::vector<BYTE> bytes;
+        bool removed;
+    } kGone[] = { { "removed", {}, true },
+                  { "cut short", std::vector<BYTE>(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)),
+                    false } };
+    for (const auto& gone : kGone) {
+        std::remove(path.c_str());
+        if (!gone.removed)
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(gone.bytes.data()), std::streamsize(gone.bytes.size()));
+        glyph->SetEditFlag();
+        auto saved = MakeCanvas(1000, 1000, 0.1f);
+        glyph->Draw(saved.get());
+        glyph->ClearEditFlag();
+        EXPECT_EQ(WorkingBlue(*saved, 50, 50), 40) << gone.what;
+        EXPECT_EQ(WorkingBlue(*saved, 30, 50), 40) << gone.what;
+    }
+}
+
 TEST_F(StockerTest, MaterialGlyphHoldsAndGivesBackItsReferences)
 {
     MaterialFiles files;
