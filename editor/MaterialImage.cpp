@@ -375,14 +375,19 @@ bool MaterialImage::LoadHeldPicture(LONG divisor)
     bool reduced = false;
     std::unique_ptr<TImage> picture = LoadScaledImage(divisor, &reduced);
     // A picture already shown stays when its source can no longer be read as
-    // it was (gone, it gives the placeholder's size): the drawing keeps it
-    // and a later request for the whole picture tries again.
-    const bool failed = !picture || (m_full && (m_width != width || m_height != height));
+    // it was (gone, it gives the placeholder's size): the drawing keeps it, or
+    // the thumbnail it was shown from, and a later request for the whole
+    // picture tries again. The placeholder is never held in its place: a
+    // saved or printed page would show a black square where the page showed
+    // the picture.
+    const bool failed = !picture || (width > 0 && (m_width != width || m_height != height));
     m_fullFailed = failed;
-    if (failed && m_full) {
+    if (failed && width > 0)
         SetImageSize(width, height);
+    if (failed && m_full)
         return false;
-    }
+    if (failed)
+        picture.reset();
     m_full = std::move(picture);
     m_fullDivisor = divisor;
     m_fullReduced = m_full && reduced;

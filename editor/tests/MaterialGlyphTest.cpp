@@ -110,11 +110,12 @@ TEST_F(StockerTest, StampBlendsByItsTransparencyAndKeepsItsSize)
     EXPECT_EQ(image->GetThumbnail()->GetBits()[0], 0xFF);
 }
 
-// A stamp shown on the page whose illustration was then removed or cut short
-// drew in full resolution (saving the decorated photo, printing) as the
-// invisible placeholder: the saved photo lacked a stamp the page showed, and
-// the save said it was saved. It is drawn from the picture it was shown with.
-TEST_F(StockerTest, AStampWhoseFileWentKeepsDrawingWhatItShowed)
+// A stamp or picture shown on the page whose file was then removed or cut
+// short drew in full resolution (saving the decorated photo, printing) as the
+// placeholder, a black square or nothing: the saved photo lacked what the page
+// showed, and the save said it was saved. It is drawn from the picture it was
+// shown with.
+TEST_F(StockerTest, AStampOrPictureWhoseFileWentKeepsDrawingWhatItShowed)
 {
     MaterialFiles files;
     TImage stamp;
@@ -125,33 +126,39 @@ TEST_F(StockerTest, AStampWhoseFileWentKeepsDrawingWhatItShowed)
             p[0] = p[1] = p[2] = 40;
             p[3] = 0;
         }
-    const std::string path = files.Path("shown.png");
+    const std::string stampPath = files.Path("shown.png");
     TImagePNG png;
-    ASSERT_GE(stamp.SetImage(&png, path.c_str(), 1), 0);
-    const std::vector<BYTE> whole = ReadAll(path);
-    auto glyph = GlyphOf(AddSource(path, StampMaterial::kKind), 500, 500, 600, 300);
-    auto shown = MakeCanvas(1000, 1000, 0.1f);
-    glyph->Draw(shown.get());
-    ASSERT_EQ(WorkingBlue(*shown, 50, 50), 40);
-
+    ASSERT_GE(stamp.SetImage(&png, stampPath.c_str(), 1), 0);
+    const std::string picturePath = files.WritePicture("shown24.png", 200, 100, 40, 40, 24, true);
     const struct {
-        const char* what;
-        std::vector<BYTE> bytes;
-        bool removed;
-    } kGone[] = { { "removed", {}, true },
-                  { "cut short", std::vector<BYTE>(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)),
-                    false } };
-    for (const auto& gone : kGone) {
-        std::remove(path.c_str());
-        if (!gone.removed)
-            std::ofstream(path, std::ios::binary)
-                .write(reinterpret_cast<const char*>(gone.bytes.data()), std::streamsize(gone.bytes.size()));
-        glyph->SetEditFlag();
-        auto saved = MakeCanvas(1000, 1000, 0.1f);
-        glyph->Draw(saved.get());
-        glyph->ClearEditFlag();
-        EXPECT_EQ(WorkingBlue(*saved, 50, 50), 40) << gone.what;
-        EXPECT_EQ(WorkingBlue(*saved, 30, 50), 40) << gone.what;
+        int32_t kind;
+        std::string path;
+    } kKinds[] = { { StampMaterial::kKind, stampPath }, { PictureMaterial::kKind, picturePath } };
+    for (const auto& kind : kKinds) {
+        const std::vector<BYTE> whole = ReadAll(kind.path);
+        auto glyph = GlyphOf(AddSource(kind.path, kind.kind), 500, 500, 600, 300);
+        auto shown = MakeCanvas(1000, 1000, 0.1f);
+        glyph->Draw(shown.get());
+        ASSERT_EQ(WorkingBlue(*shown, 50, 50), 40) << kind.path;
+        const struct {
+            const char* what;
+            std::vector<BYTE> bytes;
+            bool removed;
+        } kGone[] = { { "removed", {}, true },
+                      { "cut short",
+                        std::vector<BYTE>(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)), false } };
+        for (const auto& gone : kGone) {
+            std::remove(kind.path.c_str());
+            if (!gone.removed)
+                std::ofstream(kind.path, std::ios::binary)
+                    .write(reinterpret_cast<const char*>(gone.bytes.data()), std::streamsize(gone.bytes.size()));
+            glyph->SetEditFlag();
+            auto saved = MakeCanvas(1000, 1000, 0.1f);
+            glyph->Draw(saved.get());
+            glyph->ClearEditFlag();
+            EXPECT_EQ(WorkingBlue(*saved, 50, 50), 40) << kind.path << " " << gone.what;
+            EXPECT_EQ(WorkingBlue(*saved, 30, 50), 40) << kind.path << " " << gone.what;
+        }
     }
 }
 
