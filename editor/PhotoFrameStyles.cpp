@@ -495,8 +495,13 @@ void StyledPhotoFrame::Draw(CanvasMapper* canvas, int32_t cx, int32_t cy, int32_
 
     const LONG rows = image->GetHeight();
     const RECT stored { from.left, rows - from.bottom, from.right, rows - from.top };
-    MaterialImage::WarpIntoCanvas(canvas, (inner.left + inner.right) / 2, (inner.top + inner.bottom) / 2, iw, ih,
-        angle, false, image, &stored, canvas->GetCanvasKind() == CanvasMapper::kPrintCanvas);
+    // The photo area turns about the glyph's centre, with the decoration and
+    // the photo's shape: with margins unlike on its sides (the shadow's) the
+    // area's own centre lies off the glyph's and turns with it.
+    POINT centre { (inner.left + inner.right) / 2, (inner.top + inner.bottom) / 2 };
+    RotatePoint(&centre, cx, cy, angle);
+    MaterialImage::WarpIntoCanvas(canvas, centre.x, centre.y, iw, ih, angle, false, image, &stored,
+        canvas->GetCanvasKind() == CanvasMapper::kPrintCanvas);
 
     // Outside the photo's shape the saved area with its decoration comes back.
     std::vector<uint8_t> inside(size_t(tw) * size_t(th), d.hasShape ? 0 : 1);

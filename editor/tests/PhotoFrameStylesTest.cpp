@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace lum::editor {
 namespace {
 
@@ -85,6 +87,42 @@ TEST(PhotoFrameStylesTest, StampPaperSurroundsThePhotoAndOvalLeavesTheCorners)
     const TImage* o = ovalCanvas->GetWorkingImage();
     EXPECT_LT(o->GetLine(100)[100 * 4 + 3], 40);     // centre shows the photo
     EXPECT_EQ(o->GetLine(27)[27 * 4 + 3], 255);      // the box's corner stays untouched
+}
+
+// The photo's pixels on the canvas: its blue, where nothing else covers it.
+int PhotoPixels(const CanvasMapper& canvas)
+{
+    const TImage* image = canvas.GetWorkingImage();
+    int count = 0;
+    for (LONG y = 0; y < image->GetHeight(); ++y)
+        for (LONG x = 0; x < image->GetWidth(); ++x) {
+            const BYTE* p = image->GetLine(y) + x * 4;
+            count += p[0] > 150 && p[2] < 100 && p[3] < 128;
+        }
+    return count;
+}
+
+// A style whose margins are not the same on every side (the shadow's are on
+// the right and bottom) has its photo area off the glyph's centre. Turned, the
+// photo was warped about its own centre while its shape and decoration turned
+// about the glyph's: a strip of the photo was cut off on one side and a strip
+// of the canvas showed through on the other. The whole photo shows at any turn.
+TEST(PhotoFrameStylesTest, APhotoOffTheCentreOfItsFrameTurnsWithTheFrame)
+{
+    const TImage photo = Photo();
+    for (const int32_t code : { GlyphTag("PFSD"), GlyphTag("PFST") }) {
+        std::vector<int> shown;
+        for (int32_t angle : { 0, 900, 1800, 2700 }) {
+            auto canvas = test::MakeCanvas(4000, 4000, 0.05f);
+            auto frame = PhotoFrame::Create(code);
+            frame->SetColor(0);
+            frame->Draw(canvas.get(), 2000, 2000, 2000, 2000, angle, &photo, nullptr, true);
+            shown.push_back(PhotoPixels(*canvas));
+        }
+        ASSERT_GT(shown[0], 1000) << code;
+        for (size_t i = 1; i < shown.size(); ++i)
+            EXPECT_NEAR(shown[i], shown[0], shown[0] / 50) << code << " turned " << i * 90;
+    }
 }
 
 } // namespace
