@@ -89,6 +89,60 @@ TEST(PhotoFrameStylesTest, StampPaperSurroundsThePhotoAndOvalLeavesTheCorners)
     EXPECT_EQ(o->GetLine(27)[27 * 4 + 3], 255);      // the box's corner stays untouched
 }
 
+// Whether the canvas shows the photo at a pixel (x, y from the top).
+bool ShowsPhoto(const CanvasMapper& canvas, LONG x, LONG y)
+{
+    const BYTE* p = canvas.GetWorkingImage()->GetLine(y) + x * 4;
+    return p[0] > 150 && p[2] < 100 && p[3] < 128;
+}
+
+// The shaping styles cut the photo filling a 150-pixel box at (25, 25): the
+// heart stands upright with its tip at the bottom edge and its notch at the
+// top, the oval leaves the corners, the zigzag cut bites into the edges.
+TEST(PhotoFrameStylesTest, ShapingStylesCutThePhotoToTheirShape)
+{
+    const TImage photo = Photo();
+    const struct {
+        const char* what;
+        int32_t code;
+        POINT at;
+        bool photo;
+    } kPoints[] = {
+        { "heart tip", GlyphTag("PFHT"), { 100, 172 }, true },
+        { "heart left lobe", GlyphTag("PFHT"), { 62, 60 }, true },
+        { "heart right lobe", GlyphTag("PFHT"), { 138, 60 }, true },
+        { "above the heart's notch", GlyphTag("PFHT"), { 100, 40 }, false },
+        { "beside the heart's tip", GlyphTag("PFHT"), { 35, 170 }, false },
+        { "oval centre", GlyphTag("PFCC"), { 100, 100 }, true },
+        { "oval corner", GlyphTag("PFCC"), { 30, 170 }, false },
+        { "zigzag middle", GlyphTag("PFS3"), { 100, 100 }, true },
+        { "zigzag corner", GlyphTag("PFS3"), { 26, 26 }, false },
+    };
+    for (const auto& point : kPoints) {
+        auto canvas = test::MakeCanvas(4000, 4000, 0.05f);
+        PhotoFrame::Create(point.code)->Draw(canvas.get(), 2000, 2000, 3000, 3000, 0, &photo, nullptr, true);
+        EXPECT_EQ(ShowsPhoto(*canvas, point.at.x, point.at.y), point.photo) << point.what;
+    }
+
+    // The shadow falls right of and below the photo in the frame's colour; the
+    // mat lays white paper around it.
+    auto shadowCanvas = test::MakeCanvas(4000, 4000, 0.05f);
+    auto shadow = PhotoFrame::Create(GlyphTag("PFSD"));
+    shadow->SetColor(RGB(220, 0, 0));
+    shadow->Draw(shadowCanvas.get(), 2000, 2000, 3000, 3000, 0, &photo, nullptr, true);
+    const BYTE* right = shadowCanvas->GetWorkingImage()->GetLine(100) + 170 * 4;
+    EXPECT_GT(right[2], 100) << "red";
+    EXPECT_LT(right[0], 60);
+    EXPECT_LT(right[3], 255) << "the shadow covers the canvas";
+    EXPECT_EQ(shadowCanvas->GetWorkingImage()->GetLine(100)[20 * 4 + 3], 255) << "no shadow on the left";
+    auto matCanvas = test::MakeCanvas(4000, 4000, 0.05f);
+    PhotoFrame::Create(GlyphTag("PFNO"))->Draw(matCanvas.get(), 2000, 2000, 3000, 3000, 0, &photo, nullptr, true);
+    const BYTE* mat = matCanvas->GetWorkingImage()->GetLine(100) + 32 * 4;
+    EXPECT_GT(mat[0], 240);
+    EXPECT_GT(mat[2], 240);
+    EXPECT_EQ(mat[3], 0) << "opaque paper";
+}
+
 // The photo's pixels on the canvas: its blue, where nothing else covers it.
 int PhotoPixels(const CanvasMapper& canvas)
 {
