@@ -382,5 +382,89 @@ TEST_F(TextPaletteTest, AFullFavouritesListDrawsWhatIsShownAndTakesNoMore)
     std::remove(store.TextFilePath().c_str());
 }
 
+static std::string TextFavouriteBytes(const std::string& path)
+{
+    std::string bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            bytes.append(buffer, n);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+// Favourites whose file cannot be written (a folder that takes no file, a
+// full disk) are neither added nor deleted behind the user's back: the
+// palette keeps showing what the file holds, and a message says why.
+TEST_F(TextPaletteTest, FavouritesThatCannotBeWrittenStayAsTheyWereAndTheUserIsTold)
+{
+    FavouriteFilesTurn turn;
+    lum::editor::EditDataStore& store = lum::editor::EditDataStore::Instance();
+    const std::string path = store.TextFilePath();
+    std::remove(path.c_str());
+    store.LoadTexts();
+    store.ReloadTexts();
+    ASSERT_FALSE(store.texts.empty());
+    const lum::editor::TextItem sample = store.texts.front();
+    for (uint32_t i = 0; i < 2; ++i) {
+        lum::editor::TextItem favourite = sample;
+        favourite.category = 0, favourite.nameId = 18007, favourite.color = 0xFF000010u + i;
+        store.texts.push_back(favourite);
+    }
+    ASSERT_TRUE(store.SaveTexts());
+    store.ReloadTexts();
+    ASSERT_EQ(store.CountTexts(0), 2u);
+    const std::string saved = TextFavouriteBytes(path);
+    ASSERT_FALSE(saved.empty());
+    // The new file is written beside the old one first; a folder in that
+    // place refuses it whoever runs the test (a read-only folder would not
+    // stop the superuser).
+    const std::string blocker = path + ".tmp";
+    ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
+
+    MakeHost();
+    Glyph* text = m_document->AddText();
+    ChangeTextPaletteWnd* palette = SelectTexts({ text });
+    ASSERT_NE(palette, nullptr);
+    MessageLog::ids.clear();
+    ClickButton(palette->FontTab()->FavouriteButton());
+    ASSERT_EQ(MessageLog::ids.size(), 1u);
+    EXPECT_EQ(MessageLog::ids[0], UINT(IDS_PALETTE_FAVORITES_NOT_SAVED));
+    EXPECT_EQ(store.CountTexts(0), 2u) << "not added";
+    EXPECT_EQ(TextFavouriteBytes(path), saved);
+
+    m_host.SelectTool(2);
+    NewTextPaletteWnd* tool = Shown<NewTextPaletteWnd>();
+    ASSERT_NE(tool, nullptr);
+    tool->SelectCategory(ID_TEXT_CATEGORY_FIRST);
+    Pump();
+    ASSERT_EQ(tool->GetCategory(), 0);
+    tool->Picker()->Select(1);
+    MessageLog::ids.clear();
+    ClickButton(tool->DeleteButton());
+    Pump();
+    // The question, then the failure.
+    ASSERT_EQ(MessageLog::ids.size(), 2u);
+    EXPECT_EQ(MessageLog::ids[0], UINT(IDS_PALETTE_DELETE_QUESTION));
+    EXPECT_EQ(MessageLog::ids[1], UINT(IDS_PALETTE_FAVORITES_NOT_SAVED));
+    EXPECT_EQ(store.CountTexts(0), 2u) << "not deleted";
+    EXPECT_EQ(tool->Picker()->GetCells().size(), 2u);
+    EXPECT_FALSE(tool->IsEmpty());
+    EXPECT_EQ(TextFavouriteBytes(path), saved);
+    // The same style again is found where it was: the order is kept.
+    ASSERT_GE(store.texts.size(), 2u);
+    size_t favourites = 0;
+    for (const auto& item : store.texts) {
+        if (item.category == 0) {
+            EXPECT_EQ(item.color, 0xFF000010u + uint32_t(favourites));
+            ++favourites;
+        }
+    }
+
+    ::rmdir(blocker.c_str());
+    std::remove(path.c_str());
+}
+
 } // namespace
 } // namespace palette_test
