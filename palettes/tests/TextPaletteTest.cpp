@@ -8,9 +8,11 @@
 #include "palettes/TextPalettes.h"
 #include "palettes/TextShadePanels.h"
 
+#include "uikit/CScrollWnd.h"
 #include "uikit/ColorPaletteWnd.h"
 #include "uikit/ColorPickerWnd.h"
 #include "uikit/UIBitmapButton.h"
+#include "uikit/ScrollBarAdapter.h"
 #include "uikit/UIDecimalEdit.h"
 
 #include "resources/editor_data_ids.h"
@@ -264,6 +266,68 @@ TEST_F(TextPaletteTest, TheSolidAndGradationSubPanelsChangeTheFillTheyShow)
     EXPECT_EQ(palette->Record().fillKind, 3);
     EXPECT_TRUE(palette->Flags().Has(lum::palettes::TextChangeFlags::kGradation));
     KeepPicture(Frame(), "editor-text-palette-gradation");
+}
+
+// The gradation panel is higher than the place the tab gives it: a scroll bar
+// beside it and the wheel over it bring its lower part (the end colour) into
+// view, where it was cut off.
+TEST_F(TextPaletteTest, TheGradationPanelScrollsWhenItDoesNotFit)
+{
+    MakeHost();
+    Glyph* text = m_document->AddText();
+    ChangeTextPaletteWnd* palette = SelectTexts({ text });
+    ASSERT_NE(palette, nullptr);
+    ClickButton(palette->TabButton(1));
+    TextColorPanelWnd* colour = palette->ColorTab();
+    ClickButton(colour->RadioButton(TextColorPanelWnd::kGradation));
+    Pump();
+    // A kind shows the two colour pickers, the end one at the panel's foot.
+    ClickButton(colour->Gradation()->KindButton(1));
+    Pump();
+    ASSERT_EQ(palette->Record().fillKind, 5);
+    TextColorGradeWnd* grade = colour->GradePanel();
+    CScrollWnd* view = grade->GradationView();
+    ASSERT_NE(view, nullptr);
+    CRect area;
+    grade->GetClientRect(&area);
+    if (area.Height() >= TextGradationWnd::kSize.cy + 10) {
+        // A palette as low as a small screen leaves it.
+        grade->SetWindowPos(nullptr, 0, 0, area.Width(), 220, SWP_NOMOVE | SWP_NOZORDER);
+        Pump();
+    }
+    CRect shown;
+    view->GetClientRect(&shown);
+    ASSERT_LT(shown.Height(), TextGradationWnd::kSize.cy);
+    ScrollBarAdapter* bar = view->GetScrollBarAdapter(SCROLLWND_VERT);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(bar->GetWnd()->GetSafeHwnd()));
+    EXPECT_GT(view->GetScrollLimit(SCROLLWND_VERT), 0);
+    CRect barRect, viewRect;
+    bar->GetWnd()->GetWindowRect(&barRect);
+    view->GetWindowRect(&viewRect);
+    EXPECT_EQ(barRect.left, viewRect.right) << "beside the panel";
+    KeepPicture(Frame(), "editor-text-palette-gradation-low");
+
+    // The wheel over the panel's buttons scrolls it; the bar takes it to its end.
+    HWND kind = colour->Gradation()->KindButton(0)->GetSafeHwnd();
+    CRect over;
+    ::GetWindowRect(kind, &over);
+    lum::user::InjectWheel(over.CenterPoint(), -WHEEL_DELTA);
+    Pump();
+    EXPECT_GT(view->GetScrollPosition().y, 0);
+    view->SendMessage(WM_VSCROLL, SB_BOTTOM, reinterpret_cast<LPARAM>(bar->GetWnd()->GetSafeHwnd()));
+    Pump();
+    EXPECT_EQ(view->GetScrollPosition().y, view->GetScrollLimit(SCROLLWND_VERT));
+    CRect panel;
+    colour->Gradation()->GetWindowRect(&panel);
+    view->GetWindowRect(&viewRect);
+    EXPECT_NEAR(panel.bottom, viewRect.bottom, 1) << "the panel's foot is in view";
+    CRect end;
+    ::GetWindowRect(colour->Gradation()->EndPicker()->GetSafeHwnd(), &end);
+    EXPECT_TRUE(::IsWindowVisible(colour->Gradation()->EndPicker()->GetSafeHwnd()));
+    EXPECT_GE(end.top, viewRect.top);
+    EXPECT_LE(end.bottom, viewRect.bottom + 1) << "the end colour is in view";
+    KeepPicture(Frame(), "editor-text-palette-gradation-scrolled");
 }
 
 TEST_F(TextPaletteTest, AddingTheSameStyleTwiceIsRefusedAndSavesNothing)
