@@ -231,13 +231,13 @@ public:
 
 protected:
     void CreateScrollBars() override { SetScrollBars(new UIScrollBarAdapter, nullptr, 13, 0); }
-    // Below the panel, when the view is the higher, the palette's colour.
+    // Below and beside the panel, when the view is the larger, the palette's background.
     void OnDraw(CDC* dc) override
     {
         CRect content;
         GetClientRect(&content);
         content.OffsetRect(GetDeviceScrollPosition());
-        dc->FillSolidRect(&content, kPanelFill);
+        dc->FillSolidRect(&content, kBackground);
     }
 };
 
