@@ -13,6 +13,7 @@ namespace lum::adjust {
 BEGIN_MESSAGE_MAP(DIBPreviewWnd, CWnd)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
+    ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
 
 DIBPreviewWnd::DIBPreviewWnd() = default;
@@ -70,6 +71,10 @@ int DIBPreviewWnd::GetWidth() const { return m_image ? m_image->GetWidth() : 0; 
 int DIBPreviewWnd::GetHeight() const { return m_image ? m_image->GetHeight() : 0; }
 
 BOOL DIBPreviewWnd::OnEraseBkgnd(CDC*) { return TRUE; }
+
+// A picture has nothing to turn. A wheel it left alone would end with the
+// focused control, a value's bar, and change the photo under the user's eyes.
+BOOL DIBPreviewWnd::OnMouseWheel(UINT, short, CPoint) { return TRUE; }
 
 void DIBPreviewWnd::OnPaint()
 {

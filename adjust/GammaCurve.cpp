@@ -23,6 +23,7 @@ CRect PlotRect(const CWnd& wnd)
 BEGIN_MESSAGE_MAP(GammaCurve, CWnd)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
+    ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
 
 BOOL GammaCurve::CreateOver(UINT controlId, CWnd* parent, UINT id)
@@ -58,6 +59,9 @@ int GammaCurve::AddVertGridLine(double position)
 }
 
 BOOL GammaCurve::OnEraseBkgnd(CDC*) { return TRUE; }
+
+// The plot only shows the value; the wheel over it must not reach the focused bar.
+BOOL GammaCurve::OnMouseWheel(UINT, short, CPoint) { return TRUE; }
 
 void GammaCurve::OnPaint()
 {

@@ -10,6 +10,7 @@ namespace lum::adjust {
 
 BEGIN_MESSAGE_MAP(HueBar, CWnd)
     ON_WM_PAINT()
+    ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
 
 BOOL HueBar::CreateOver(UINT controlId, CWnd* parent, UINT id)
@@ -64,6 +65,9 @@ COLORREF HueBar::HsvToRgb(double hue, double saturation, double value)
     }
     return RGB(static_cast<BYTE>(red * 255), static_cast<BYTE>(green * 255), static_cast<BYTE>(blue * 255));
 }
+
+// The strip only shows hues; the wheel over it must not reach the focused bar.
+BOOL HueBar::OnMouseWheel(UINT, short, CPoint) { return TRUE; }
 
 void HueBar::OnPaint()
 {

@@ -599,24 +599,35 @@ void EditDataStore::EnumerateFonts()
     if (m_fontsEnumerated)
         return;
     m_fontsEnumerated = true;
-    struct Found {
-        std::string name;
-        int charset;
-    };
-    std::vector<Found> found;
+    SplitFontLists(EnumerateFaces(), IsJapaneseInstallation(), japaneseFonts, otherFonts);
+}
+
+std::vector<EditDataStore::EnumeratedFace> EditDataStore::EnumerateFaces()
+{
+    std::vector<EnumeratedFace> found;
     HDC dc = GetDC(nullptr);
     LOGFONTA filter {};
     filter.lfCharSet = DEFAULT_CHARSET;
     EnumFontFamiliesExA(
         dc, &filter,
         [](const LOGFONTA* font, const TEXTMETRICA*, DWORD type, LPARAM param) -> int {
-            auto* list = reinterpret_cast<std::vector<Found>*>(param);
-            if ((type & TRUETYPE_FONTTYPE) && (list->empty() || list->back().name != font->lfFaceName))
+            auto* list = reinterpret_cast<std::vector<EnumeratedFace>*>(param);
+            // A face comes once for each character set it shows: only a
+            // repeat of the same face and set is skipped, or a Japanese face
+            // enumerated first for the Western set would never count as one.
+            if ((type & TRUETYPE_FONTTYPE)
+                && (list->empty() || list->back().name != font->lfFaceName || list->back().charset != font->lfCharSet))
                 list->push_back({ font->lfFaceName, font->lfCharSet });
             return 1;
         },
         LPARAM(&found), 0);
     ReleaseDC(nullptr, dc);
+    return found;
+}
+
+void EditDataStore::SplitFontLists(const std::vector<EnumeratedFace>& faces, bool japaneseInstallation,
+    std::vector<FontEntry>& japaneseList, std::vector<FontEntry>& otherList)
+{
     auto sorted = [](std::vector<std::string> names) {
         std::sort(names.begin(), names.end(),
             [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
@@ -624,7 +635,7 @@ void EditDataStore::EnumerateFonts()
         return names;
     };
     std::vector<std::string> japanese, others;
-    for (const Found& f : found) {
+    for (const EnumeratedFace& f : faces) {
         if (f.name.empty() || f.name[0] == '$' || f.name[0] == '@')
             continue;
         if (f.charset == SHIFTJIS_CHARSET)
@@ -632,18 +643,18 @@ void EditDataStore::EnumerateFonts()
         else if (f.charset != DEFAULT_CHARSET && f.charset != SYMBOL_CHARSET && f.charset != GB2312_CHARSET)
             others.push_back(f.name);
     }
-    japaneseFonts.clear(), otherFonts.clear();
-    if (IsJapaneseInstallation()) {
+    japaneseList.clear(), otherList.clear();
+    if (japaneseInstallation) {
         // There are no vertical faces here: the "@" name asks the text engine to turn the characters.
         for (const std::string& name : sorted(japanese))
-            japaneseFonts.push_back({ name, "@" + name });
-        otherFonts.push_back({});
+            japaneseList.push_back({ name, "@" + name });
+        otherList.push_back({});
     }
     for (const std::string& name : sorted(others)) {
-        const bool inJapanese = std::any_of(japaneseFonts.begin(), japaneseFonts.end(),
+        const bool inJapanese = std::any_of(japaneseList.begin(), japaneseList.end(),
             [&](const FontEntry& e) { return e.name == name; });
         if (!inJapanese)
-            otherFonts.push_back({ name, name });
+            otherList.push_back({ name, name });
     }
 }
 

@@ -118,6 +118,18 @@ public:
     void MakeTextSettings(const TextItem& item, OwnedTextStyle* out) const;
     static bool TextStyleEquals(const TextItem& a, const TextItem& b);
     static bool PenStyleEquals(const PenStyle& a, const PenStyle& b);
+    // One face as the system enumerates it: once for each character set it shows.
+    struct EnumeratedFace {
+        std::string name;
+        int charset;
+    };
+    // The TrueType faces of the screen, each with every character set it shows.
+    static std::vector<EnumeratedFace> EnumerateFaces();
+    // The two font lists made of the enumerated faces: on a Japanese
+    // installation the faces that show Japanese (Shift-JIS) with their
+    // vertical names, and the others after an entry without names.
+    static void SplitFontLists(const std::vector<EnumeratedFace>& faces, bool japanese,
+        std::vector<FontEntry>& japaneseList, std::vector<FontEntry>& otherList);
 
     bool LoadToolSelectorPos(POINT* point) const;
     bool SaveToolSelectorPos(POINT point) const;

@@ -272,6 +272,7 @@ LRESULT ChangeTextPaletteWnd::OnAddFavourite(WPARAM, LPARAM)
     store.texts.push_back(favourite);
     if (!store.SaveTexts()) {
         store.texts.pop_back(); // not kept when it could not be written
+        ShowPaletteMessage(IDS_PALETTE_FAVORITES_NOT_SAVED, MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }
     if (ApplicationStack* stack = ApplicationStack::GetInstance())

@@ -110,8 +110,14 @@ bool NewTextPaletteWnd::ForgetPickedFavourite()
     const TextSettings chosen = *picked; // the picker's copy goes with the refill
     for (auto it = store.texts.begin(); it != store.texts.end(); ++it)
         if (it->category == 0 && EditDataStore::TextStyleEquals(*it, chosen)) {
-            store.texts.erase(it);
-            store.SaveTexts();
+            const auto kept = *it;
+            const auto at = store.texts.erase(it);
+            if (!store.SaveTexts()) {
+                // Still in the file: it stays in the palette too.
+                store.texts.insert(at, kept);
+                ShowPaletteMessage(IDS_PALETTE_FAVORITES_NOT_SAVED, MB_OK | MB_ICONEXCLAMATION);
+                return false;
+            }
             return true;
         }
     return false;

@@ -185,8 +185,14 @@ bool NewPenPalette::ForgetPickedFavourite()
     auto& pens = EditDataStore::Instance().pens;
     for (auto it = pens.begin(); it != pens.end(); ++it)
         if (it->category == 0 && EditDataStore::PenStyleEquals(it->pen, chosen)) {
-            pens.erase(it);
-            EditDataStore::Instance().SavePens();
+            const lum::editor::PenItem kept = *it;
+            const auto at = pens.erase(it);
+            if (!EditDataStore::Instance().SavePens()) {
+                // Still in the file: it stays in the palette too.
+                pens.insert(at, kept);
+                ShowPaletteMessage(IDS_PALETTE_FAVORITES_NOT_SAVED, MB_OK | MB_ICONEXCLAMATION);
+                return false;
+            }
             return true;
         }
     return false;
@@ -508,6 +514,7 @@ void ChangePenPalette::AddFavourite()
     store.pens.push_back(favourite);
     if (!store.SavePens()) {
         store.pens.pop_back(); // not kept when it could not be written
+        ShowPaletteMessage(IDS_PALETTE_FAVORITES_NOT_SAVED, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     if (ApplicationStack* stack = ApplicationStack::GetInstance())

@@ -13,6 +13,7 @@
 #include "editor/EditDataStore.h"
 #include "env/PrivateMessages.h"
 
+#include <algorithm>
 #include <strings.h>
 
 namespace lum::palettes {
@@ -216,6 +217,9 @@ void DecorPickerWnd::AppendCell(RenderCell* cell, WrapCore* item)
 
 BEGIN_MESSAGE_MAP(OriginalImageRenderWnd, PickerGridWnd)
     ON_WM_PAINT()
+    ON_WM_LBUTTONDOWN()
+    ON_MESSAGE(WM_THUMBNAIL_READY, OnPictureReady)
+    ON_MESSAGE(WM_THUMBNAIL_FAILED, OnPictureFailed)
 END_MESSAGE_MAP()
 
 OriginalImageRenderWnd::OriginalImageRenderWnd() : PickerGridWnd(RGB(192, 192, 192), 12)
@@ -239,6 +243,54 @@ void OriginalImageRenderWnd::DeleteCells()
     m_cells.clear();
     m_hotCell = nullptr;
     m_entries.clear();
+    m_unreadable.clear();
+}
+
+bool OriginalImageRenderWnd::IsUnreadable(const RenderCell* cell) const
+{
+    return cell && cell->GetItem() && m_unreadable.count(cell->GetItem()->GetId()) != 0;
+}
+
+LRESULT OriginalImageRenderWnd::OnPictureReady(WPARAM wParam, LPARAM lParam)
+{
+    // A file put right since (the thumbnails are made again after a fill).
+    m_unreadable.erase(static_cast<int>(wParam));
+    return ImageRenderWnd::OnThumbnailReady(wParam, lParam);
+}
+
+// The file of a cell could not be made into a picture: the cell shows a mark
+// instead of standing empty, and offers nothing to pick.
+LRESULT OriginalImageRenderWnd::OnPictureFailed(WPARAM wParam, LPARAM)
+{
+    const int id = static_cast<int>(wParam);
+    for (RenderCell* cell : m_cells) {
+        WrapCore* item = cell ? cell->GetItem() : nullptr;
+        if (!item || item->GetId() != id)
+            continue;
+        // Failed for good only once tried without a picture (not when merely
+        // asked again while being made).
+        if (item->IsTried() && !item->HasThumbnail()) {
+            m_unreadable.insert(id);
+            InvalidateCell(cell);
+        }
+        break;
+    }
+    return 1;
+}
+
+void OriginalImageRenderWnd::OnLButtonDown(UINT flags, CPoint point)
+{
+    const CPoint scroll = GetScrollPosition();
+    const POINT at { point.x + scroll.x, point.y + scroll.y };
+    for (RenderCell* cell : m_cells)
+        if (cell && cell->HitTest(&at, 0)) {
+            if (IsUnreadable(cell)) {
+                CScrollWnd::OnLButtonDown(flags, point);
+                return;
+            }
+            break;
+        }
+    PickerGridWnd::OnLButtonDown(flags, point);
 }
 
 void OriginalImageRenderWnd::SetPaths(const std::vector<std::string>* paths)
@@ -310,8 +362,15 @@ void OriginalImageRenderWnd::SelectFirst()
 {
     if (m_entries.empty())
         return;
-    SelectPath(m_entries.front().path.c_str());
+    // The vanished files go first: selecting the first path and then dropping
+    // its cell, when that file had gone, left the grid with no selection.
     RemoveMissingFiles(TRUE);
+    std::erase_if(m_entries, [this](const Entry& entry) {
+        return std::none_of(m_cells.begin(), m_cells.end(), [&](RenderCell* cell) {
+            return cell && cell->GetPath() && entry.path == cell->GetPath();
+        });
+    });
+    SelectPath(m_entries.empty() ? nullptr : m_entries.front().path.c_str());
 }
 
 // ---- TexturePickerWnd
@@ -326,6 +385,8 @@ void OriginalImageRenderWnd::OnPaint()
 {
     if (!m_entries.empty() || m_emptyText.empty()) {
         PickerGridWnd::OnPaint();
+        if (!m_unreadable.empty())
+            MarkUnreadableCells();
         return;
     }
     // A grid with nothing to offer says so, instead of showing a blank area.
@@ -340,6 +401,39 @@ void OriginalImageRenderWnd::OnPaint()
     dc.DrawText(m_emptyText.c_str(), static_cast<int>(m_emptyText.size()), &client,
                 DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
     ::SelectObject(dc.GetSafeHdc(), old);
+}
+
+// Over each unreadable cell's picture: a grey plate crossed in red, the way
+// a picture that cannot be shown is marked.
+void OriginalImageRenderWnd::MarkUnreadableCells()
+{
+    CClientDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    for (RenderCell* cell : m_cells) {
+        if (!IsUnreadable(cell))
+            continue;
+        CRect plate(ToClient(*cell->GetItemRect()));
+        plate.DeflateRect(8, 8);
+        if (plate.Width() < 8 || plate.Height() < 8 || !CRect().IntersectRect(&plate, &client))
+            continue;
+        dc.FillSolidRect(&plate, RGB(224, 224, 224));
+        CPen frame(PS_SOLID, 1, RGB(128, 128, 128));
+        CPen* old = dc.SelectObject(&frame);
+        dc.MoveTo(plate.left, plate.top);
+        dc.LineTo(plate.right - 1, plate.top);
+        dc.LineTo(plate.right - 1, plate.bottom - 1);
+        dc.LineTo(plate.left, plate.bottom - 1);
+        dc.LineTo(plate.left, plate.top);
+        CPen cross(PS_SOLID, 3, RGB(200, 32, 32));
+        dc.SelectObject(&cross);
+        plate.DeflateRect(plate.Width() / 4, plate.Height() / 4);
+        dc.MoveTo(plate.left, plate.top);
+        dc.LineTo(plate.right, plate.bottom);
+        dc.MoveTo(plate.right, plate.top);
+        dc.LineTo(plate.left, plate.bottom);
+        dc.SelectObject(old);
+    }
 }
 
 void TexturePickerWnd::FillTextures()

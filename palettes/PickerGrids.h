@@ -19,6 +19,7 @@
 #include "render/ImageRenderWnd.h"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -90,16 +91,24 @@ public:
     // Selects the first cell whose caption equals the path (case matters);
     // FALSE when none does. No notification.
     BOOL SelectPath(const char* path);
+    // Drops the cells of files that have gone (the rest get fresh thumbnails)
+    // and selects the first picture still there. No notification.
     void SelectFirst();
     size_t GetPathCount() const { return m_entries.size(); }
     // What the grid says while it holds no picture (nothing when empty).
     void SetEmptyText(const std::string& text) { m_emptyText = text; }
     const std::string& GetEmptyText() const { return m_emptyText; }
+    // Whether the cell's file was found unreadable (damaged, cut short, not a
+    // picture): such a cell shows a mark and cannot be picked.
+    bool IsUnreadable(const RenderCell* cell) const;
 
 protected:
     void DeleteCells() override;
     RenderCell* SelectedCell() const;
     afx_msg void OnPaint();
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg LRESULT OnPictureReady(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPictureFailed(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -113,6 +122,9 @@ private:
     BOOL m_markCells { FALSE };
     std::vector<Entry> m_entries;
     std::string m_emptyText;
+    std::set<int> m_unreadable; // the items' ids
+
+    void MarkUnreadableCells();
 };
 
 class TexturePickerWnd : public OriginalImageRenderWnd {

@@ -66,6 +66,8 @@ int SelectToolPalette::OnCreate(LPCREATESTRUCT)
     if (Default() == -1)
         return -1;
     SetWindowPos(nullptr, 0, 0, kSize.cx, kSize.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Rounded as its picture is.
+    ::SetWindowRgn(m_hWnd, ::CreateRoundRectRgn(0, 0, kSize.cx + 1, kSize.cy + 1, 2, 2), FALSE);
     return 0;
 }
 

@@ -6,7 +6,9 @@
 #include "palettes/TextFontToolWnd.h"
 
 #include "uikit/ColorPickerWnd.h"
+#include "uikit/CScrollWnd.h"
 #include "uikit/UIBitmapButton.h"
+#include "uikit/UIScrollBarAdapter.h"
 
 #include "resources/palette_ids.h"
 
@@ -28,9 +30,12 @@ BEGIN_MESSAGE_MAP(TextGradationWnd, SubPanelWnd)
     ON_MESSAGE(WM_VALUE_CHANGED, OnValueChanged)
 END_MESSAGE_MAP()
 
-BOOL TextGradationWnd::CreatePanel(CWnd* owner, const RECT& rect)
+BOOL TextGradationWnd::CreatePanel(CWnd* owner, const RECT& rect, CWnd* parent)
 {
-    return CreateSubPanel(owner, "Change Text Color Grade Palette", rect);
+    if (!CreateSubPanel(parent ? parent : owner, "Change Text Color Grade Palette", rect))
+        return FALSE;
+    m_owner = owner;
+    return TRUE;
 }
 
 void TextGradationWnd::CreateControls()
@@ -208,21 +213,59 @@ BEGIN_MESSAGE_MAP(TextColorGradeWnd, SubPanelWnd)
     ON_MESSAGE(WM_GRADATION_CHANGED, OnGradationChanged)
 END_MESSAGE_MAP()
 
+// The view the gradation panel scrolls in: its whole picture as the scroll
+// size, one vertical bar of the program's look beside it when the panel does
+// not fit, the wheel and the bar moving it.
+class TextColorGradeWnd::ScrollView : public CScrollWnd {
+public:
+    BOOL Make(CWnd* parent)
+    {
+        LPCSTR className = AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW), nullptr, nullptr);
+        const SIZE size = TextGradationWnd::kSize;
+        if (!Create(className, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, RECT { 5, 5, 5 + size.cx, 5 + size.cy },
+                    parent, 0))
+            return FALSE;
+        SetScrollSizes(MM_TEXT, size, SIZE { size.cx, 120 }, SIZE { 10, 20 });
+        return TRUE;
+    }
+
+protected:
+    void CreateScrollBars() override { SetScrollBars(new UIScrollBarAdapter, nullptr, 13, 0); }
+    // Below and beside the panel, when the view is the larger, the palette's background.
+    void OnDraw(CDC* dc) override
+    {
+        CRect content;
+        GetClientRect(&content);
+        content.OffsetRect(GetDeviceScrollPosition());
+        dc->FillSolidRect(&content, kBackground);
+    }
+};
+
 TextColorGradeWnd::TextColorGradeWnd() = default;
 TextColorGradeWnd::~TextColorGradeWnd() { DestroyOwnWindow(); }
 
+CScrollWnd* TextColorGradeWnd::GradationView() const { return m_view.get(); }
+
 void TextColorGradeWnd::CreateControls()
 {
+    m_view = std::make_unique<ScrollView>();
+    m_view->Make(this);
     m_gradation = std::make_unique<TextGradationWnd>();
-    m_gradation->CreatePanel(this, RECT { 5, 5, 246, 373 });
+    const SIZE size = TextGradationWnd::kSize;
+    m_gradation->CreatePanel(this, RECT { 0, 0, size.cx, size.cy }, m_view.get());
 }
 
-void TextColorGradeWnd::DestroyControls() { DestroyChildren(m_gradation); }
+void TextColorGradeWnd::DestroyControls() { DestroyChildren(m_gradation, m_view); }
 
-void TextColorGradeWnd::PlaceControls(int, int cy)
+void TextColorGradeWnd::PlaceControls(int cx, int cy)
 {
-    if (m_gradation && cy > 0)
-        m_gradation->MoveWindow(5, 5, 241, std::max(0, cy - 10), TRUE);
+    if (!m_view || !m_view->GetSafeHwnd() || cx <= 5 || cy <= 10)
+        return;
+    // The bar takes its room from the place the view is given.
+    RECT outer { 5, 5, cx, cy - 5 };
+    m_view->SetAutoLayout(FALSE);
+    m_view->SetLayoutRect(&outer);
+    m_view->MoveWindow(&outer, TRUE);
 }
 
 void TextColorGradeWnd::ShowRecord() { m_gradation->Set(m_record->fillKind, m_record->gradation1, m_record->gradation2); }

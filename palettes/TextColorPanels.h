@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+class CScrollWnd;
 class ColorPickerWnd;
 class TexturePickerWnd;
 class UIBitmapButton;
@@ -29,11 +30,16 @@ class TextGradationWnd : public SubPanelWnd {
 public:
     TextGradationWnd();
     ~TextGradationWnd() override;
-    BOOL CreatePanel(CWnd* owner, const RECT& rect);
+    // Reports to `owner`; a child of `parent` when one is given (a view that
+    // scrolls it), else of the owner.
+    BOOL CreatePanel(CWnd* owner, const RECT& rect, CWnd* parent = nullptr);
+    // Its whole picture: the view scrolls it when the panel is lower.
+    static constexpr SIZE kSize { 241, 368 };
     void Set(int32_t kind, uint32_t start, uint32_t end);
     const lum::palettes::GradationState& State() const { return m_state; }
     UIBitmapButton* KindButton(int index) const { return m_kinds[index].get(); }
     ColorPickerWnd* StartPicker() const { return m_start.get(); }
+    ColorPickerWnd* EndPicker() const { return m_end.get(); }
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -113,6 +119,8 @@ public:
     TextColorGradeWnd();
     ~TextColorGradeWnd() override;
     TextGradationWnd* Gradation() const { return m_gradation.get(); }
+    // The view that scrolls the gradation panel when the tab is too low for it.
+    CScrollWnd* GradationView() const;
 
 protected:
     void CreateControls() override;
@@ -123,6 +131,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    class ScrollView;
+    std::unique_ptr<ScrollView> m_view;
     std::unique_ptr<TextGradationWnd> m_gradation;
 };
 

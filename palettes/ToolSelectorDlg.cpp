@@ -65,6 +65,9 @@ BOOL ToolSelectorDlg::OnInitDialog()
     }
     PressToolButton(0);
     MoveWindow(&m_rect, FALSE);
+    // The corners of the picture are rounded; the window follows them, so
+    // that no square corner of the desktop's colour shows.
+    ::SetWindowRgn(m_hWnd, ::CreateRoundRectRgn(0, 0, kSize.cx + 1, kSize.cy + 1, 4, 4), FALSE);
     KeepOnScreen();
     HookClicks(&ToolSelectorMouseHook);
     ShowWindow(SW_SHOWNA);

@@ -6,6 +6,7 @@
 #include "env/PrivateMessages.h"
 #include "kernel.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -282,8 +283,21 @@ LRESULT UIHotFontCombo::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         CRect rect;
         ::GetWindowRect(list, &rect);
-        if (rect.Width() != kListWidth)
-            ::SetWindowPos(list, nullptr, 0, 0, kListWidth, rect.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (rect.Width() != kListWidth) {
+            // Widened from its left edge, a list beside the screen's right
+            // edge would run off it: it then opens leftwards, its right edge
+            // under the box's, and never past the screen's left edge.
+            int left = rect.left;
+            MONITORINFO monitor {};
+            monitor.cbSize = sizeof monitor;
+            if (::GetMonitorInfo(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor)
+                && left + kListWidth > monitor.rcWork.right) {
+                CRect box;
+                GetWindowRect(&box);
+                left = std::max(std::min<int>(box.right, monitor.rcWork.right) - kListWidth, int(monitor.rcWork.left));
+            }
+            ::SetWindowPos(list, nullptr, left, rect.top, kListWidth, rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+        }
         return result;
     }
     if (message == WM_FONTCHANGE) {

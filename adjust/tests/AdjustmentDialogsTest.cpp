@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace lum::adjust;
 using namespace lum::adjust::test;
@@ -113,6 +114,81 @@ TEST_F(AdjustmentDialogs, TheWheelOnABarMovesItAndThePreviewFollows)
     EXPECT_EQ(result, IDOK);
     ASSERT_GT(expected, 0);
     EXPECT_EQ(dialog.GetFilterCommand(), "YBAL BRIGHTNESS0 CONTRAST" + std::to_string(expected) + ";");
+}
+
+// The wheel turned over a picture (the previews, the curve, the hue strips)
+// while a value's bar has the focus leaves the value where it is: passed on,
+// it reached the focused bar and changed the photo unasked.
+TEST_F(AdjustmentDialogs, TheWheelOverThePicturesLeavesTheFocusedBarAlone)
+{
+    struct Case {
+        const char* name;
+        std::function<AdjustmentDlg*(const TImage*)> make;
+        UINT focusedBar;
+        std::function<std::vector<HWND>(AdjustmentDlg&)> pictures;
+        std::string neutral;
+    };
+    const auto previews = [](AdjustmentDlg& d) {
+        return std::vector<HWND> { d.BeforePreview().GetSafeHwnd(), d.AfterPreview().GetSafeHwnd() };
+    };
+    const Case cases[] = {
+        { "brightness", [](const TImage* p) { return new BrightnessContrastDlg(p, nullptr); }, IDC_CONTRAST_SLIDER,
+          previews, "YBAL BRIGHTNESS0 CONTRAST0;" },
+        { "gamma", [](const TImage* p) { return new GammaDlg(p, nullptr); }, IDC_GAMMA_SLIDER,
+          [&](AdjustmentDlg& d) {
+              auto windows = previews(d);
+              windows.push_back(static_cast<GammaDlg&>(d).Curve().GetSafeHwnd());
+              return windows;
+          },
+          "GMMA GAMMA1.000000;" },
+        { "hls", [](const TImage* p) { return new HlsDlg(p, nullptr); }, IDC_HLS_HUE_SLIDER,
+          [&](AdjustmentDlg& d) {
+              auto windows = previews(d);
+              windows.push_back(static_cast<HlsDlg&>(d).ReferenceBar().GetSafeHwnd());
+              windows.push_back(static_cast<HlsDlg&>(d).ResultBar().GetSafeHwnd());
+              return windows;
+          },
+          "HLS  HVAL0 SVAL0 LVAL0;" },
+        { "sharpness", [](const TImage* p) { return new SharpnessDlg(p, nullptr); }, IDC_SHARPNESS_SLIDER,
+          previews, "SHRP DEGREE0;" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<AdjustmentDlg> dialog(c.make(&m_photo));
+        size_t turned = 0;
+        std::string afterTurning;
+        bool afterStillUnfiltered = false;
+        int barAfterItsOwnNotch = 0;
+        const INT_PTR result = RunModal(*dialog, [&] {
+            HWND bar = Item(*dialog, c.focusedBar);
+            const int start = SliderPos(*dialog, c.focusedBar);
+            ::SetFocus(bar);
+            for (HWND picture : c.pictures(*dialog)) {
+                ASSERT_TRUE(::IsWindowVisible(picture));
+                RECT shown {};
+                ::GetWindowRect(picture, &shown);
+                for (int notch = 0; notch < 3; ++notch)
+                    lum::user::InjectWheel({ (shown.left + shown.right) / 2, (shown.top + shown.bottom) / 2 },
+                                           notch == 1 ? WHEEL_DELTA : -WHEEL_DELTA);
+                lum::user::PumpUntilIdle();
+                ++turned;
+            }
+            afterTurning = dialog->GetFilterCommand();
+            afterStillUnfiltered = SamePixels(*dialog->BeforePreview().GetImage(), *dialog->AfterPreview().GetImage());
+            // The bar itself still turns with the wheel over it.
+            RECT own {};
+            ::GetWindowRect(bar, &own);
+            lum::user::InjectWheel({ (own.left + own.right) / 2, (own.top + own.bottom) / 2 }, -WHEEL_DELTA);
+            lum::user::PumpUntilIdle();
+            barAfterItsOwnNotch = SliderPos(*dialog, c.focusedBar) - start;
+            ClickOk(*dialog);
+        });
+        EXPECT_EQ(result, IDOK);
+        EXPECT_GE(turned, 2u);
+        EXPECT_EQ(afterTurning, c.neutral);
+        EXPECT_TRUE(afterStillUnfiltered);
+        EXPECT_GT(barAfterItsOwnNotch, 0);
+    }
 }
 
 TEST_F(AdjustmentDialogs, GammaFollowsTheBarInTenthsAndATypedValueMovesTheBar)

@@ -9,11 +9,14 @@
 #include "env/AppEnv.h"
 
 #include "duzo.h"
+#include "gdi.h"
+#include "user.h"
 
 #include "MaterialTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -298,6 +301,63 @@ TEST_F(EditDataStoreTest, BuiltInEntriesAndPreviews)
     paste(*store.RenderShapePreview(&store.shapes[16].shape), 170, 26 * 12);
     TImagePNG writer;
     sheet.SetImage(&writer, (std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/edit-data-previews.png").c_str(), 1);
+}
+
+// Faces come from the system once for each character set they show, the
+// Western set first: a Japanese face is still a Japanese face (its Western
+// entry, accepted first, hid its Shift-JIS one and left the Japanese list
+// empty).
+TEST(EditDataStoreFonts, AJapaneseFaceEnumeratedFirstForTheWesternSetIsJapanese)
+{
+    const std::vector<EditDataStore::EnumeratedFace> faces {
+        { "Noto Sans CJK JP", ANSI_CHARSET }, { "Noto Sans CJK JP", EASTEUROPE_CHARSET },
+        { "Noto Sans CJK JP", SHIFTJIS_CHARSET }, { "Noto Sans CJK JP", GB2312_CHARSET },
+        { "DejaVu Sans", ANSI_CHARSET }, { "DejaVu Sans", EASTEUROPE_CHARSET }, { "DejaVu Sans", RUSSIAN_CHARSET },
+        { "@Vertical", SHIFTJIS_CHARSET }, { "$Hidden", ANSI_CHARSET }, { "Symbols", SYMBOL_CHARSET },
+        { "arphic", ANSI_CHARSET },
+    };
+    auto names = [](const std::vector<FontEntry>& list) {
+        std::vector<std::string> out;
+        for (const FontEntry& e : list)
+            out.push_back(e.name + "|" + e.verticalName);
+        return out;
+    };
+    std::vector<FontEntry> japanese, others;
+    EditDataStore::SplitFontLists(faces, true, japanese, others);
+    EXPECT_EQ(names(japanese), (std::vector<std::string> { "Noto Sans CJK JP|@Noto Sans CJK JP" }));
+    EXPECT_EQ(names(others), (std::vector<std::string> { "|", "arphic|arphic", "DejaVu Sans|DejaVu Sans" }));
+    EditDataStore::SplitFontLists(faces, false, japanese, others);
+    EXPECT_TRUE(japanese.empty());
+    EXPECT_EQ(names(others), (std::vector<std::string> { "arphic|arphic", "DejaVu Sans|DejaVu Sans",
+                                 "Noto Sans CJK JP|Noto Sans CJK JP" }));
+}
+
+// Every face the system reports for the Japanese set is among the faces the
+// store sorts, with that set (a machine without such a face checks nothing).
+TEST(EditDataStoreFonts, EveryFaceThatShowsJapaneseIsSeenWithTheJapaneseSet)
+{
+    std::vector<std::string> shiftJis;
+    HDC dc = GetDC(nullptr);
+    LOGFONTA filter {};
+    filter.lfCharSet = SHIFTJIS_CHARSET;
+    EnumFontFamiliesExA(
+        dc, &filter,
+        [](const LOGFONTA* font, const TEXTMETRICA*, DWORD type, LPARAM param) -> int {
+            if (type & TRUETYPE_FONTTYPE)
+                reinterpret_cast<std::vector<std::string>*>(param)->push_back(font->lfFaceName);
+            return 1;
+        },
+        LPARAM(&shiftJis), 0);
+    ReleaseDC(nullptr, dc);
+    if (shiftJis.empty())
+        GTEST_SKIP() << "no face shows Japanese here";
+    const std::vector<EditDataStore::EnumeratedFace> faces = EditDataStore::EnumerateFaces();
+    for (const std::string& name : shiftJis) {
+        const bool seen = std::any_of(faces.begin(), faces.end(), [&](const EditDataStore::EnumeratedFace& f) {
+            return f.name == name && f.charset == SHIFTJIS_CHARSET;
+        });
+        EXPECT_TRUE(seen) << name;
+    }
 }
 
 TEST(EditDataStoreImages, AFolderListsOnlyItsPicturesAndNeverOpensAFifo)

@@ -145,6 +145,30 @@ TEST_F(PaletteHostTest, ASelectorClickChoosesTheToolAndLeavesTheFocusInTheHost)
     KeepPicture(selector->GetSafeHwnd(), "tool-selector");
 }
 
+// The floating palettes are given the rounded shape of their pictures, so
+// that a click on the selector's cut corner reaches what lies below.
+TEST_F(PaletteHostTest, TheFloatingPalettesAreRoundedAsTheirPictures)
+{
+    MakeHost();
+    const HWND selector = m_host.GetToolSelector()->GetSafeHwnd();
+    for (HWND palette : { selector, m_host.GetSelectPalette()->GetSafeHwnd() }) {
+        HRGN shape = ::CreateRectRgn(0, 0, 0, 0);
+        EXPECT_NE(::GetWindowRgn(palette, shape), ERROR) << "a shape is given";
+        ::DeleteObject(shape);
+    }
+    HRGN shape = ::CreateRectRgn(0, 0, 0, 0);
+    ASSERT_EQ(::GetWindowRgn(selector, shape), COMPLEXREGION);
+    EXPECT_FALSE(::PtInRegion(shape, 0, 0)) << "the corner is cut";
+    EXPECT_TRUE(::PtInRegion(shape, 3, 0));
+    EXPECT_TRUE(::PtInRegion(shape, 0, 3));
+    EXPECT_TRUE(::PtInRegion(shape, ToolSelectorDlg::kSize.cx - 1, ToolSelectorDlg::kSize.cy - 1));
+    ::DeleteObject(shape);
+    RECT placed {};
+    ::GetWindowRect(selector, &placed);
+    EXPECT_NE(::WindowFromPoint(POINT { placed.left, placed.top }), selector);
+    EXPECT_EQ(::WindowFromPoint(POINT { placed.left + 2, placed.top + 8 }), selector);
+}
+
 TEST_F(PaletteHostTest, TheSelectorCannotBeClosedByTheUser)
 {
     MakeHost();

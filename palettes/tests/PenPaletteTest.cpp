@@ -15,6 +15,7 @@
 #include "PaletteTestSupport.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -311,6 +312,70 @@ TEST_F(PenPaletteTest, ATexturePenShowsItsTextureAndTakesAnotherOne)
     EXPECT_EQ(std::string(panel->Textures()->GetCurrentPath()), second);
     EXPECT_TRUE(palette->FavouriteButton()->IsEnabled());
     EXPECT_EQ(lum::palettes::ReadBrush(glyph->GetInt(GlyphTag("bP  "))).texture, second);
+}
+
+static std::string PenFavouriteBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Pen favourites whose file cannot be written are neither added nor deleted
+// behind the user's back: the palette keeps what the file holds and says why.
+TEST_F(PenPaletteTest, FavouritesThatCannotBeWrittenStayAsTheyWereAndTheUserIsTold)
+{
+    FavouriteFilesTurn turn;
+    SaveFavourites(2);
+    EditDataStore& store = EditDataStore::Instance();
+    store.ReloadPens();
+    ASSERT_EQ(store.CountPens(0), 2u);
+    const std::string path = store.PenFilePath();
+    const std::string saved = PenFavouriteBytes(path);
+    ASSERT_FALSE(saved.empty());
+    // The new file is written beside the old one first; a folder in that
+    // place refuses it whoever runs the test.
+    const std::string blocker = path + ".tmp";
+    ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
+
+    MakeHost();
+    Glyph* stroke = m_document->AddPenPath();
+    Document::Select({ stroke });
+    auto* change = Shown<ChangePenPalette>();
+    ASSERT_NE(change, nullptr);
+    ASSERT_TRUE(change->FavouriteButton()->IsEnabled());
+    MessageLog::ids.clear();
+    ClickButton(change->FavouriteButton());
+    ASSERT_EQ(MessageLog::ids.size(), 1u);
+    EXPECT_EQ(MessageLog::ids[0], UINT(IDS_PALETTE_FAVORITES_NOT_SAVED));
+    EXPECT_EQ(store.CountPens(0), 2u) << "not added";
+    EXPECT_EQ(PenFavouriteBytes(path), saved);
+
+    Document::Select({});
+    ASSERT_TRUE(lum::palettes::EditToolKey().SetDWORD("PenCategory", 0));
+    NewPenPalette* palette = OpenPenTool();
+    ASSERT_NE(palette, nullptr);
+    ASSERT_EQ(palette->GetCategory(), 0);
+    palette->Picker()->Select(1);
+    MessageLog::ids.clear();
+    ClickButton(palette->DeleteButton());
+    Pump();
+    ASSERT_EQ(MessageLog::ids.size(), 2u);
+    EXPECT_EQ(MessageLog::ids[0], UINT(IDS_PALETTE_DELETE_QUESTION));
+    EXPECT_EQ(MessageLog::ids[1], UINT(IDS_PALETTE_FAVORITES_NOT_SAVED));
+    EXPECT_EQ(store.CountPens(0), 2u) << "not deleted";
+    EXPECT_EQ(palette->Picker()->GetCells().size(), 2u);
+    EXPECT_FALSE(palette->IsEmpty());
+    EXPECT_EQ(PenFavouriteBytes(path), saved);
+    uint32_t expected = 0xFF0000FFu;
+    for (const auto& item : store.pens) {
+        if (item.category == 0) {
+            EXPECT_EQ(item.pen.color, expected) << "kept in its place";
+            expected += 0x100;
+        }
+    }
+
+    ::rmdir(blocker.c_str());
+    std::remove(path.c_str());
 }
 
 TEST_F(PenPaletteTest, DISABLED_SecondProgram)

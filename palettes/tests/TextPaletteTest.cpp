@@ -8,9 +8,11 @@
 #include "palettes/TextPalettes.h"
 #include "palettes/TextShadePanels.h"
 
+#include "uikit/CScrollWnd.h"
 #include "uikit/ColorPaletteWnd.h"
 #include "uikit/ColorPickerWnd.h"
 #include "uikit/UIBitmapButton.h"
+#include "uikit/ScrollBarAdapter.h"
 #include "uikit/UIDecimalEdit.h"
 
 #include "resources/editor_data_ids.h"
@@ -266,6 +268,68 @@ TEST_F(TextPaletteTest, TheSolidAndGradationSubPanelsChangeTheFillTheyShow)
     KeepPicture(Frame(), "editor-text-palette-gradation");
 }
 
+// The gradation panel is higher than the place the tab gives it: a scroll bar
+// beside it and the wheel over it bring its lower part (the end colour) into
+// view, where it was cut off.
+TEST_F(TextPaletteTest, TheGradationPanelScrollsWhenItDoesNotFit)
+{
+    MakeHost();
+    Glyph* text = m_document->AddText();
+    ChangeTextPaletteWnd* palette = SelectTexts({ text });
+    ASSERT_NE(palette, nullptr);
+    ClickButton(palette->TabButton(1));
+    TextColorPanelWnd* colour = palette->ColorTab();
+    ClickButton(colour->RadioButton(TextColorPanelWnd::kGradation));
+    Pump();
+    // A kind shows the two colour pickers, the end one at the panel's foot.
+    ClickButton(colour->Gradation()->KindButton(1));
+    Pump();
+    ASSERT_EQ(palette->Record().fillKind, 5);
+    TextColorGradeWnd* grade = colour->GradePanel();
+    CScrollWnd* view = grade->GradationView();
+    ASSERT_NE(view, nullptr);
+    CRect area;
+    grade->GetClientRect(&area);
+    if (area.Height() >= TextGradationWnd::kSize.cy + 10) {
+        // A palette as low as a small screen leaves it.
+        grade->SetWindowPos(nullptr, 0, 0, area.Width(), 220, SWP_NOMOVE | SWP_NOZORDER);
+        Pump();
+    }
+    CRect shown;
+    view->GetClientRect(&shown);
+    ASSERT_LT(shown.Height(), TextGradationWnd::kSize.cy);
+    ScrollBarAdapter* bar = view->GetScrollBarAdapter(SCROLLWND_VERT);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(bar->GetWnd()->GetSafeHwnd()));
+    EXPECT_GT(view->GetScrollLimit(SCROLLWND_VERT), 0);
+    CRect barRect, viewRect;
+    bar->GetWnd()->GetWindowRect(&barRect);
+    view->GetWindowRect(&viewRect);
+    EXPECT_EQ(barRect.left, viewRect.right) << "beside the panel";
+    KeepPicture(Frame(), "editor-text-palette-gradation-low");
+
+    // The wheel over the panel's buttons scrolls it; the bar takes it to its end.
+    HWND kind = colour->Gradation()->KindButton(0)->GetSafeHwnd();
+    CRect over;
+    ::GetWindowRect(kind, &over);
+    lum::user::InjectWheel(over.CenterPoint(), -WHEEL_DELTA);
+    Pump();
+    EXPECT_GT(view->GetScrollPosition().y, 0);
+    view->SendMessage(WM_VSCROLL, SB_BOTTOM, reinterpret_cast<LPARAM>(bar->GetWnd()->GetSafeHwnd()));
+    Pump();
+    EXPECT_EQ(view->GetScrollPosition().y, view->GetScrollLimit(SCROLLWND_VERT));
+    CRect panel;
+    colour->Gradation()->GetWindowRect(&panel);
+    view->GetWindowRect(&viewRect);
+    EXPECT_NEAR(panel.bottom, viewRect.bottom, 1) << "the panel's foot is in view";
+    CRect end;
+    ::GetWindowRect(colour->Gradation()->EndPicker()->GetSafeHwnd(), &end);
+    EXPECT_TRUE(::IsWindowVisible(colour->Gradation()->EndPicker()->GetSafeHwnd()));
+    EXPECT_GE(end.top, viewRect.top);
+    EXPECT_LE(end.bottom, viewRect.bottom + 1) << "the end colour is in view";
+    KeepPicture(Frame(), "editor-text-palette-gradation-scrolled");
+}
+
 TEST_F(TextPaletteTest, AddingTheSameStyleTwiceIsRefusedAndSavesNothing)
 {
     FavouriteFilesTurn turn;
@@ -380,6 +444,90 @@ TEST_F(TextPaletteTest, AFullFavouritesListDrawsWhatIsShownAndTakesNoMore)
     ASSERT_EQ(stat(store.TextFilePath().c_str(), &after), 0);
     EXPECT_EQ(after.st_size, before.st_size) << "nothing was written";
     std::remove(store.TextFilePath().c_str());
+}
+
+static std::string TextFavouriteBytes(const std::string& path)
+{
+    std::string bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            bytes.append(buffer, n);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+// Favourites whose file cannot be written (a folder that takes no file, a
+// full disk) are neither added nor deleted behind the user's back: the
+// palette keeps showing what the file holds, and a message says why.
+TEST_F(TextPaletteTest, FavouritesThatCannotBeWrittenStayAsTheyWereAndTheUserIsTold)
+{
+    FavouriteFilesTurn turn;
+    lum::editor::EditDataStore& store = lum::editor::EditDataStore::Instance();
+    const std::string path = store.TextFilePath();
+    std::remove(path.c_str());
+    store.LoadTexts();
+    store.ReloadTexts();
+    ASSERT_FALSE(store.texts.empty());
+    const lum::editor::TextItem sample = store.texts.front();
+    for (uint32_t i = 0; i < 2; ++i) {
+        lum::editor::TextItem favourite = sample;
+        favourite.category = 0, favourite.nameId = 18007, favourite.color = 0xFF000010u + i;
+        store.texts.push_back(favourite);
+    }
+    ASSERT_TRUE(store.SaveTexts());
+    store.ReloadTexts();
+    ASSERT_EQ(store.CountTexts(0), 2u);
+    const std::string saved = TextFavouriteBytes(path);
+    ASSERT_FALSE(saved.empty());
+    // The new file is written beside the old one first; a folder in that
+    // place refuses it whoever runs the test (a read-only folder would not
+    // stop the superuser).
+    const std::string blocker = path + ".tmp";
+    ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
+
+    MakeHost();
+    Glyph* text = m_document->AddText();
+    ChangeTextPaletteWnd* palette = SelectTexts({ text });
+    ASSERT_NE(palette, nullptr);
+    MessageLog::ids.clear();
+    ClickButton(palette->FontTab()->FavouriteButton());
+    ASSERT_EQ(MessageLog::ids.size(), 1u);
+    EXPECT_EQ(MessageLog::ids[0], UINT(IDS_PALETTE_FAVORITES_NOT_SAVED));
+    EXPECT_EQ(store.CountTexts(0), 2u) << "not added";
+    EXPECT_EQ(TextFavouriteBytes(path), saved);
+
+    m_host.SelectTool(2);
+    NewTextPaletteWnd* tool = Shown<NewTextPaletteWnd>();
+    ASSERT_NE(tool, nullptr);
+    tool->SelectCategory(ID_TEXT_CATEGORY_FIRST);
+    Pump();
+    ASSERT_EQ(tool->GetCategory(), 0);
+    tool->Picker()->Select(1);
+    MessageLog::ids.clear();
+    ClickButton(tool->DeleteButton());
+    Pump();
+    // The question, then the failure.
+    ASSERT_EQ(MessageLog::ids.size(), 2u);
+    EXPECT_EQ(MessageLog::ids[0], UINT(IDS_PALETTE_DELETE_QUESTION));
+    EXPECT_EQ(MessageLog::ids[1], UINT(IDS_PALETTE_FAVORITES_NOT_SAVED));
+    EXPECT_EQ(store.CountTexts(0), 2u) << "not deleted";
+    EXPECT_EQ(tool->Picker()->GetCells().size(), 2u);
+    EXPECT_FALSE(tool->IsEmpty());
+    EXPECT_EQ(TextFavouriteBytes(path), saved);
+    // The same style again is found where it was: the order is kept.
+    ASSERT_GE(store.texts.size(), 2u);
+    size_t favourites = 0;
+    for (const auto& item : store.texts) {
+        if (item.category == 0) {
+            EXPECT_EQ(item.color, 0xFF000010u + uint32_t(favourites));
+            ++favourites;
+        }
+    }
+
+    ::rmdir(blocker.c_str());
+    std::remove(path.c_str());
 }
 
 } // namespace

@@ -300,4 +300,48 @@ TEST_F(FontCombo, RestingOnAnOpenEntryShowsItsNameAndLeavingTheListHidesIt)
     uitest::Pump();
 }
 
+// The list is widened for the previews from its left edge; a box beside the
+// screen's right edge opens it leftwards, under the box's right edge, so that
+// no preview is cut off. In the middle of the screen it opens as before.
+TEST_F(FontCombo, TheWidenedListStaysOnTheScreenBesideItsRightEdge)
+{
+    MONITORINFO monitor {};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(::GetMonitorInfo(::MonitorFromWindow(Frame(), MONITOR_DEFAULTTONEAREST), &monitor));
+    const CRect work(monitor.rcWork);
+    auto box = MakeBox();
+    box->InitItems("DejaVu Sans");
+    struct Place {
+        const char* name;
+        int boxRight; // where the box's right edge goes on the screen
+    };
+    const Place places[] = { { "beside the right edge", work.right - 4 }, { "in the middle", work.CenterPoint().x } };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        CRect shown;
+        box->GetWindowRect(&shown);
+        CRect frame;
+        ::GetWindowRect(Frame(), &frame);
+        ::SetWindowPos(Frame(), nullptr, frame.left + place.boxRight - shown.right, frame.top, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        uitest::Pump();
+        box->GetWindowRect(&shown);
+        ASSERT_EQ(shown.right, place.boxRight);
+        box->ShowDropDown(TRUE);
+        uitest::Pump();
+        ASSERT_TRUE(box->GetDroppedState());
+        CRect list;
+        box->GetDroppedControlRect(&list);
+        EXPECT_EQ(list.Width(), UIHotFontCombo::kListWidth);
+        EXPECT_LE(list.right, work.right);
+        EXPECT_GE(list.left, work.left);
+        if (shown.left + UIHotFontCombo::kListWidth > work.right)
+            EXPECT_EQ(list.right, shown.right) << "opens leftwards under the box";
+        else
+            EXPECT_EQ(list.left, shown.left) << "opens rightwards from the box";
+        box->ShowDropDown(FALSE);
+        uitest::Pump();
+    }
+}
+
 } // namespace
