@@ -58,6 +58,10 @@ public:
     // fail, was stopped by the user or gave no words. Valid once the owner
     // heard WM_TRANSFER_DONE.
     std::string GetFailureText();
+    // The last scan stopped at a page that could not be saved (a full disk,
+    // a folder that cannot be written); *error is its cause, 0 when unknown.
+    // Valid once the owner heard WM_TRANSFER_DONE.
+    bool PageNotSaved(DWORD* error);
     // Saves 24-bit RGB rows as a JPEG under a new name in the folder (never
     // over a file); the path, "" when it could not be written.
     static std::string SavePage(const lum::ScannedPage& page, const std::string& folder, int& number);
@@ -79,5 +83,7 @@ private:
     lum::Mutex m_lock;
     std::vector<std::string> m_transferred GUARDED_BY(m_lock);
     std::string m_failure GUARDED_BY(m_lock);
+    bool m_saveFailed GUARDED_BY(m_lock) { false };
+    DWORD m_saveError GUARDED_BY(m_lock) { 0 };
     std::vector<std::string> m_handedOut; // the UI thread's copy
 };

@@ -89,6 +89,11 @@
 #define IDS_IMPORT_DST_NAME 11705
 #define IDS_IMPORT_DST_EXISTS 11706     // %s: the folder
 #define IDS_IMPORT_SOURCE_GONE 11720    // %s: the folder
+#define IDS_IMPORT_EARLIER_GONE 13040   // %s: the earlier import's name
+#define IDS_IMPORT_EARLIER_UNUSABLE 13041 // %s: its folder; the cause follows
+#define IDS_IMPORT_SCAN_NOT_SAVED 13042 // %s: the folder; the cause follows
+#define IDS_IMPORT_DST_NOT_MADE 13043   // %s: the folder; the cause follows
+#define IDS_IMPORT_SCAN_PROGRESS 13045  // %d of %d: pages saved, pages expected
 #define IDS_IMPORT_DEVICE_HEADER 11760
 #define IDS_IMPORT_FOLDER_HEADER 11761
 #define IDS_REVIEW_SAVE 11139
