@@ -31,13 +31,16 @@
 
 #include "duzo_exif.h"
 #include "env/RegKey.h"
+#include "env/TextFunctions.h"
 #include "env/tests/FileSizeLimit.h"
 #include "env/tests/FullDisk.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 
 using shelltest::QueueClickAtMiddle;
 using shelltest::ShownWindow;
@@ -343,6 +346,126 @@ TEST_F(CameraImport, ChosenPicturesTheCameraNoLongerHasAreToldNotPassedOver)
     EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_IMPORT_CAMERA_MISSING, "2"));
 }
 
+// Something done to the camera once its first picture came in, from a timer
+// that the transfer hears between pictures.
+struct {
+    std::string received;
+    std::function<bool()> act;
+    bool done;
+} g_onceAPictureCame {};
+void CALLBACK ActOnceAPictureCame(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    std::error_code error;
+    if (!fs::exists(g_onceAPictureCame.received, error) || fs::is_empty(g_onceAPictureCame.received, error))
+        return;
+    ::KillTimer(nullptr, timer);
+    g_onceAPictureCame.done = g_onceAPictureCame.act();
+}
+
+// Camera pictures large enough that the transfer hears its messages between
+// them: "/DCIM/100TEST/IMG_0001.JPG" and on, their paths on the camera.
+std::vector<std::string> WriteLargeCameraPhotos(const std::string& camera, int count)
+{
+    std::vector<std::string> names;
+    for (int i = 1; i <= count; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/DCIM/100TEST/IMG_%04d.JPG", i);
+        wiztest::WriteExifPhoto(camera + name, 320, 240, i * 10, "2004:01:01 10:20:30");
+        std::ofstream grow(camera + name, std::ios::binary | std::ios::app);
+        grow << std::string(3 << 20, '\0');
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+// One picture cannot be had from the camera (deleted on it after the
+// transfer listed it, while the first picture came in): the others are
+// transferred and reviewed, and the user is told which picture was not.
+TEST_F(CameraImport, APictureTheCameraCannotGiveIsSkippedAndNamedTheRestAreImported)
+{
+    const std::string camera = dir / "camera";
+    const std::vector<std::string> names = WriteLargeCameraPhotos(camera, 6);
+    UseFolderCamera(camera);
+    wiztest::ScriptedPrompts prompts;
+    SelectCameraWnd* chooser = ScannedChooser();
+    ASSERT_NE(chooser, nullptr);
+    const SelectCameraWnd::Cell* cameraCell = CameraCell(chooser);
+    ASSERT_NE(cameraCell, nullptr) << "the folder camera is listed";
+    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*cameraCell)).CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+
+    const std::string gone = camera + names[4];
+    const std::string kept = dir / "kept.jpg";
+    g_onceAPictureCame = { wiztest::PictureFolder() + "/Skip Day", [gone, kept] {
+                              std::error_code error;
+                              fs::rename(gone, kept, error);
+                              return !error;
+                          },
+                           false };
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 1, ActOnceAPictureCame);
+    LumarcSceneAcquisition3* review = StartInto("Skip Day");
+    ::KillTimer(nullptr, timer);
+    ASSERT_NE(review, nullptr) << (prompts.texts.empty() ? "" : prompts.texts[0]);
+    if (prompts.texts.empty() && review->GetItems()->Count() == 6)
+        GTEST_SKIP() << "the transfer took the fifth picture before the timer was heard";
+    ASSERT_TRUE(g_onceAPictureCame.done);
+    ASSERT_EQ(review->GetItems()->Count(), 5) << "the picture after the one gone came too";
+    for (int i = 0; i < 5; ++i) {
+        const size_t source = i < 4 ? static_cast<size_t>(i) : 5u;
+        EXPECT_EQ(ImportTempDir::Read(review->GetItems()->At(i)->GetPath()), ImportTempDir::Read(camera + names[source]));
+        EXPECT_GT(db->GetPhotoID(review->GetItems()->At(i)->GetPath(), TRUE), 0) << "in the library";
+    }
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0], KeptOnMediumText({ names[4] }, IDS_IMPORT_CAMERA_SKIPPED));
+    EXPECT_EQ(std::distance(fs::directory_iterator(wiztest::PictureFolder() + "/Skip Day"), fs::directory_iterator()), 5)
+        << "nothing half-written is left";
+}
+
+// The camera goes in the middle of its transfer: the pictures that came are
+// filed and reviewed, the user is told which stayed on the camera, and the
+// transfer does not wait on the rest one by one.
+TEST_F(CameraImport, ACameraPulledOutMidTransferKeepsWhatCameAndNamesTheRest)
+{
+    const std::string camera = dir / "camera";
+    constexpr int kPictures = 6;
+    const std::vector<std::string> names = WriteLargeCameraPhotos(camera, kPictures);
+    UseFolderCamera(camera);
+    wiztest::ScriptedPrompts prompts;
+    SelectCameraWnd* chooser = ScannedChooser();
+    ASSERT_NE(chooser, nullptr);
+    const SelectCameraWnd::Cell* cameraCell = CameraCell(chooser);
+    ASSERT_NE(cameraCell, nullptr) << "the folder camera is listed";
+    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*cameraCell)).CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+
+    const std::string away = dir / "away";
+    g_onceAPictureCame = { wiztest::PictureFolder() + "/Pulled Day", [camera, away] {
+                              std::error_code error;
+                              fs::rename(camera, away, error);
+                              return !error;
+                          },
+                           false };
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 1, ActOnceAPictureCame);
+    LumarcSceneAcquisition3* review = StartInto("Pulled Day");
+    ::KillTimer(nullptr, timer);
+    ASSERT_NE(review, nullptr) << (prompts.texts.empty() ? "" : prompts.texts[0]);
+    const int came = review->GetItems()->Count();
+    if (came == kPictures)
+        GTEST_SKIP() << "the transfer ended before the timer was heard";
+    ASSERT_TRUE(g_onceAPictureCame.done);
+    ASSERT_GE(came, 1);
+    for (int i = 0; i < came; ++i) {
+        EXPECT_EQ(ImportTempDir::Read(review->GetItems()->At(i)->GetPath()),
+                  ImportTempDir::Read(away + names[static_cast<size_t>(i)]));
+        EXPECT_GT(db->GetPhotoID(review->GetItems()->At(i)->GetPath(), TRUE), 0) << "in the library";
+    }
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    const std::vector<std::string> rest(names.begin() + came, names.end());
+    EXPECT_EQ(prompts.texts[0], KeptOnMediumText(rest, IDS_IMPORT_CAMERA_SKIPPED));
+    EXPECT_EQ(std::distance(fs::directory_iterator(g_onceAPictureCame.received), fs::directory_iterator()), came)
+        << "nothing half-written is left";
+}
+
 // A camera that keeps raw pictures only: imported into a new folder, then
 // again into that earlier import. The second import numbers its pictures
 // past the raw ones already there, rather than stopping at the first name
@@ -513,8 +636,8 @@ TEST_F(CameraImport, AScanShowsItsProgressAndItsCancelStopsIt)
     char status[256] = {};
     ::GetDlgItemText(window, IDC_IMPORT_COPY_STATUS, status, sizeof status);
     char expected[256];
-    std::snprintf(expected, sizeof expected, LoadImportString(IDS_IMPORT_PROGRESS).c_str(), 0, 1);
-    EXPECT_STREQ(status, expected);
+    std::snprintf(expected, sizeof expected, LoadImportString(IDS_IMPORT_SCAN_PROGRESS).c_str(), 0, 1);
+    EXPECT_STREQ(status, expected) << "pages scanned, not pictures copied";
     uitest::Pump();
     SavePicture(window, "scan-progress");
 
@@ -565,6 +688,36 @@ TEST_F(CameraImport, AScannerThatStopsWithAProblemSaysWhich)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_NE(lower.find("jam"), std::string::npos) << prompts.texts[0];
     EXPECT_FALSE(fs::exists(wiztest::PictureFolder() + "/Jammed Scan")) << "the empty folder goes again";
+}
+
+// The flatbed's page is read, but the picture folder's disk is full: the
+// user is told that the page could not be saved, where and why, not that
+// nothing was transferred, and no empty folder is left.
+TEST_F(CameraImport, AScannedPageThatDoesNotFitOnAFullDiskSaysWhy)
+{
+    ConfigureScanners(true);
+    wiztest::ScriptedPrompts prompts;
+    SelectCameraWnd* chooser = ScannedChooser();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_EQ(chooser->GetCellList().size(), 1u) << "the test flatbed alone";
+    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*chooser->GetCellList()[0])).CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+
+    lum::test::FullDisk disk(wiztest::PictureFolder(), 262144);
+    if (!disk.Why().empty())
+        GTEST_SKIP() << "no small disk to scan to: " << disk.Why();
+    disk.Fill();
+    ImportSelectDstWnd* destination = StartTransferInto("Full Scan");
+    ASSERT_NE(destination, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.texts.empty() && !destination->IsTransferring(); }, 60000));
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0], WithSystemCause(FormatImportString(IDS_IMPORT_SCAN_NOT_SAVED,
+                                                                   wiztest::PictureFolder() + "/Full Scan"),
+                                                ERROR_DISK_FULL));
+    EXPECT_NE(prompts.texts[0], FormatImportString(IDS_IMPORT_SCAN_NOT_SAVED, wiztest::PictureFolder() + "/Full Scan"))
+        << "the cause is told";
+    EXPECT_FALSE(fs::exists(wiztest::PictureFolder() + "/Full Scan")) << "the empty folder goes again";
+    EXPECT_NE(Current<LumarcSceneAcquisition2>(), nullptr) << "the step stays, to scan again";
 }
 
 TEST_F(CameraImport, AScannersPageIsScannedIntoTheNamedFolderAndReviewed)
