@@ -215,11 +215,12 @@ TEST_F(CameraImport, FiveOfTwelveCameraPhotosAreImportedReviewedAndOneIsTurned)
     EXPECT_EQ(uri.rfind("KEY://", 0), 0u) << uri;
 }
 
-// The disk fills while the camera's pictures come in: the third picture
-// cannot be written. The two before it are reviewed, and the user is told
-// which picture stopped the import: it and those after it are still only on
-// the camera.
-TEST_F(CameraImport, APictureThatCannotBeSavedIsToldAndThoseSavedBeforeItAreReviewed)
+// The destination takes no file as large as the third picture (a size limit,
+// as a FAT disk's): that picture is passed over, the others, before and
+// after it, are transferred and reviewed, and the user is told which picture
+// is still only on the camera. (A full disk stops the transfer instead: see
+// APictureThatDoesNotFitOnAFullDiskSaysTheDiskIsFull.)
+TEST_F(CameraImport, APictureTheDestinationRefusesIsNamedAndTheOthersAreReviewed)
 {
     const std::string camera = dir / "camera";
     for (int i = 1; i <= 5; ++i) {
@@ -248,17 +249,17 @@ TEST_F(CameraImport, APictureThatCannotBeSavedIsToldAndThoseSavedBeforeItAreRevi
         review = StartInto("Full Day");
     }
     ASSERT_NE(review, nullptr);
-    ASSERT_EQ(review->GetItems()->Count(), 2) << "the two saved before the disk was full";
+    ASSERT_EQ(review->GetItems()->Count(), 4) << "the pictures before and after the one refused";
     const std::string folder = wiztest::PictureFolder() + "/Full Day";
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 4; ++i) {
+        const int source = i < 2 ? i + 1 : i + 2;
         EXPECT_EQ(ImportTempDir::Read(review->GetItems()->At(i)->GetPath()),
-                  ImportTempDir::Read(camera + "/DCIM/100TEST/IMG_000" + std::to_string(i + 1) + ".JPG"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2)
+                  ImportTempDir::Read(camera + "/DCIM/100TEST/IMG_000" + std::to_string(source) + ".JPG"));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4)
         << "nothing half-written is left beside them";
     ASSERT_FALSE(prompts.texts.empty()) << "the import is not passed over as done";
-    const std::string stopped = FormatImportString(IDS_IMPORT_COPY_FAILED, "/DCIM/100TEST/IMG_0003.JPG");
-    EXPECT_EQ(prompts.texts[0].substr(0, stopped.size()), stopped);
-    EXPECT_GT(prompts.texts[0].size(), stopped.size() + 2) << "the cause follows: " << prompts.texts[0];
+    EXPECT_EQ(prompts.texts[0], KeptOnMediumText({ "/DCIM/100TEST/IMG_0003.JPG" }, IDS_IMPORT_CAMERA_SKIPPED));
 }
 
 // A picture that no longer fits on the disk stops the import, and the user is
@@ -346,17 +347,19 @@ TEST_F(CameraImport, ChosenPicturesTheCameraNoLongerHasAreToldNotPassedOver)
     EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_IMPORT_CAMERA_MISSING, "2"));
 }
 
-// Something done to the camera once its first picture came in, from a timer
-// that the transfer hears between pictures.
+// Something done to the camera once its first picture came in (or once the
+// transfer started), from a timer that the transfer hears between pictures.
 struct {
     std::string received;
     std::function<bool()> act;
     bool done;
+    bool atStart; // as soon as the folder is made: in the transfer's first dispatch
 } g_onceAPictureCame {};
 void CALLBACK ActOnceAPictureCame(HWND, UINT, UINT_PTR timer, DWORD)
 {
     std::error_code error;
-    if (!fs::exists(g_onceAPictureCame.received, error) || fs::is_empty(g_onceAPictureCame.received, error))
+    if (!fs::exists(g_onceAPictureCame.received, error)
+        || (!g_onceAPictureCame.atStart && fs::is_empty(g_onceAPictureCame.received, error)))
         return;
     ::KillTimer(nullptr, timer);
     g_onceAPictureCame.done = g_onceAPictureCame.act();
@@ -379,12 +382,12 @@ std::vector<std::string> WriteLargeCameraPhotos(const std::string& camera, int c
 }
 
 // One picture cannot be had from the camera (deleted on it after the
-// transfer listed it, while the first picture came in): the others are
-// transferred and reviewed, and the user is told which picture was not.
+// transfer listed it, while the first pictures came in): the others are transferred
+// and reviewed, and the user is told which picture was not.
 TEST_F(CameraImport, APictureTheCameraCannotGiveIsSkippedAndNamedTheRestAreImported)
 {
     const std::string camera = dir / "camera";
-    const std::vector<std::string> names = WriteLargeCameraPhotos(camera, 6);
+    const std::vector<std::string> names = WriteLargeCameraPhotos(camera, 8);
     UseFolderCamera(camera);
     wiztest::ScriptedPrompts prompts;
     SelectCameraWnd* chooser = ScannedChooser();
@@ -394,30 +397,30 @@ TEST_F(CameraImport, APictureTheCameraCannotGiveIsSkippedAndNamedTheRestAreImpor
     uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*cameraCell)).CenterPoint());
     ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
 
-    const std::string gone = camera + names[4];
+    const std::string gone = camera + names[5];
     const std::string kept = dir / "kept.jpg";
     g_onceAPictureCame = { wiztest::PictureFolder() + "/Skip Day", [gone, kept] {
                               std::error_code error;
                               fs::rename(gone, kept, error);
                               return !error;
                           },
-                           false };
-    const UINT_PTR timer = ::SetTimer(nullptr, 0, 1, ActOnceAPictureCame);
+                           false, true };
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 0, ActOnceAPictureCame);
     LumarcSceneAcquisition3* review = StartInto("Skip Day");
     ::KillTimer(nullptr, timer);
-    ASSERT_NE(review, nullptr) << (prompts.texts.empty() ? "" : prompts.texts[0]);
-    if (prompts.texts.empty() && review->GetItems()->Count() == 6)
-        GTEST_SKIP() << "the transfer took the fifth picture before the timer was heard";
     ASSERT_TRUE(g_onceAPictureCame.done);
-    ASSERT_EQ(review->GetItems()->Count(), 5) << "the picture after the one gone came too";
-    for (int i = 0; i < 5; ++i) {
-        const size_t source = i < 4 ? static_cast<size_t>(i) : 5u;
+    ASSERT_NE(review, nullptr) << (prompts.texts.empty() ? "" : prompts.texts[0]);
+    if (prompts.texts.empty() && review->GetItems()->Count() == 8)
+        GTEST_SKIP() << "the transfer took the sixth picture before the timer was heard";
+    ASSERT_EQ(review->GetItems()->Count(), 7) << "the pictures after the one gone came too";
+    for (int i = 0; i < 7; ++i) {
+        const size_t source = i < 5 ? static_cast<size_t>(i) : static_cast<size_t>(i + 1);
         EXPECT_EQ(ImportTempDir::Read(review->GetItems()->At(i)->GetPath()), ImportTempDir::Read(camera + names[source]));
         EXPECT_GT(db->GetPhotoID(review->GetItems()->At(i)->GetPath(), TRUE), 0) << "in the library";
     }
     ASSERT_EQ(prompts.texts.size(), 1u);
-    EXPECT_EQ(prompts.texts[0], KeptOnMediumText({ names[4] }, IDS_IMPORT_CAMERA_SKIPPED));
-    EXPECT_EQ(std::distance(fs::directory_iterator(wiztest::PictureFolder() + "/Skip Day"), fs::directory_iterator()), 5)
+    EXPECT_EQ(prompts.texts[0], KeptOnMediumText({ names[5] }, IDS_IMPORT_CAMERA_SKIPPED));
+    EXPECT_EQ(std::distance(fs::directory_iterator(wiztest::PictureFolder() + "/Skip Day"), fs::directory_iterator()), 7)
         << "nothing half-written is left";
 }
 
@@ -444,7 +447,7 @@ TEST_F(CameraImport, ACameraPulledOutMidTransferKeepsWhatCameAndNamesTheRest)
                               fs::rename(camera, away, error);
                               return !error;
                           },
-                           false };
+                           false, false };
     const UINT_PTR timer = ::SetTimer(nullptr, 0, 1, ActOnceAPictureCame);
     LumarcSceneAcquisition3* review = StartInto("Pulled Day");
     ::KillTimer(nullptr, timer);
