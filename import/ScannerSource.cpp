@@ -65,6 +65,7 @@ int ScannerSource::SelectDevice(int index)
     if (index < 0 || index >= GetDeviceCount())
         return 1;
     m_session = lum::ScannerSession::Open(m_devices[static_cast<size_t>(index)].name);
+    m_openFailed = !m_session;
     if (!m_session)
         return 1;
     m_state = kOpen;

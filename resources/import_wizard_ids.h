@@ -94,6 +94,7 @@
 #define IDS_IMPORT_SCAN_NOT_SAVED 13042 // %s: the folder; the cause follows
 #define IDS_IMPORT_DST_NOT_MADE 13043   // %s: the folder; the cause follows
 #define IDS_IMPORT_SCAN_PROGRESS 13045  // %d of %d: pages saved, pages expected
+#define IDS_IMPORT_SCANNER_NOT_OPENED 13046 // the scanner is busy or gone
 #define IDS_IMPORT_DEVICE_HEADER 11760
 #define IDS_IMPORT_FOLDER_HEADER 11761
 #define IDS_REVIEW_SAVE 11139

@@ -671,6 +671,8 @@ LRESULT ImportSelectDstWnd::OnTransferDone(WPARAM, LPARAM)
         m_filing.reset();
         if (!notSaved.empty())
             GetImportPrompts().Show(notSaved, MB_OK | MB_ICONWARNING);
+        else if (scanned && scanner->OpenFailed())
+            GetImportPrompts().Show(LoadImportString(IDS_IMPORT_SCANNER_NOT_OPENED), MB_OK | MB_ICONWARNING);
         else if (!failure.empty())
             GetImportPrompts().Show(FormatImportString(IDS_IMPORT_SCAN_FAILED, failure), MB_OK | MB_ICONWARNING);
         else if (!m_scanStopped)

@@ -30,6 +30,7 @@
 #include "uikit/UIComboBox.h"
 
 #include "duzo_exif.h"
+#include "scanners.h"
 #include "env/RegKey.h"
 #include "env/TextFunctions.h"
 #include "env/tests/FileSizeLimit.h"
@@ -720,6 +721,32 @@ TEST_F(CameraImport, AScannedPageThatDoesNotFitOnAFullDiskSaysWhy)
     EXPECT_NE(prompts.texts[0], FormatImportString(IDS_IMPORT_SCAN_NOT_SAVED, wiztest::PictureFolder() + "/Full Scan"))
         << "the cause is told";
     EXPECT_FALSE(fs::exists(wiztest::PictureFolder() + "/Full Scan")) << "the empty folder goes again";
+    EXPECT_NE(Current<LumarcSceneAcquisition2>(), nullptr) << "the step stays, to scan again";
+}
+
+// The flatbed is in use (another session holds it open) when the scan
+// starts: the user is told the scanner could not be opened, not only that
+// nothing came, and no empty folder is left.
+TEST_F(CameraImport, ABusyScannerSaysItCouldNotBeOpened)
+{
+    ConfigureScanners(true);
+    wiztest::ScriptedPrompts prompts;
+    SelectCameraWnd* chooser = ScannedChooser();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_EQ(chooser->GetCellList().size(), 1u) << "the test flatbed alone";
+    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*chooser->GetCellList()[0])).CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+    const std::vector<lum::ScannerDevice> scanners = lum::ListScanners();
+    ASSERT_EQ(scanners.size(), 1u);
+    const std::unique_ptr<lum::ScannerSession> holder = lum::ScannerSession::Open(scanners[0].name);
+    ASSERT_NE(holder, nullptr);
+
+    ImportSelectDstWnd* destination = StartTransferInto("Busy Scan");
+    ASSERT_NE(destination, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.texts.empty() && !destination->IsTransferring(); }));
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0], LoadImportString(IDS_IMPORT_SCANNER_NOT_OPENED));
+    EXPECT_FALSE(fs::exists(wiztest::PictureFolder() + "/Busy Scan")) << "the empty folder goes again";
     EXPECT_NE(Current<LumarcSceneAcquisition2>(), nullptr) << "the step stays, to scan again";
 }
 
