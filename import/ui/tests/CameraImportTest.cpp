@@ -348,19 +348,17 @@ TEST_F(CameraImport, ChosenPicturesTheCameraNoLongerHasAreToldNotPassedOver)
     EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_IMPORT_CAMERA_MISSING, "2"));
 }
 
-// Something done to the camera once its first picture came in (or once the
-// transfer started), from a timer that the transfer hears between pictures.
+// Something done to the camera once its first picture came in (after the
+// transfer listed them), from a timer that the transfer hears between pictures.
 struct {
     std::string received;
     std::function<bool()> act;
     bool done;
-    bool atStart; // as soon as the folder is made: in the transfer's first dispatch
 } g_onceAPictureCame {};
 void CALLBACK ActOnceAPictureCame(HWND, UINT, UINT_PTR timer, DWORD)
 {
     std::error_code error;
-    if (!fs::exists(g_onceAPictureCame.received, error)
-        || (!g_onceAPictureCame.atStart && fs::is_empty(g_onceAPictureCame.received, error)))
+    if (!fs::exists(g_onceAPictureCame.received, error) || fs::is_empty(g_onceAPictureCame.received, error))
         return;
     ::KillTimer(nullptr, timer);
     g_onceAPictureCame.done = g_onceAPictureCame.act();
@@ -405,8 +403,8 @@ TEST_F(CameraImport, APictureTheCameraCannotGiveIsSkippedAndNamedTheRestAreImpor
                               fs::rename(gone, kept, error);
                               return !error;
                           },
-                           false, true };
-    const UINT_PTR timer = ::SetTimer(nullptr, 0, 0, ActOnceAPictureCame);
+                           false };
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 1, ActOnceAPictureCame);
     LumarcSceneAcquisition3* review = StartInto("Skip Day");
     ::KillTimer(nullptr, timer);
     ASSERT_TRUE(g_onceAPictureCame.done);
@@ -448,7 +446,7 @@ TEST_F(CameraImport, ACameraPulledOutMidTransferKeepsWhatCameAndNamesTheRest)
                               fs::rename(camera, away, error);
                               return !error;
                           },
-                           false, false };
+                           false };
     const UINT_PTR timer = ::SetTimer(nullptr, 0, 1, ActOnceAPictureCame);
     LumarcSceneAcquisition3* review = StartInto("Pulled Day");
     ::KillTimer(nullptr, timer);
