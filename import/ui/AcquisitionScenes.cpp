@@ -138,8 +138,8 @@ void DeleteImportedSources()
             if (GetFileAttributes(file.c_str()) == INVALID_FILE_ATTRIBUTES
                 && (::GetLastError() == ERROR_FILE_NOT_FOUND || ::GetLastError() == ERROR_PATH_NOT_FOUND)) {
                 // Gone from the medium already; but with its folder gone too the
-                // card is out of its reader (or another card is in): nothing was
-                // deleted, and the user, who asked for it, is told.
+                // card is out of its reader: nothing was deleted, and the user,
+                // who asked for it, is told.
                 const size_t slash = file.rfind('/');
                 const std::string folder = slash == std::string::npos || slash == 0 ? std::string() : file.substr(0, slash);
                 if (folderGone.empty() && !folder.empty() && GetFileAttributes(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
