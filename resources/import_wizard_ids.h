@@ -95,6 +95,7 @@
 #define IDS_IMPORT_DST_NOT_MADE 13043   // %s: the folder; the cause follows
 #define IDS_IMPORT_SCAN_PROGRESS 13045  // %d of %d: pages saved, pages expected
 #define IDS_IMPORT_SCANNER_NOT_OPENED 13046 // the scanner is busy or gone
+#define IDS_IMPORT_DEVICE_NOT_OPENED 13049 // the picked camera or scanner is gone or cannot be opened
 #define IDS_IMPORT_DELETE_CARD_GONE 13047 // %s: the card's folder, gone before its files were deleted
 #define IDS_IMPORT_DEVICE_HEADER 11760
 #define IDS_IMPORT_FOLDER_HEADER 11761

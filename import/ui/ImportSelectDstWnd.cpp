@@ -673,6 +673,8 @@ LRESULT ImportSelectDstWnd::OnTransferDone(WPARAM, LPARAM)
             GetImportPrompts().Show(notSaved, MB_OK | MB_ICONWARNING);
         else if (scanned && scanner->OpenFailed())
             GetImportPrompts().Show(LoadImportString(IDS_IMPORT_SCANNER_NOT_OPENED), MB_OK | MB_ICONWARNING);
+        else if (m_sources && m_sources->SelectFailed())
+            GetImportPrompts().Show(LoadImportString(IDS_IMPORT_DEVICE_NOT_OPENED), MB_OK | MB_ICONWARNING);
         else if (!failure.empty())
             GetImportPrompts().Show(FormatImportString(IDS_IMPORT_SCAN_FAILED, failure), MB_OK | MB_ICONWARNING);
         else if (!m_scanStopped)

@@ -625,6 +625,25 @@ TEST_F(DestinationStep, ANewFolderThatCannotBeMadeIsNamedWithTheCause)
     EXPECT_NE(window->GetSafeHwnd(), nullptr);
 }
 
+// The camera picked in the first step is gone by the start (unplugged, so
+// the step's own device list no longer has it): the user is told it could
+// not be found or opened, not only that nothing came; no folder is left and
+// the step stays.
+TEST_F(DestinationStep, ADevicePickedButGoneByTheStartSaysSo)
+{
+    wiztest::ScriptedPrompts prompts;
+    ImportSelectDstWnd* destination = Open(1);
+    ASSERT_EQ(destination->GetDeviceIndex(), -1) << "no such device in the step's list";
+    SetName("Gone Camera");
+    ClickStart();
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.texts.empty() && !destination->IsTransferring(); }));
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0], LoadImportString(IDS_IMPORT_DEVICE_NOT_OPENED));
+    EXPECT_FALSE(fs::exists(wiztest::PictureFolder() + "/Gone Camera")) << "the empty folder goes again";
+    EXPECT_EQ(host.chosen, 0);
+    EXPECT_TRUE(::IsWindowEnabled(destination->GetSafeHwnd())) << "the step can be used again";
+}
+
 // The step makes no folder for a card that is not there: none is left empty
 // to take the name, and with the card back the same name is taken.
 TEST_F(DestinationStep, ACardTakenOutBeforeTheStartIsToldAndTheStepStays)
