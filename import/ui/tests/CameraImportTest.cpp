@@ -386,7 +386,7 @@ std::vector<std::string> WriteLargeCameraPhotos(const std::string& camera, int c
 TEST_F(CameraImport, APictureTheCameraCannotGiveIsSkippedAndNamedTheRestAreImported)
 {
     const std::string camera = dir / "camera";
-    const std::vector<std::string> names = WriteLargeCameraPhotos(camera, 8);
+    const std::vector<std::string> names = WriteLargeCameraPhotos(camera, 10);
     UseFolderCamera(camera);
     wiztest::ScriptedPrompts prompts;
     SelectCameraWnd* chooser = ScannedChooser();
@@ -396,7 +396,7 @@ TEST_F(CameraImport, APictureTheCameraCannotGiveIsSkippedAndNamedTheRestAreImpor
     uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*cameraCell)).CenterPoint());
     ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
 
-    const std::string gone = camera + names[5];
+    const std::string gone = camera + names[7];
     const std::string kept = dir / "kept.jpg";
     g_onceAPictureCame = { wiztest::PictureFolder() + "/Skip Day", [gone, kept] {
                               std::error_code error;
@@ -409,17 +409,17 @@ TEST_F(CameraImport, APictureTheCameraCannotGiveIsSkippedAndNamedTheRestAreImpor
     ::KillTimer(nullptr, timer);
     ASSERT_TRUE(g_onceAPictureCame.done);
     ASSERT_NE(review, nullptr) << (prompts.texts.empty() ? "" : prompts.texts[0]);
-    if (prompts.texts.empty() && review->GetItems()->Count() == 8)
-        GTEST_SKIP() << "the transfer took the sixth picture before the timer was heard";
-    ASSERT_EQ(review->GetItems()->Count(), 7) << "the pictures after the one gone came too";
-    for (int i = 0; i < 7; ++i) {
-        const size_t source = i < 5 ? static_cast<size_t>(i) : static_cast<size_t>(i + 1);
+    if (prompts.texts.empty() && review->GetItems()->Count() == 10)
+        GTEST_SKIP() << "the transfer took the eighth picture before the timer was heard";
+    ASSERT_EQ(review->GetItems()->Count(), 9) << "the pictures after the one gone came too";
+    for (int i = 0; i < 9; ++i) {
+        const size_t source = i < 7 ? static_cast<size_t>(i) : static_cast<size_t>(i + 1);
         EXPECT_EQ(ImportTempDir::Read(review->GetItems()->At(i)->GetPath()), ImportTempDir::Read(camera + names[source]));
         EXPECT_GT(db->GetPhotoID(review->GetItems()->At(i)->GetPath(), TRUE), 0) << "in the library";
     }
     ASSERT_EQ(prompts.texts.size(), 1u);
-    EXPECT_EQ(prompts.texts[0], KeptOnMediumText({ names[5] }, IDS_IMPORT_CAMERA_SKIPPED));
-    EXPECT_EQ(std::distance(fs::directory_iterator(wiztest::PictureFolder() + "/Skip Day"), fs::directory_iterator()), 7)
+    EXPECT_EQ(prompts.texts[0], KeptOnMediumText({ names[7] }, IDS_IMPORT_CAMERA_SKIPPED));
+    EXPECT_EQ(std::distance(fs::directory_iterator(wiztest::PictureFolder() + "/Skip Day"), fs::directory_iterator()), 9)
         << "nothing half-written is left";
 }
 
