@@ -1,8 +1,12 @@
 #include "env/PathFunctions.h"
 
+#include "env/ReplaceFile.h"
+
 #include "kernel_files.h"
 #include "kernel_handles.h"
+#include "winerror.h"
 
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -122,27 +126,48 @@ std::string GetDrivePart(const char* path)
 
 BOOL CreateDirectories(const char* path)
 {
-    if (!path || !*path)
+    if (!path || !*path) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
+    }
     const std::string p = path;
-    // Every prefix ending before a '/' (the root itself excluded), then the whole path.
+    // Every prefix ending before a '/' (the root itself excluded), then the
+    // whole path. The level that fails leaves its own cause as the last error
+    // (a full disk, a folder that cannot be written or searched, a card that
+    // is write-protected), which the caller's message names.
     for (size_t i = 1; i <= p.size(); ++i) {
         if (i < p.size() && p[i] != '/')
             continue;
         const std::string prefix = p.substr(0, i);
         if (prefix.back() != '/') {
-            const DWORD attributes = GetFileAttributes(prefix.c_str());
-            if (attributes == INVALID_FILE_ATTRIBUTES) {
-                // Another thread or program may create it at the same moment.
-                if (!CreateDirectory(prefix.c_str(), nullptr) && !IsExistingFolder(prefix))
+            struct stat st {};
+            if (::stat(prefix.c_str(), &st) != 0) {
+                if (errno != ENOENT) {
+                    lum::NoteWriteFailure(errno);
                     return FALSE;
-            } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                }
+                // Another thread or program may create it at the same moment.
+                if (::mkdir(prefix.c_str(), 0777) != 0) {
+                    const int error = errno;
+                    if (error == EEXIST && !IsExistingFolder(prefix)) {
+                        SetLastError(ERROR_ALREADY_EXISTS);
+                        return FALSE;
+                    }
+                    if (error != EEXIST) {
+                        lum::NoteWriteFailure(error);
+                        return FALSE;
+                    }
+                }
+            } else if (!S_ISDIR(st.st_mode)) {
+                // A file of that name stands where the folder has to be.
+                SetLastError(ERROR_ALREADY_EXISTS);
                 return FALSE;
             }
         }
         if (i + 1 == p.size()) // a final '/' ends the walk
             break;
     }
+    SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
 

@@ -47,7 +47,10 @@ bool GetFileVersion(const char* path, FileVersion* version);
 // ("" for the root filesystem and for relative paths).
 std::string GetDrivePart(const char* path);
 // Every missing folder of the path is created, the last one included; FALSE
-// when a file stands in the way or a folder cannot be made.
+// when a file stands in the way (ERROR_ALREADY_EXISTS) or a folder cannot be
+// made, the level that failed leaving its cause as the last error
+// (ERROR_ACCESS_DENIED, ERROR_WRITE_PROTECT, ERROR_DISK_FULL, ...; none for a
+// cause the user cannot mend).
 BOOL CreateDirectories(const char* path);
 // Both name one existing file or folder (links and spellings resolved); FALSE
 // when either does not exist.

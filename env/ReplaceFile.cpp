@@ -63,9 +63,8 @@ void KeepCreationTime(const std::string& target, int fd)
     CloseHandle(handle);
 }
 
-// The cause of a failed write, as the thread's last error, for the user's
-// message: what the user can mend (a full disk, a folder or card that cannot
-// be written). Another cause leaves no error, rather than a wrong one.
+} // namespace
+
 void NoteWriteFailure(int error)
 {
     switch (error) {
@@ -83,8 +82,6 @@ void NoteWriteFailure(int error)
     default: SetLastError(ERROR_SUCCESS); break;
     }
 }
-
-} // namespace
 
 unsigned NewFileMode()
 {

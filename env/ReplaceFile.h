@@ -76,4 +76,10 @@ bool ReplaceWithPicture(const std::string& target, TImage& picture, const TImage
 // The permissions a new file of the user gets (0666 under the umask).
 unsigned NewFileMode();
 
+// The cause of a failed write (an errno value) as the thread's last error, for
+// the user's message: what the user can mend (a full disk, a folder or card
+// that cannot be written). Another cause leaves ERROR_SUCCESS, rather than a
+// wrong one.
+void NoteWriteFailure(int error);
+
 } // namespace lum

@@ -6,6 +6,7 @@
 
 #include "env/PrivateMessages.h"
 #include "env/RegKey.h"
+#include "env/TextFunctions.h"
 #include "resources/import_ids.h"
 
 #include "device_hotplug.h"
@@ -204,6 +205,7 @@ int CameraSource::Transfer(const std::vector<lum::CameraPicture>& pictures)
     int saved = 0;
     std::string failed; // the picture that could not be saved: it and those after it stay on the camera
     DWORD failedError = 0;
+    std::vector<std::string> skipped; // pictures the camera could not give, passed over
     for (int i = 0; i < count && !progress.IsCancelled(); ++i) {
         progress.SendMessage(WM_PROGRESS_STEP, static_cast<WPARAM>(i), count);
         DispatchWaitingMessages();
@@ -225,7 +227,30 @@ int CameraSource::Transfer(const std::vector<lum::CameraPicture>& pictures)
         }
         std::string path = folder + "/" + name;
         if (!m_session->Download(pictures[i], path)) {
-            failedError = GetLastError();
+            const DWORD error = GetLastError();
+            // One picture the camera cannot give (damaged, gone since the
+            // listing) costs that picture only: the others are still
+            // transferred, and the user is told which stayed on the camera.
+            // A destination that cannot take it (full, not writable, gone)
+            // would refuse the others too: that stops the transfer.
+            DWORD destinationError = 0;
+            if (error != ERROR_DISK_FULL && error != ERROR_HANDLE_DISK_FULL
+                && CanWriteToFolder(folder.c_str(), &destinationError)) {
+                skipped.push_back(CameraPath(pictures[i]));
+                // A camera pulled out or switched off lists nothing more: the
+                // rest is not waited on, picture by picture.
+                if (m_session->ListPictures().empty()) {
+                    for (int rest = i + 1; rest < count; ++rest)
+                        skipped.push_back(CameraPath(pictures[rest]));
+                    break;
+                }
+                progress.SendMessage(WM_PROGRESS_STEP, static_cast<WPARAM>(i + 1), count);
+                DispatchWaitingMessages();
+                continue;
+            }
+            failedError = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || !destinationError
+                ? error
+                : destinationError;
             failed = CameraPath(pictures[i]);
             progress.Abort();
             break;
@@ -237,6 +262,8 @@ int CameraSource::Transfer(const std::vector<lum::CameraPicture>& pictures)
     }
     // An import cut short (a full disk, a camera gone) is never passed over
     // as done: the user is told which picture stopped it.
+    if (!skipped.empty())
+        GetImportPrompts().Show(KeptOnMediumText(skipped, IDS_IMPORT_CAMERA_SKIPPED), MB_OK | MB_ICONWARNING);
     if (!failed.empty())
         GetImportPrompts().Show(CopyFailedText(failed, failedError), MB_OK | MB_ICONWARNING);
     return saved;

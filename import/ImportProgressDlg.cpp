@@ -33,12 +33,14 @@ BOOL ImportProgressDlg::OnInitDialog()
     return TRUE;
 }
 
+UINT ImportProgressDlg::GetStatusFormat() const { return IDS_IMPORT_PROGRESS; }
+
 LRESULT ImportProgressDlg::OnProgressStep(WPARAM done, LPARAM total)
 {
     if (m_progress)
         m_progress->SetPos(static_cast<int>(done));
     char text[256];
-    std::snprintf(text, sizeof text, LoadImportString(IDS_IMPORT_PROGRESS).c_str(), static_cast<int>(done),
+    std::snprintf(text, sizeof text, LoadImportString(GetStatusFormat()).c_str(), static_cast<int>(done),
                   static_cast<int>(total));
     SetDlgItemText(IDC_IMPORT_COPY_STATUS, text);
     return 0;

@@ -20,6 +20,9 @@ public:
 protected:
     // The number of pictures the bar counts to.
     virtual int GetTotal() const = 0;
+    // The status text's format ("%d of %d": done, in all): pictures copied
+    // unless the work is another (pages scanned).
+    virtual UINT GetStatusFormat() const;
     // Called with the user's answer once Cancel was asked about (the work
     // held meanwhile by the caller's BeginCancelQuestion).
     virtual void OnCancelAnswered(bool stop) = 0;

@@ -9,6 +9,7 @@
 #include "user.h"
 #include "winerror.h"
 
+#include <cerrno>
 #include <cstring>
 
 std::unique_ptr<ScannerSource> ScannerSource::Create(HWND owner)
@@ -64,6 +65,7 @@ int ScannerSource::SelectDevice(int index)
     if (index < 0 || index >= GetDeviceCount())
         return 1;
     m_session = lum::ScannerSession::Open(m_devices[static_cast<size_t>(index)].name);
+    m_openFailed = !m_session;
     if (!m_session)
         return 1;
     m_state = kOpen;
@@ -81,6 +83,8 @@ int ScannerSource::Acquire(HWND owner)
         lum::MutexLock hold(m_lock);
         m_transferred.clear();
         m_failure.clear();
+        m_saveFailed = false;
+        m_saveError = 0;
     }
     std::string folder = m_destination;
     while (folder.size() > 1 && folder.back() == '/')
@@ -118,6 +122,10 @@ void ScannerSource::Scan(std::string folder)
         }
         std::string path = SavePage(scanned, folder, number);
         if (path.empty()) {
+            const DWORD cause = GetLastError();
+            lum::MutexLock hold(m_lock);
+            m_saveFailed = true;
+            m_saveError = cause;
             failed = true;
             break;
         }
@@ -147,6 +155,14 @@ std::string ScannerSource::GetFailureText()
 {
     lum::MutexLock hold(m_lock);
     return m_failure;
+}
+
+bool ScannerSource::PageNotSaved(DWORD* error)
+{
+    lum::MutexLock hold(m_lock);
+    if (error)
+        *error = m_saveError;
+    return m_saveFailed;
 }
 
 void ScannerSource::Cancel()
@@ -182,14 +198,23 @@ std::string ScannerSource::SavePage(const lum::ScannedPage& page, const std::str
     }
     std::vector<BYTE> bytes;
     std::string name;
+    SetLastError(ERROR_SUCCESS);
     if (!TImageJPEG().Encode(picture, bytes) || !NextPictureName(folder, number, name))
         return {};
     std::string path = folder + "/" + name;
     // Written whole beside its name, and never over a picture that appeared
-    // meanwhile.
+    // meanwhile. A failure leaves its cause (a full disk, a folder that cannot
+    // be written) as the last error, for the user's message.
     lum::ReplacementFile file(path);
+    if (!file.IsOpen())
+        return {};
     const auto size = static_cast<LONGLONG>(bytes.size());
-    if (!file.IsOpen() || file.Stream().Write(bytes.data(), size) != size || !file.CommitNew())
+    errno = 0;
+    if (file.Stream().Write(bytes.data(), size) != size) {
+        lum::NoteWriteFailure(errno);
+        return {};
+    }
+    if (!file.CommitNew())
         return {};
     return path;
 }

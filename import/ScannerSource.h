@@ -58,6 +58,13 @@ public:
     // fail, was stopped by the user or gave no words. Valid once the owner
     // heard WM_TRANSFER_DONE.
     std::string GetFailureText();
+    // The last SelectDevice could not open the scanner (in use by another
+    // program, switched off, unplugged since the list was made).
+    bool OpenFailed() const { return m_openFailed; }
+    // The last scan stopped at a page that could not be saved (a full disk,
+    // a folder that cannot be written); *error is its cause, 0 when unknown.
+    // Valid once the owner heard WM_TRANSFER_DONE.
+    bool PageNotSaved(DWORD* error);
     // Saves 24-bit RGB rows as a JPEG under a new name in the folder (never
     // over a file); the path, "" when it could not be written.
     static std::string SavePage(const lum::ScannedPage& page, const std::string& folder, int& number);
@@ -72,6 +79,7 @@ private:
     std::vector<std::string> m_names;
     std::unique_ptr<lum::ScannerSession> m_session;
     std::atomic<int> m_state { kReady };
+    bool m_openFailed { false }; // the user-interface thread's
     // The user's stop, from Cancel until the next acquisition: the session
     // forgets a cancel that comes before its page starts.
     std::atomic<bool> m_stopRequested { false };
@@ -79,5 +87,7 @@ private:
     lum::Mutex m_lock;
     std::vector<std::string> m_transferred GUARDED_BY(m_lock);
     std::string m_failure GUARDED_BY(m_lock);
+    bool m_saveFailed GUARDED_BY(m_lock) { false };
+    DWORD m_saveError GUARDED_BY(m_lock) { 0 };
     std::vector<std::string> m_handedOut; // the UI thread's copy
 };

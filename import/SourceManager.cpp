@@ -113,7 +113,8 @@ void SourceManager::Import(int index, HWND owner)
     AcquisitionSource* source = entry ? GetSource(entry->type) : nullptr;
     m_selectedType = entry ? entry->type : 0;
     m_selected = source;
-    if (!source || source->SelectDevice(entry->index) != 0) {
+    m_selectFailed = !source || source->SelectDevice(entry->index) != 0;
+    if (m_selectFailed) {
         // The owner always hears of an end.
         PostMessage(m_owner, WM_TRANSFER_FAILED, 0, 0);
         PostMessage(m_owner, WM_TRANSFER_DONE, 0, 0);

@@ -56,6 +56,9 @@ public:
     void CloseTwainSource();
     AcquisitionSource* GetSelectedSource() const { return m_selected; }
     int GetSelectedType() const { return m_selectedType; }
+    // The last Import found no such device, or could not open it (unplugged
+    // since it was listed, switched off, in use).
+    bool SelectFailed() const { return m_selectFailed; }
 
     // The sources, none when missing (tests and the windows that list items).
     AcquisitionSource* GetSource(int type) const;
@@ -71,5 +74,6 @@ private:
     std::unique_ptr<AcquisitionSource> m_scanner;
     AcquisitionSource* m_selected { nullptr };
     int m_selectedType { 0 };
+    bool m_selectFailed { false };
     std::vector<DeviceEntry> m_devices;
 };

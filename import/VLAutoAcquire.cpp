@@ -7,6 +7,7 @@
 
 #include "env/AppEnv.h"
 #include "env/PathUtil.h"
+#include "env/TextFunctions.h"
 #include "photodb/DbManager.h"
 #include "resources/import_ids.h"
 
@@ -103,7 +104,15 @@ bool VLAutoAcquire::ImportFile()
     } else {
         DbManager* library = m_manager ? m_manager : DbManager::Instance();
         m_targetFolder = MakeTargetFolder(AppEnv::Instance()->GetMyPicturesPath(), TodayText(), library);
-        PathUtil().CreateDirectories(m_targetFolder.c_str());
+        if (!PathUtil().CreateDirectories(m_targetFolder.c_str())) {
+            // Said with its own cause (a picture folder that cannot be
+            // written, a full disk), rather than as a first picture that
+            // could not be copied for want of its folder.
+            const DWORD error = GetLastError();
+            GetImportPrompts().Show(WithSystemCause(FormatImportString(IDS_IMPORT_AUTO_NOT_MADE, m_targetFolder), error),
+                                    MB_OK | MB_ICONWARNING);
+            return false;
+        }
         ImportCopyDlg copy(nullptr);
         copy.SetFileList(&m_files);
         copy.SetDestination(m_targetFolder.c_str());

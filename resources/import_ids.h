@@ -29,3 +29,5 @@
 #define IDS_IMPORT_LOG_KEPT 11747          // the card files not deleted as the card's log could not be read, named after it
 #define IDS_IMPORT_CAMERA_EMPTY 11743      // the camera lists none of the pictures to import
 #define IDS_IMPORT_CAMERA_MISSING 11744    // %s: how many of the chosen pictures it no longer lists
+#define IDS_IMPORT_AUTO_NOT_MADE 13048     // %s: the folder for an automatic import; the cause follows
+#define IDS_IMPORT_CAMERA_SKIPPED 13044    // the camera's pictures passed over, named after it

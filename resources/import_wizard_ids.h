@@ -89,6 +89,14 @@
 #define IDS_IMPORT_DST_NAME 11705
 #define IDS_IMPORT_DST_EXISTS 11706     // %s: the folder
 #define IDS_IMPORT_SOURCE_GONE 11720    // %s: the folder
+#define IDS_IMPORT_EARLIER_GONE 13040   // %s: the earlier import's name
+#define IDS_IMPORT_EARLIER_UNUSABLE 13041 // %s: its folder; the cause follows
+#define IDS_IMPORT_SCAN_NOT_SAVED 13042 // %s: the folder; the cause follows
+#define IDS_IMPORT_DST_NOT_MADE 13043   // %s: the folder; the cause follows
+#define IDS_IMPORT_SCAN_PROGRESS 13045  // %d of %d: pages saved, pages expected
+#define IDS_IMPORT_SCANNER_NOT_OPENED 13046 // the scanner is busy or gone
+#define IDS_IMPORT_DEVICE_NOT_OPENED 13049 // the picked camera or scanner is gone or cannot be opened
+#define IDS_IMPORT_DELETE_CARD_GONE 13047 // %s: the card's folder, gone before its files were deleted
 #define IDS_IMPORT_DEVICE_HEADER 11760
 #define IDS_IMPORT_FOLDER_HEADER 11761
 #define IDS_REVIEW_SAVE 11139

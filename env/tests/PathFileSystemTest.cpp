@@ -2,12 +2,15 @@
 #include "env/PathUtil.h"
 
 #include "TempDir.h"
+#include "kernel_handles.h"
+#include "winerror.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -30,6 +33,34 @@ TEST(PathUtilFiles, ExistsAndCreateDirectories)
     EXPECT_FALSE(fs::exists(dir / "file/sub"));
     EXPECT_TRUE(util.Exists((dir / "file").c_str()));
     EXPECT_FALSE(util.Exists((dir / "none").c_str()));
+
+    // The level that failed names its own cause, for the user's message,
+    // never a generic failure nor the cause of a level that was fine.
+    struct Refusal {
+        std::string path;
+        DWORD error;
+        bool unlessRoot;
+    };
+    fs::create_directory(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    const Refusal refusals[] = {
+        { dir / "file/sub/deeper", ERROR_ALREADY_EXISTS, false },
+        { dir / "file", ERROR_ALREADY_EXISTS, false },
+        { dir / ("ok/" + std::string(300, 'n') + "/x"), ERROR_FILENAME_EXCED_RANGE, false },
+        { dir / "locked/sub/deeper", ERROR_ACCESS_DENIED, true },
+    };
+    for (const Refusal& refusal : refusals) {
+        if (refusal.unlessRoot && ::geteuid() == 0)
+            continue; // the folder's permissions do not hold back the superuser
+        SetLastError(ERROR_GEN_FAILURE);
+        EXPECT_FALSE(CreateDirectories(refusal.path.c_str())) << refusal.path;
+        EXPECT_EQ(GetLastError(), refusal.error) << refusal.path;
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "ok")) << "the levels before the one refused are made";
+    fs::permissions(dir / "locked", fs::perms::owner_all);
+    SetLastError(ERROR_GEN_FAILURE);
+    EXPECT_TRUE(CreateDirectories((dir / "locked/sub").c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
 }
 
 TEST(PathUtilFiles, UniqueFolderTakesTheFirstFreeNumber)

@@ -8,10 +8,15 @@
 #include "env/RegKey.h"
 #include "photodb/DbManager.h"
 #include "resources/import_ids.h"
+#include "env/TextFunctions.h"
+#include "env/tests/FullDisk.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <sys/mount.h>
 #include <iterator>
 
 namespace {
@@ -93,6 +98,32 @@ TEST_F(VLAutoAcquireTest, ACardIsImportedIntoTheNextFreeDatedFolderAndOnlyOnce)
     ASSERT_TRUE(everything.SetDrive(card.root().c_str()));
     ASSERT_TRUE(everything.MakeFileList());
     EXPECT_EQ(everything.GetFileList().size(), 4u) << "all types: the text file too, never the hidden one";
+}
+
+// The user's picture folder is on a disk mounted read-only: the dated folder
+// cannot be made, and the user is told so with the cause, not that the
+// first picture could not be copied; nothing is logged as imported.
+TEST_F(VLAutoAcquireTest, AFolderThatCannotBeMadeIsToldWithItsCause)
+{
+    RecordingPrompts prompts;
+    WriteTestJpeg(card.root() + "/DCIM/100CANON/IMG_0001.JPG", 10);
+    lum::test::FullDisk disk(pictures);
+    if (!disk.Why().empty())
+        GTEST_SKIP() << "no disk of the test's own: " << disk.Why();
+    ASSERT_EQ(::mount(nullptr, pictures.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr), 0)
+        << std::strerror(errno);
+    VLAutoAcquire acquire(false, true);
+    acquire.SetManager(db.get());
+    ASSERT_TRUE(acquire.SetDrive(card.root().c_str()));
+    ASSERT_TRUE(acquire.MakeFileList());
+    EXPECT_FALSE(acquire.ImportFile());
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0], WithSystemCause(FormatImportString(IDS_IMPORT_AUTO_NOT_MADE, acquire.GetTargetFolder()),
+                                                ERROR_WRITE_PROTECT));
+    EXPECT_FALSE(acquire.GetFileList()[0].IsCopied());
+    VLAutoAcquire again(false, true);
+    ASSERT_TRUE(again.SetDrive(card.root().c_str()));
+    EXPECT_TRUE(again.MakeFileList()) << "the picture is still offered as new";
 }
 
 TEST_F(VLAutoAcquireTest, OnlyAnImportMediumIsAccepted)

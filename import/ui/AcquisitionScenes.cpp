@@ -132,11 +132,20 @@ void DeleteImportedSources()
         ImportLog log;
         bool logRead = false;
         std::vector<std::string> changed, copyGone, unlogged;
+        std::string folderGone;
         DWORD lastError = 0;
         for (const std::string& file : files) {
             if (GetFileAttributes(file.c_str()) == INVALID_FILE_ATTRIBUTES
-                && (::GetLastError() == ERROR_FILE_NOT_FOUND || ::GetLastError() == ERROR_PATH_NOT_FOUND))
-                continue; // gone from the medium already
+                && (::GetLastError() == ERROR_FILE_NOT_FOUND || ::GetLastError() == ERROR_PATH_NOT_FOUND)) {
+                // Gone from the medium already; but with its folder gone too the
+                // card is out of its reader: nothing was deleted, and the user,
+                // who asked for it, is told.
+                const size_t slash = file.rfind('/');
+                const std::string folder = slash == std::string::npos || slash == 0 ? std::string() : file.substr(0, slash);
+                if (folderGone.empty() && !folder.empty() && GetFileAttributes(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
+                    folderGone = folder;
+                continue;
+            }
             // A card with its lock switch set keeps every file, whatever its
             // log says (the import could not write that either): the user is
             // told it is write-protected, not that the files changed.
@@ -160,6 +169,8 @@ void DeleteImportedSources()
             else if (!DeleteMediumFile(file.c_str()))
                 lastError = ::GetLastError();
         }
+        if (!folderGone.empty())
+            GetImportPrompts().Show(FormatImportString(IDS_IMPORT_DELETE_CARD_GONE, folderGone), MB_OK | MB_ICONWARNING);
         if (!changed.empty())
             GetImportPrompts().Show(KeptOnMediumText(changed, IDS_IMPORT_CHANGED_KEPT), MB_OK | MB_ICONWARNING);
         if (!unlogged.empty())

@@ -126,6 +126,8 @@ public:
 
 protected:
     int GetTotal() const override { return m_pages; }
+    // A scanner's pages are scanned, not copied.
+    UINT GetStatusFormat() const override { return IDS_IMPORT_SCAN_PROGRESS; }
     void BeginCancelQuestion() override { m_asking = true; }
     void OnCancelAnswered(bool stop) override
     {
@@ -432,8 +434,12 @@ std::string ImportSelectDstWnd::PrepareNewFolder()
         return {};
     }
     if (!paths.CreateDirectories(destination.c_str())) {
+        // Named with its cause (a full disk, a picture folder that cannot be
+        // written), so that the user knows what to mend.
         const DWORD error = ::GetLastError();
-        ShowSystemErrorMessage(error ? error : ERROR_PATH_NOT_FOUND);
+        const std::string folder = PictureFolder() + "/" + name;
+        GetImportPrompts().Show(WithSystemCause(FormatImportString(IDS_IMPORT_DST_NOT_MADE, folder), error),
+                                MB_OK | MB_ICONWARNING);
         return {};
     }
     return destination;
@@ -444,16 +450,39 @@ std::string ImportSelectDstWnd::PrepareKeywordFolder()
     const std::string name = Trim(ComboText(m_keywordCombo.get()), false);
     if (name.empty() || HasInvalidCharacter(name))
         return {};
-    if (Db()->GetKeywordID(name.c_str(), TRUE) <= 0)
+    // The import may have been removed from the library (in the browser, or
+    // by another window) since the list was filled: the start says so rather
+    // than doing nothing.
+    if (Db()->GetKeywordID(name.c_str(), TRUE) <= 0) {
+        GetImportPrompts().Show(FormatImportString(IDS_IMPORT_EARLIER_GONE, name), MB_OK | MB_ICONWARNING);
         return {};
+    }
     const std::string destination = PictureFolder() + "/" + name + "/";
+    const std::string folder = destination.substr(0, destination.size() - 1);
     PathUtil paths;
+    DWORD error = 0;
     if (!paths.Exists(destination.c_str())) {
-        if (!paths.CreateDirectories(destination.c_str()))
+        // Its folder was removed: it is made again, unless that cannot be done.
+        if (!paths.CreateDirectories(destination.c_str())) {
+            error = ::GetLastError();
+            GetImportPrompts().Show(WithSystemCause(FormatImportString(IDS_IMPORT_EARLIER_UNUSABLE, folder), error),
+                                    MB_OK | MB_ICONWARNING);
             return {};
-        const std::string folder = destination.substr(0, destination.size() - 1);
+        }
         RecordRef registered(new CreateRegisterFolderRecor(nullptr, folder.c_str(), FALSE));
         Db()->Submit(registered.Get(), nullptr, TRUE);
+    } else if (!(GetFileAttributes(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY)) {
+        // A file took the folder's name.
+        GetImportPrompts().Show(
+            WithSystemCause(FormatImportString(IDS_IMPORT_EARLIER_UNUSABLE, folder), ERROR_ALREADY_EXISTS),
+            MB_OK | MB_ICONWARNING);
+        return {};
+    } else if (!CanWriteToFolder(folder.c_str(), &error)) {
+        // A folder that cannot take the photos (its permissions, a file of
+        // that name, a disk mounted read-only) is told before any is copied.
+        GetImportPrompts().Show(WithSystemCause(FormatImportString(IDS_IMPORT_EARLIER_UNUSABLE, folder), error),
+                                MB_OK | MB_ICONWARNING);
+        return {};
     }
     return destination;
 }
@@ -624,12 +653,29 @@ LRESULT ImportSelectDstWnd::OnTransferDone(WPARAM, LPARAM)
     // A scanner that stopped with a problem (a jammed feeder, an open cover)
     // says which, in its own words, rather than only that nothing came.
     auto* scanner = m_sources ? dynamic_cast<ScannerSource*>(m_sources->GetSource(DeviceEntry::kScanner)) : nullptr;
-    const std::string failure = scanner && m_sources->GetSelectedSource() == scanner ? scanner->GetFailureText() : "";
+    const bool scanned = scanner && m_sources->GetSelectedSource() == scanner;
+    const std::string failure = scanned ? scanner->GetFailureText() : "";
+    // A page the disk refused (full, not writable) is told with its cause:
+    // the scanner did its part, the page is lost.
+    DWORD saveError = 0;
+    std::string notSaved;
+    if (scanned && scanner->PageNotSaved(&saveError)) {
+        std::string folder = scanner->GetDestination();
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        notSaved = WithSystemCause(FormatImportString(IDS_IMPORT_SCAN_NOT_SAVED, folder), saveError);
+    }
     if (!files || files->empty()) {
         if (m_filing)
             m_filing->WithdrawEmptyFolder();
         m_filing.reset();
-        if (!failure.empty())
+        if (!notSaved.empty())
+            GetImportPrompts().Show(notSaved, MB_OK | MB_ICONWARNING);
+        else if (scanned && scanner->OpenFailed())
+            GetImportPrompts().Show(LoadImportString(IDS_IMPORT_SCANNER_NOT_OPENED), MB_OK | MB_ICONWARNING);
+        else if (m_sources && m_sources->SelectFailed())
+            GetImportPrompts().Show(LoadImportString(IDS_IMPORT_DEVICE_NOT_OPENED), MB_OK | MB_ICONWARNING);
+        else if (!failure.empty())
             GetImportPrompts().Show(FormatImportString(IDS_IMPORT_SCAN_FAILED, failure), MB_OK | MB_ICONWARNING);
         else if (!m_scanStopped)
             GetImportPrompts().Show(LoadImportString(IDS_IMPORT_NO_TRANSFER), MB_OK);
@@ -651,6 +697,8 @@ LRESULT ImportSelectDstWnd::OnTransferDone(WPARAM, LPARAM)
     // A photo the library refused is never passed over as imported.
     if (!filing->GetRefused().empty())
         GetImportPrompts().Show(filing->RefusedMessage(), MB_OK | MB_ICONWARNING);
+    if (!notSaved.empty())
+        GetImportPrompts().Show(notSaved, MB_OK | MB_ICONWARNING);
     if (!failure.empty())
         GetImportPrompts().Show(FormatImportString(IDS_IMPORT_SCAN_FAILED, failure), MB_OK | MB_ICONWARNING);
     GetParent()->PostMessage(WM_DESTINATION_CHOSEN, 0, 0);

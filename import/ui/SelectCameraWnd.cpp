@@ -17,6 +17,7 @@
 #include "uikit/UITheme.h"
 
 #include "env/AppEnv.h"
+#include "env/PathUtil.h"
 #include "env/PrivateMessages.h"
 #include "duzo_effect.h"
 #include "kernel_files.h"
@@ -177,6 +178,23 @@ LRESULT SelectCameraWnd::OnWorkDone(WPARAM, LPARAM)
     if (CWnd* parent = GetParent())
         parent->SendMessage(WM_DEVICE_SCAN_STATE, 1, 0);
     return 1;
+}
+
+void SelectCameraWnd::DropGoneFolderCells()
+{
+    PathUtil paths;
+    const auto gone = [&paths](const std::unique_ptr<Cell>& cell) {
+        return cell->GetKind() == 0 && cell->GetPath() && !paths.Exists(cell->GetPath());
+    };
+    if (std::none_of(m_list.begin(), m_list.end(), gone))
+        return;
+    m_cells.clear();
+    m_hotCell = nullptr;
+    m_hot = nullptr;
+    m_list.erase(std::remove_if(m_list.begin(), m_list.end(), gone), m_list.end());
+    m_nothingFound = m_list.empty();
+    LayoutCells();
+    Invalidate(FALSE);
 }
 
 void SelectCameraWnd::BuildCells()
@@ -394,6 +412,17 @@ void SelectCameraWnd::OnCellClicked(Cell* cell, BOOL link)
         }
         parent->PostMessage(WM_ITEM_PICKED, 1, static_cast<LPARAM>(cell->GetIndex()));
         m_picking = false;
+        return;
+    }
+    // A card pulled out since the scan: the user is told it is gone, not that
+    // its folder has nothing to import, and its cells go.
+    if (cell->GetPath() && !PathUtil().Exists(cell->GetPath())) {
+        std::string folder = cell->GetPath();
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        DropGoneFolderCells();
+        GetImportPrompts().Show(FormatImportString(IDS_IMPORT_SOURCE_GONE, folder), MB_OK | MB_ICONWARNING);
+        EndPickInPlace();
         return;
     }
     auto list = std::make_unique<FilePathList>();

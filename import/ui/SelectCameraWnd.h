@@ -98,6 +98,9 @@ private:
     // library's) cut into its three frames.
     static bool LoadFrameStrip(const char* name, FrameStrip& strip);
     void ClearCells();
+    // Drops the cells of card folders that are no longer there (the card
+    // pulled out since the scan).
+    void DropGoneFolderCells();
     void BuildCells();
     void LayoutCells();
     void DrawMessage(CDC& dc, const CRect& client);

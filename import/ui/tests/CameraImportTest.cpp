@@ -30,14 +30,18 @@
 #include "uikit/UIComboBox.h"
 
 #include "duzo_exif.h"
+#include "scanners.h"
 #include "env/RegKey.h"
+#include "env/TextFunctions.h"
 #include "env/tests/FileSizeLimit.h"
 #include "env/tests/FullDisk.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 
 using shelltest::QueueClickAtMiddle;
 using shelltest::ShownWindow;
@@ -212,11 +216,12 @@ TEST_F(CameraImport, FiveOfTwelveCameraPhotosAreImportedReviewedAndOneIsTurned)
     EXPECT_EQ(uri.rfind("KEY://", 0), 0u) << uri;
 }
 
-// The disk fills while the camera's pictures come in: the third picture
-// cannot be written. The two before it are reviewed, and the user is told
-// which picture stopped the import: it and those after it are still only on
-// the camera.
-TEST_F(CameraImport, APictureThatCannotBeSavedIsToldAndThoseSavedBeforeItAreReviewed)
+// The destination takes no file as large as the third picture (a size limit,
+// as a FAT disk's): that picture is passed over, the others, before and
+// after it, are transferred and reviewed, and the user is told which picture
+// is still only on the camera. (A full disk stops the transfer instead: see
+// APictureThatDoesNotFitOnAFullDiskSaysTheDiskIsFull.)
+TEST_F(CameraImport, APictureTheDestinationRefusesIsNamedAndTheOthersAreReviewed)
 {
     const std::string camera = dir / "camera";
     for (int i = 1; i <= 5; ++i) {
@@ -245,17 +250,17 @@ TEST_F(CameraImport, APictureThatCannotBeSavedIsToldAndThoseSavedBeforeItAreRevi
         review = StartInto("Full Day");
     }
     ASSERT_NE(review, nullptr);
-    ASSERT_EQ(review->GetItems()->Count(), 2) << "the two saved before the disk was full";
+    ASSERT_EQ(review->GetItems()->Count(), 4) << "the pictures before and after the one refused";
     const std::string folder = wiztest::PictureFolder() + "/Full Day";
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 4; ++i) {
+        const int source = i < 2 ? i + 1 : i + 2;
         EXPECT_EQ(ImportTempDir::Read(review->GetItems()->At(i)->GetPath()),
-                  ImportTempDir::Read(camera + "/DCIM/100TEST/IMG_000" + std::to_string(i + 1) + ".JPG"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2)
+                  ImportTempDir::Read(camera + "/DCIM/100TEST/IMG_000" + std::to_string(source) + ".JPG"));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4)
         << "nothing half-written is left beside them";
     ASSERT_FALSE(prompts.texts.empty()) << "the import is not passed over as done";
-    const std::string stopped = FormatImportString(IDS_IMPORT_COPY_FAILED, "/DCIM/100TEST/IMG_0003.JPG");
-    EXPECT_EQ(prompts.texts[0].substr(0, stopped.size()), stopped);
-    EXPECT_GT(prompts.texts[0].size(), stopped.size() + 2) << "the cause follows: " << prompts.texts[0];
+    EXPECT_EQ(prompts.texts[0], KeptOnMediumText({ "/DCIM/100TEST/IMG_0003.JPG" }, IDS_IMPORT_CAMERA_SKIPPED));
 }
 
 // A picture that no longer fits on the disk stops the import, and the user is
@@ -341,6 +346,126 @@ TEST_F(CameraImport, ChosenPicturesTheCameraNoLongerHasAreToldNotPassedOver)
               ImportTempDir::Read(camera + "/DCIM/100TEST/IMG_0004.JPG"));
     ASSERT_EQ(prompts.texts.size(), 1u);
     EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_IMPORT_CAMERA_MISSING, "2"));
+}
+
+// Something done to the camera once its first picture came in (after the
+// transfer listed them), from a timer that the transfer hears between pictures.
+struct {
+    std::string received;
+    std::function<bool()> act;
+    bool done;
+} g_onceAPictureCame {};
+void CALLBACK ActOnceAPictureCame(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    std::error_code error;
+    if (!fs::exists(g_onceAPictureCame.received, error) || fs::is_empty(g_onceAPictureCame.received, error))
+        return;
+    ::KillTimer(nullptr, timer);
+    g_onceAPictureCame.done = g_onceAPictureCame.act();
+}
+
+// Camera pictures large enough that the transfer hears its messages between
+// them: "/DCIM/100TEST/IMG_0001.JPG" and on, their paths on the camera.
+std::vector<std::string> WriteLargeCameraPhotos(const std::string& camera, int count)
+{
+    std::vector<std::string> names;
+    for (int i = 1; i <= count; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/DCIM/100TEST/IMG_%04d.JPG", i);
+        wiztest::WriteExifPhoto(camera + name, 320, 240, i * 10, "2004:01:01 10:20:30");
+        std::ofstream grow(camera + name, std::ios::binary | std::ios::app);
+        grow << std::string(3 << 20, '\0');
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+// One picture cannot be had from the camera (deleted on it after the
+// transfer listed it, while the first pictures came in): the others are transferred
+// and reviewed, and the user is told which picture was not.
+TEST_F(CameraImport, APictureTheCameraCannotGiveIsSkippedAndNamedTheRestAreImported)
+{
+    const std::string camera = dir / "camera";
+    const std::vector<std::string> names = WriteLargeCameraPhotos(camera, 10);
+    UseFolderCamera(camera);
+    wiztest::ScriptedPrompts prompts;
+    SelectCameraWnd* chooser = ScannedChooser();
+    ASSERT_NE(chooser, nullptr);
+    const SelectCameraWnd::Cell* cameraCell = CameraCell(chooser);
+    ASSERT_NE(cameraCell, nullptr) << "the folder camera is listed";
+    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*cameraCell)).CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+
+    const std::string gone = camera + names[7];
+    const std::string kept = dir / "kept.jpg";
+    g_onceAPictureCame = { wiztest::PictureFolder() + "/Skip Day", [gone, kept] {
+                              std::error_code error;
+                              fs::rename(gone, kept, error);
+                              return !error;
+                          },
+                           false };
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 1, ActOnceAPictureCame);
+    LumarcSceneAcquisition3* review = StartInto("Skip Day");
+    ::KillTimer(nullptr, timer);
+    ASSERT_TRUE(g_onceAPictureCame.done);
+    ASSERT_NE(review, nullptr) << (prompts.texts.empty() ? "" : prompts.texts[0]);
+    if (prompts.texts.empty() && review->GetItems()->Count() == 10)
+        GTEST_SKIP() << "the transfer took the eighth picture before the timer was heard";
+    ASSERT_EQ(review->GetItems()->Count(), 9) << "the pictures after the one gone came too";
+    for (int i = 0; i < 9; ++i) {
+        const size_t source = i < 7 ? static_cast<size_t>(i) : static_cast<size_t>(i + 1);
+        EXPECT_EQ(ImportTempDir::Read(review->GetItems()->At(i)->GetPath()), ImportTempDir::Read(camera + names[source]));
+        EXPECT_GT(db->GetPhotoID(review->GetItems()->At(i)->GetPath(), TRUE), 0) << "in the library";
+    }
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0], KeptOnMediumText({ names[7] }, IDS_IMPORT_CAMERA_SKIPPED));
+    EXPECT_EQ(std::distance(fs::directory_iterator(wiztest::PictureFolder() + "/Skip Day"), fs::directory_iterator()), 9)
+        << "nothing half-written is left";
+}
+
+// The camera goes in the middle of its transfer: the pictures that came are
+// filed and reviewed, the user is told which stayed on the camera, and the
+// transfer does not wait on the rest one by one.
+TEST_F(CameraImport, ACameraPulledOutMidTransferKeepsWhatCameAndNamesTheRest)
+{
+    const std::string camera = dir / "camera";
+    constexpr int kPictures = 6;
+    const std::vector<std::string> names = WriteLargeCameraPhotos(camera, kPictures);
+    UseFolderCamera(camera);
+    wiztest::ScriptedPrompts prompts;
+    SelectCameraWnd* chooser = ScannedChooser();
+    ASSERT_NE(chooser, nullptr);
+    const SelectCameraWnd::Cell* cameraCell = CameraCell(chooser);
+    ASSERT_NE(cameraCell, nullptr) << "the folder camera is listed";
+    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*cameraCell)).CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+
+    const std::string away = dir / "away";
+    g_onceAPictureCame = { wiztest::PictureFolder() + "/Pulled Day", [camera, away] {
+                              std::error_code error;
+                              fs::rename(camera, away, error);
+                              return !error;
+                          },
+                           false };
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 1, ActOnceAPictureCame);
+    LumarcSceneAcquisition3* review = StartInto("Pulled Day");
+    ::KillTimer(nullptr, timer);
+    ASSERT_NE(review, nullptr) << (prompts.texts.empty() ? "" : prompts.texts[0]);
+    const int came = review->GetItems()->Count();
+    if (came == kPictures)
+        GTEST_SKIP() << "the transfer ended before the timer was heard";
+    ASSERT_TRUE(g_onceAPictureCame.done);
+    ASSERT_GE(came, 1);
+    for (int i = 0; i < came; ++i) {
+        EXPECT_EQ(ImportTempDir::Read(review->GetItems()->At(i)->GetPath()),
+                  ImportTempDir::Read(away + names[static_cast<size_t>(i)]));
+        EXPECT_GT(db->GetPhotoID(review->GetItems()->At(i)->GetPath(), TRUE), 0) << "in the library";
+    }
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    const std::vector<std::string> rest(names.begin() + came, names.end());
+    EXPECT_EQ(prompts.texts[0], KeptOnMediumText(rest, IDS_IMPORT_CAMERA_SKIPPED));
+    EXPECT_EQ(std::distance(fs::directory_iterator(g_onceAPictureCame.received), fs::directory_iterator()), came)
+        << "nothing half-written is left";
 }
 
 // A camera that keeps raw pictures only: imported into a new folder, then
@@ -513,8 +638,8 @@ TEST_F(CameraImport, AScanShowsItsProgressAndItsCancelStopsIt)
     char status[256] = {};
     ::GetDlgItemText(window, IDC_IMPORT_COPY_STATUS, status, sizeof status);
     char expected[256];
-    std::snprintf(expected, sizeof expected, LoadImportString(IDS_IMPORT_PROGRESS).c_str(), 0, 1);
-    EXPECT_STREQ(status, expected);
+    std::snprintf(expected, sizeof expected, LoadImportString(IDS_IMPORT_SCAN_PROGRESS).c_str(), 0, 1);
+    EXPECT_STREQ(status, expected) << "pages scanned, not pictures copied";
     uitest::Pump();
     SavePicture(window, "scan-progress");
 
@@ -565,6 +690,62 @@ TEST_F(CameraImport, AScannerThatStopsWithAProblemSaysWhich)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_NE(lower.find("jam"), std::string::npos) << prompts.texts[0];
     EXPECT_FALSE(fs::exists(wiztest::PictureFolder() + "/Jammed Scan")) << "the empty folder goes again";
+}
+
+// The flatbed's page is read, but the picture folder's disk is full: the
+// user is told that the page could not be saved, where and why, not that
+// nothing was transferred, and no empty folder is left.
+TEST_F(CameraImport, AScannedPageThatDoesNotFitOnAFullDiskSaysWhy)
+{
+    ConfigureScanners(true);
+    wiztest::ScriptedPrompts prompts;
+    SelectCameraWnd* chooser = ScannedChooser();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_EQ(chooser->GetCellList().size(), 1u) << "the test flatbed alone";
+    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*chooser->GetCellList()[0])).CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+
+    lum::test::FullDisk disk(wiztest::PictureFolder(), 262144);
+    if (!disk.Why().empty())
+        GTEST_SKIP() << "no small disk to scan to: " << disk.Why();
+    disk.Fill();
+    ImportSelectDstWnd* destination = StartTransferInto("Full Scan");
+    ASSERT_NE(destination, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.texts.empty() && !destination->IsTransferring(); }, 60000));
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0], WithSystemCause(FormatImportString(IDS_IMPORT_SCAN_NOT_SAVED,
+                                                                   wiztest::PictureFolder() + "/Full Scan"),
+                                                ERROR_DISK_FULL));
+    EXPECT_NE(prompts.texts[0], FormatImportString(IDS_IMPORT_SCAN_NOT_SAVED, wiztest::PictureFolder() + "/Full Scan"))
+        << "the cause is told";
+    EXPECT_FALSE(fs::exists(wiztest::PictureFolder() + "/Full Scan")) << "the empty folder goes again";
+    EXPECT_NE(Current<LumarcSceneAcquisition2>(), nullptr) << "the step stays, to scan again";
+}
+
+// The flatbed is in use (another session holds it open) when the scan
+// starts: the user is told the scanner could not be opened, not only that
+// nothing came, and no empty folder is left.
+TEST_F(CameraImport, ABusyScannerSaysItCouldNotBeOpened)
+{
+    ConfigureScanners(true);
+    wiztest::ScriptedPrompts prompts;
+    SelectCameraWnd* chooser = ScannedChooser();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_EQ(chooser->GetCellList().size(), 1u) << "the test flatbed alone";
+    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*chooser->GetCellList()[0])).CenterPoint());
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+    const std::vector<lum::ScannerDevice> scanners = lum::ListScanners();
+    ASSERT_EQ(scanners.size(), 1u);
+    const std::unique_ptr<lum::ScannerSession> holder = lum::ScannerSession::Open(scanners[0].name);
+    ASSERT_NE(holder, nullptr);
+
+    ImportSelectDstWnd* destination = StartTransferInto("Busy Scan");
+    ASSERT_NE(destination, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.texts.empty() && !destination->IsTransferring(); }));
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0], LoadImportString(IDS_IMPORT_SCANNER_NOT_OPENED));
+    EXPECT_FALSE(fs::exists(wiztest::PictureFolder() + "/Busy Scan")) << "the empty folder goes again";
+    EXPECT_NE(Current<LumarcSceneAcquisition2>(), nullptr) << "the step stays, to scan again";
 }
 
 TEST_F(CameraImport, AScannersPageIsScannedIntoTheNamedFolderAndReviewed)

@@ -23,10 +23,16 @@
 #include "uikit/UIComboBox.h"
 
 #include "env/Mutex.h"
+#include "env/TextFunctions.h"
+#include "env/tests/FullDisk.h"
 #include "kernel/CopyHook.h"
 #include "user_harness.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -536,6 +542,106 @@ TEST_F(DestinationStep, AnImportIntoAnEarlierFolderTakesTheFoldersKeywordNotOneO
     ASSERT_GT(id, 0) << "filed in the library";
     EXPECT_EQ(filedUnder(folderKeyword), std::vector<int32_t> { id });
     EXPECT_TRUE(filedUnder(users).empty()) << "the user's keyword of the same name gets nothing";
+}
+
+// The earlier import chosen cannot take the photos: its keyword was removed
+// from the library since the step opened, or its folder was removed and a
+// file took the name, or (for a user the folder's permissions hold) its
+// folder may not be written. Each start says why, copies nothing and the
+// step stays.
+TEST_F(DestinationStep, StartIntoAnEarlierImportThatCannotBeHadSaysWhy)
+{
+    const int folders = db->GetKeywordID(LoadImportString(IDS_KEYWORD_FOLDERS).c_str(), TRUE);
+    const int harbour = db->CreateKeyword(folders, "Harbour");
+    ASSERT_GT(harbour, 0);
+    const std::string folder = wiztest::PictureFolder() + "/Harbour";
+    TestCard card(dir.path());
+    const std::string photo = card.root() + "/DCIM/100MSDCF/DSC00001.JPG";
+    WriteTestJpeg(photo, 40);
+    files.Add(photo.c_str());
+    wiztest::ScriptedPrompts prompts;
+    ImportSelectDstWnd* destination = Open();
+    ASSERT_EQ(Entries(destination->GetKeywordCombo()), std::vector<std::string> { "Harbour" });
+    uitest::Click(destination->GetKeywordRadio()->GetSafeHwnd(), POINT { 10, 10 });
+    ASSERT_EQ(destination->GetMode(), 0);
+
+    // The folder removed, a file of its name in its place.
+    ImportTempDir::Write(folder, "not a folder");
+    ClickStart();
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0],
+              WithSystemCause(FormatImportString(IDS_IMPORT_EARLIER_UNUSABLE, folder), ERROR_ALREADY_EXISTS));
+    EXPECT_NE(prompts.texts[0], FormatImportString(IDS_IMPORT_EARLIER_UNUSABLE, folder)) << "the cause is told";
+    EXPECT_EQ(host.chosen, 0);
+    fs::remove(folder);
+
+    // A folder this user may not write to.
+    if (::geteuid() != 0) {
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        prompts.texts.clear();
+        ClickStart();
+        fs::permissions(folder, fs::perms::owner_all);
+        ASSERT_EQ(prompts.texts.size(), 1u);
+        EXPECT_EQ(prompts.texts[0],
+                  WithSystemCause(FormatImportString(IDS_IMPORT_EARLIER_UNUSABLE, folder), ERROR_ACCESS_DENIED));
+        EXPECT_TRUE(fs::is_empty(folder));
+        EXPECT_EQ(host.chosen, 0);
+    }
+
+    // The import removed from the library meanwhile.
+    RecordRef removed(new DeleteKeywordListRecordByKeywordID(nullptr, harbour));
+    ASSERT_TRUE(db->Submit(removed.Get(), nullptr, TRUE));
+    prompts.texts.clear();
+    ClickStart();
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_IMPORT_EARLIER_GONE, "Harbour"));
+    EXPECT_EQ(host.chosen, 0);
+    EXPECT_FALSE(fs::exists(folder + "/DSC00001.JPG")) << "nothing was copied";
+}
+
+// The picture folder's disk is mounted read-only: the folder that cannot be
+// made is named, with the cause, and the step stays.
+TEST_F(DestinationStep, ANewFolderThatCannotBeMadeIsNamedWithTheCause)
+{
+    TestCard card(dir.path());
+    const std::string photo = card.root() + "/DCIM/100MSDCF/DSC00001.JPG";
+    WriteTestJpeg(photo, 40);
+    files.Add(photo.c_str());
+    wiztest::ScriptedPrompts prompts;
+    Open();
+    lum::test::FullDisk disk(wiztest::PictureFolder());
+    if (!disk.Why().empty())
+        GTEST_SKIP() << "no disk of the test's own: " << disk.Why();
+    ASSERT_EQ(::mount(nullptr, wiztest::PictureFolder().c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr), 0)
+        << std::strerror(errno);
+    SetName("Locked Day");
+    ClickStart();
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    const std::string made = wiztest::PictureFolder() + "/Locked Day";
+    EXPECT_EQ(prompts.texts[0], WithSystemCause(FormatImportString(IDS_IMPORT_DST_NOT_MADE, made), ERROR_WRITE_PROTECT));
+    EXPECT_NE(prompts.texts[0], FormatImportString(IDS_IMPORT_DST_NOT_MADE, made)) << "the cause is told";
+    EXPECT_EQ(host.chosen, 0);
+    EXPECT_NE(window->GetSafeHwnd(), nullptr);
+}
+
+// The camera picked in the first step is gone by the start (unplugged, so
+// the step's own device list no longer has it): the user is told it could
+// not be found or opened, not only that nothing came; no folder is left and
+// the step stays.
+TEST_F(DestinationStep, ADevicePickedButGoneByTheStartSaysSo)
+{
+    wiztest::ScriptedPrompts prompts;
+    ImportSelectDstWnd* destination = Open(1);
+    ASSERT_EQ(destination->GetDeviceIndex(), -1) << "no such device in the step's list";
+    SetName("Gone Camera");
+    ClickStart();
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.texts.empty() && !destination->IsTransferring(); }));
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0], LoadImportString(IDS_IMPORT_DEVICE_NOT_OPENED));
+    EXPECT_FALSE(fs::exists(wiztest::PictureFolder() + "/Gone Camera")) << "the empty folder goes again";
+    EXPECT_EQ(host.chosen, 0);
+    EXPECT_TRUE(::IsWindowEnabled(destination->GetSafeHwnd())) << "the step can be used again";
 }
 
 // The step makes no folder for a card that is not there: none is left empty

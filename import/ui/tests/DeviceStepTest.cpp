@@ -306,6 +306,38 @@ TEST_F(DeviceStep, AFolderWhoseFilesAreAllImportedCountsNoneAndAClickSaysSo)
     EXPECT_EQ(Current<LumarcSceneAcquisition>(), step) << "the step stays";
 }
 
+// The card is pulled out after the scan listed its two camera folders: a
+// click on one says the folder cannot be found (not that it has nothing to
+// import), and the cells of the card's folders go; the step stays.
+TEST_F(DeviceStep, AClickOnACardPulledOutSinceTheScanSaysItIsGoneAndItsCellGoes)
+{
+    TestCard card(dir.path(), "CARD");
+    WriteTestJpeg(card.root() + "/DCIM/100MSDCF/DSC00001.JPG", 20);
+    WriteTestJpeg(card.root() + "/DCIM/101MSDCF/DSC00101.JPG", 20);
+    wiztest::ScriptedPrompts prompts;
+
+    LumarcSceneAcquisition* step = OpenDeviceStep();
+    ASSERT_NE(step, nullptr);
+    ASSERT_TRUE(WaitForCells(step));
+    SelectCameraWnd* chooser = step->GetChooser();
+    ASSERT_EQ(chooser->GetCellList().size(), 2u);
+    const CRect area(chooser->PictureAreaOf(*chooser->GetCellList()[0]));
+    std::string folder = chooser->GetCellList()[0]->GetPath();
+    if (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    EXPECT_EQ(folder, card.root() + "/DCIM/100MSDCF");
+
+    fs::remove_all(card.root() + "/DCIM");
+    ClickChooser(chooser, area.CenterPoint());
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0], FormatImportString(IDS_IMPORT_SOURCE_GONE, folder));
+    EXPECT_TRUE(chooser->GetCellList().empty()) << "the pulled card's cells go";
+    EXPECT_TRUE(chooser->IsNothingFound());
+    uitest::Pump();
+    EXPECT_EQ(Current<LumarcSceneAcquisition>(), step) << "the step stays";
+    SavePicture(Frame()->GetSafeHwnd(), "device-card-pulled");
+}
+
 // The back and next buttons' arrows are part of their pictures, beside the
 // word: a gap of blank columns keeps arrow and word apart, in the resting
 // back button and the disabled next button alike.

@@ -429,6 +429,35 @@ TEST_F(WizardFlow, FinishOnAWriteProtectedCardKeepsItsFilesAndSaysItIsWriteProte
     }
 }
 
+// The card is pulled out while the review is open: at the finish the user,
+// who asked for its files to be deleted, is told they were not (the card's
+// folder cannot be found), never left to think they went.
+TEST_F(WizardFlow, FinishWithTheCardPulledOutSaysItsFilesWereNotDeleted)
+{
+    RegKey(RegKey::UserProgram, "Acquire").SetString("CameraModel", "");
+    TestCard card(dir.path());
+    const std::string camera = card.root() + "/DCIM/100MSDCF/";
+    for (int i = 1; i <= 2; ++i)
+        WriteTestJpeg(camera + "DSC0000" + std::to_string(i) + ".JPG", i * 40);
+    MakeFoldersKeyword();
+    Values().SetBool("Import File Delete", TRUE);
+    // "Imported into ...", then Yes to deleting the originals and OK to what came of it.
+    wiztest::ScriptedPrompts prompts({ IDOK, IDYES, IDOK });
+
+    ASSERT_NO_FATAL_FAILURE(StartCardImportInto("Gone Card"));
+    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition3>() != nullptr; }));
+    auto* review = Current<LumarcSceneAcquisition3>();
+    const std::string away = dir / "away";
+    fs::rename(card.root() + "/DCIM", away);
+
+    ASSERT_NO_FATAL_FAILURE(ClickFinish(review));
+    ASSERT_EQ(prompts.texts.size(), 3u);
+    EXPECT_EQ(prompts.texts[1], LoadImportString(IDS_IMPORT_ASK_DELETE));
+    EXPECT_EQ(prompts.texts[2], FormatImportString(IDS_IMPORT_DELETE_CARD_GONE, card.root() + "/DCIM/100MSDCF"));
+    EXPECT_TRUE(fs::exists(away + "/100MSDCF/DSC00001.JPG"));
+    EXPECT_TRUE(fs::exists(away + "/100MSDCF/DSC00002.JPG"));
+}
+
 // The card's originals go only once their copies are on the destination: a
 // copy gone while the review was open (the destination drive pulled out,
 // another program) keeps its original on the card, and the user is told
