@@ -277,6 +277,25 @@ TEST_F(HolidayListTest, ShowsBothFilesWithTheInstallationsRulesFirst)
     EXPECT_EQ(pixels.ColorAt(row.right - 4, (row.top + row.bottom) / 2), HolidayListDlg::kOddRowColor);
 }
 
+TEST_F(HolidayListTest, HostileLinesOfTheUsersFileOpenAndPaintTheList)
+{
+    // Lines another program or a hand edit may leave: a name of 100,000
+    // characters, numbers beyond any date, bytes that are no text.
+    const std::string longName(100000, 'L');
+    Write(UserPath(), "[Holidays]\n*/1/5 " + longName + "\n99999999999/1/1 Big year\n*/-2147483648-2147483647/3 Wide\n" +
+                          "*/1/6 Bad\xff\xfe bytes\n*/1/7 %s%n%x\n[Events]\n*/*/* Every day\n");
+    Open();
+    const std::vector<std::string> names = Names();
+    ASSERT_EQ(names.size(), 8u);
+    EXPECT_EQ(names[2], longName);
+    EXPECT_EQ(names[6], "%s%n%x");
+    // Painting shortens the long name to its column.
+    lum::user::WindowPixels pixels = lum::user::GrabWindowPixels(List().m_hWnd);
+    RECT row {};
+    List().GetItemRect(2, &row, LVIR_BOUNDS);
+    EXPECT_EQ(pixels.ColorAt(row.right - 4, (row.top + row.bottom) / 2), HolidayListDlg::kEvenRowColor);
+}
+
 TEST_F(HolidayListTest, InstallationRowsCannotBeSelected)
 {
     Open();
