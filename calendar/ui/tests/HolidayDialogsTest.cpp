@@ -3,6 +3,7 @@
 #include "calendar/ui/HolidayListDlg.h"
 #include "calendar/ui/HolidayRuleEditDlg.h"
 #include "calendar/RuleDisplayTexts.h"
+#include "calendar/RuleList.h"
 #include "env/PrivateMessages.h"
 #include "resources/calendar_ids.h"
 #include "kernel_system.h"
@@ -181,6 +182,24 @@ TEST_F(RuleEditorTest, RulesOfOtherKindsShowAsSingleValues)
     EXPECT_EQ(m_editor.GetRule().GetKind(0), DRK_SEASON) << "kept until the year or month is changed";
     EXPECT_EQ(m_editor.GetRule().GetKind(1), DRK_SEASON);
     EXPECT_FALSE(m_editor.SetRule(nullptr));
+}
+
+TEST_F(RuleEditorTest, ARuleForEveryDayOfItsMonthKeepsItsDaysWhenRenamed)
+{
+    DateRule january;
+    january.SetEvery(0);
+    january.SetSingle(1, 1);
+    january.SetEvery(2);
+    january.SetName("Month of rest");
+    Open(&january);
+    EXPECT_FALSE(IsWindowEnabled(Item(IDC_RULE_DAY)));
+    EXPECT_EQ(m_editor.GetRule().GetKind(2), DRK_EVERY) << "the shown day is not stored";
+
+    Type(IDC_RULE_NAME, "Month of quiet");
+    ChooseKind(IDC_RULE_MONTH_KIND, 0);
+    EXPECT_EQ(m_editor.GetRule().GetKind(2), DRK_EVERY);
+    EXPECT_STREQ(m_editor.GetRule().GetName().GetText(), "Month of quiet");
+    EXPECT_TRUE(RuleList::HoldsOn(m_editor.GetRule(), 2005, 1, 15));
 }
 
 namespace {
