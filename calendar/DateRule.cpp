@@ -8,6 +8,8 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -537,6 +539,21 @@ BOOL DateRule::NameMatches(const char* text, BOOL partial) const
     if (partial)
         return std::strstr(m_name.GetText(), text) != nullptr;
     return m_name.str() == text;
+}
+
+size_t DateRule::Hash() const
+{
+    size_t hash = std::hash<std::string>()(m_name.str());
+    auto mix = [&hash](size_t value) { hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2); };
+    for (const Component& c : m_components) {
+        mix(static_cast<size_t>(c.kind));
+        for (int v : c.values.Items())
+            mix(static_cast<size_t>(static_cast<unsigned>(v)));
+        mix(0x5a5a); // ends the component's values
+    }
+    mix(m_holiday ? 1 : 2);
+    mix(m_substitute ? 1 : 2);
+    return hash;
 }
 
 bool DateRule::operator==(const DateRule& other) const

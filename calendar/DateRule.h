@@ -101,6 +101,8 @@ public:
     BOOL NameMatches(const char* text, BOOL partial) const;
 
     bool operator==(const DateRule& other) const;
+    // Equal rules have equal hashes.
+    size_t Hash() const;
     bool operator!=(const DateRule& other) const { return !(*this == other); }
 
 private:

@@ -74,9 +74,26 @@ RuleList* HolidayLineParser::ParseLines(const XtsStringList* lines, BOOL holiday
         return nullptr;
     m_lines = *lines;
     m_rules.Clear();
+    // The section's rules are added together, each line's once.
+    std::vector<DateRule> batch;
+    m_batch = &batch;
     for (int i = 0; i < m_lines.GetCount(); ++i)
         ParseLine(m_lines.GetAt(i).GetText(), holiday);
+    m_batch = nullptr;
+    std::vector<const DateRule*> rules;
+    rules.reserve(batch.size());
+    for (const DateRule& rule : batch)
+        rules.push_back(&rule);
+    m_rules.AppendUnique(rules.data(), rules.size());
     return &m_rules;
+}
+
+void HolidayLineParser::Keep(const DateRule& rule)
+{
+    if (m_batch)
+        m_batch->push_back(rule);
+    else
+        m_rules.AddUnique(&rule);
 }
 
 BOOL HolidayLineParser::ParseLine(const char* line, BOOL holiday)
@@ -92,7 +109,7 @@ BOOL HolidayLineParser::ParseLine(const char* line, BOOL holiday)
         rule.SetSeason(season);
         rule.SetHoliday(holiday);
         rule.SetName(name.c_str());
-        m_rules.AddUnique(&rule);
+        Keep(rule);
         return TRUE;
     }
     if (spec.empty() || spec.find(';') != std::string::npos)
@@ -130,6 +147,6 @@ BOOL HolidayLineParser::ParseDateSpec(const std::string& spec, const std::string
     }
     if (!ok)
         return FALSE;
-    m_rules.AddUnique(&rule);
+    Keep(rule);
     return TRUE;
 }

@@ -7,6 +7,7 @@
 #include "veve.h"
 
 #include <string>
+#include <vector>
 
 class HolidayLineParser {
 public:
@@ -28,7 +29,11 @@ public:
 private:
     HolidayLineParser() = default;
     RuleList* ParseLines(const XtsStringList* lines, BOOL holiday);
+    // The rule goes to the parser's rules, or to the lines' batch while a
+    // whole section is parsed.
+    void Keep(const DateRule& rule);
 
     XtsStringList m_lines;
     RuleList m_rules;
+    std::vector<DateRule>* m_batch { nullptr };
 };

@@ -4,6 +4,7 @@
 #include "calendar/SubstituteHolidays.h"
 
 #include <chrono>
+#include <unordered_set>
 
 RuleList::RuleList(const RuleList& other) : ListCursor<DateRule*>() { AppendAll(&other); }
 
@@ -44,8 +45,37 @@ void RuleList::AppendAll(const RuleList* list)
 {
     if (!list || list == this)
         return;
-    for (DateRule* r : list->Items())
-        AddUnique(r);
+    AppendUnique(list->Items().data(), list->Items().size());
+}
+
+namespace {
+
+struct RuleHash {
+    size_t operator()(const DateRule* rule) const { return rule->Hash(); }
+};
+struct RuleEqual {
+    bool operator()(const DateRule* a, const DateRule* b) const { return *a == *b; }
+};
+
+} // namespace
+
+void RuleList::AppendUnique(const DateRule* const* rules, size_t count)
+{
+    // A holiday file may hold tens of thousands of rules (an events file a
+    // program wrote, a date for every day of a century): comparing each with
+    // every rule before it held the interface for minutes at each load.
+    std::unordered_set<const DateRule*, RuleHash, RuleEqual> present(Items().begin(), Items().end());
+    for (size_t i = 0; i < count; ++i) {
+        const DateRule* rule = rules[i];
+        if (!rule || present.count(rule))
+            continue;
+        auto* copy = new DateRule(*rule);
+        if (!Append(copy)) {
+            delete copy;
+            continue;
+        }
+        present.insert(copy);
+    }
 }
 
 void RuleList::Assign(const RuleList* list)

@@ -20,6 +20,9 @@ public:
     virtual BOOL RemoveEqual(const DateRule* rule);
 
     void AppendAll(const RuleList* list);
+    // Copies of the rules that have no equal here yet, in order: as many
+    // AddUnique calls, in time that grows with the rules' number, not its square.
+    void AppendUnique(const DateRule* const* rules, size_t count);
     void Assign(const RuleList* list);
     void RemoveAll(const RuleList* list);
 

@@ -123,7 +123,15 @@ BOOL SearchWithPhotoDate::OnResult(Recordset* rs)
     return ADODBAccessor::OnResult(rs);
 }
 
-SearchMinDate::SearchMinDate() : SearchMinDate("SELECT MIN(PhotoDate) AS MinDate FROM Photo", "MinDate") { }
+// The dates in order, earliest first here and latest first for the maximum:
+// the first one that is a date the calendar can show is the answer. MIN and
+// MAX alone answered the one row whose date was no date at all (an empty
+// text, a year before 1601, a text another program wrote), and the calendar
+// then showed no photo of any date.
+SearchMinDate::SearchMinDate()
+    : SearchMinDate("SELECT PhotoDate AS MinDate FROM Photo WHERE PhotoDate IS NOT NULL ORDER BY PhotoDate ASC", "MinDate")
+{
+}
 
 SearchMinDate::SearchMinDate(const char* sql, const char* column) : ADODBAccessor(nullptr), m_column(column)
 {
@@ -134,12 +142,13 @@ BOOL SearchMinDate::OnResult(Recordset* rs)
 {
     if (rs) {
         try {
-            if (!rs->IsEOF()) {
+            // Rows come from the date index one at a time; reading stops at
+            // the first date.
+            for (; !m_date && !rs->IsEOF(); rs->MoveNext()) {
                 AdoValue v = rs->GetField(m_column);
                 SYSTEMTIME st {};
                 FILETIME ft {};
-                if (!m_date && v.GetKind() == AdoValue::Kind::Date && v.AsSystemTime(st) &&
-                    SystemTimeToFileTime(&st, &ft))
+                if (v.GetKind() == AdoValue::Kind::Date && v.AsSystemTime(st) && SystemTimeToFileTime(&st, &ft))
                     m_date = ft;
             }
             rs->Close();
@@ -150,7 +159,10 @@ BOOL SearchMinDate::OnResult(Recordset* rs)
     return rs != nullptr;
 }
 
-SearchMaxDate::SearchMaxDate() : SearchMinDate("SELECT MAX(PhotoDate) AS MaxDate FROM Photo", "MaxDate") { }
+SearchMaxDate::SearchMaxDate()
+    : SearchMinDate("SELECT PhotoDate AS MaxDate FROM Photo WHERE PhotoDate IS NOT NULL ORDER BY PhotoDate DESC", "MaxDate")
+{
+}
 
 SearchMinMaxDate::SearchMinMaxDate() : ADODBAccessor(nullptr), m_min(new SearchMinDate), m_max(new SearchMaxDate)
 {

@@ -22,11 +22,13 @@
 #include "user.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -231,8 +233,22 @@ bool MoveLibrary(const std::string& from, const std::string& to)
     return true;
 }
 
-UINT UnreadableMessage(AdoFailure failure)
+// The engine opens a library only with its log files beside it, and in a
+// folder where they cannot be made it says no more than that the file could
+// not be opened (with the error of its last try, reading a file that is not
+// there): a folder that cannot be written is named as such, not as a failing
+// disk the user would go and check.
+bool FolderRefusesWrites(const std::string& path)
 {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, std::max<size_t>(slash, 1));
+    return ::access(folder.c_str(), W_OK) != 0 && (errno == EROFS || errno == EACCES || errno == EPERM);
+}
+
+UINT UnreadableMessage(AdoFailure failure, const std::string& path)
+{
+    if ((failure == AdoFailure::IoError || failure == AdoFailure::Other) && FolderRefusesWrites(path))
+        return IDS_LIBRARY_ACCESS_DENIED;
     switch (failure) {
     case AdoFailure::Busy: return IDS_LIBRARY_IN_USE;
     case AdoFailure::DiskFull: return IDS_LIBRARY_DISK_FULL;
@@ -255,7 +271,7 @@ BOOL DbManager::Recover()
     if (check.State == LibraryState::Unreadable) {
         // A full disk, a refused access or a failing disk says nothing about
         // what the file holds: it stays where it is, untouched.
-        m_startupMessage = FormatDbString(UnreadableMessage(check.Failure), m_path);
+        m_startupMessage = FormatDbString(UnreadableMessage(check.Failure, m_path), m_path);
         return 0;
     }
     const bool damaged = check.State == LibraryState::Damaged;

@@ -178,6 +178,41 @@ TEST_F(HolidayFile, LoadKeepsLinesAndSkipsWhatGivesNoRule)
     EXPECT_EQ(again.GetRules()->GetCount(), 3);
 }
 
+TEST_F(HolidayFile, AFileWithARuleForEveryDayOfACenturyLoadsEachRuleOnceInOrder)
+{
+    // An events file a program wrote: one line per day, each written twice,
+    // and one date also a holiday.
+    std::string text = "[Holidays]\n2000/1/1\t\t\tDay 2000-1-1\n[Events]\n";
+    int days = 0;
+    for (int year = 1927; year <= 2026; ++year)
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 1; day <= DaysInMonth(year, month); ++day, ++days) {
+                const std::string line = std::to_string(year) + "/" + std::to_string(month) + "/" + std::to_string(day) +
+                                         "\t\t\tDay " + std::to_string(year) + "-" + std::to_string(month) + "-" +
+                                         std::to_string(day) + "\n";
+                text += line + line;
+            }
+    Write(text);
+    HolidaySet set;
+    ASSERT_TRUE(set.Load(m_path.c_str()));
+    const RuleList* rules = set.GetRules();
+    ASSERT_EQ(rules->GetCount(), days + 1);
+    EXPECT_TRUE(rules->GetAt(0)->IsHoliday());
+    EXPECT_STREQ(rules->GetAt(1)->GetName().GetText(), "Day 1927-1-1");
+    EXPECT_STREQ(rules->GetAt(days)->GetName().GetText(), "Day 2026-12-31");
+    EXPECT_EQ(set.GetRules()->Match(2000, 1, 1)->GetCount(), 2) << "the holiday and the event of that day";
+
+    // Copies keep them once too, and a rule equal to one of them is no new one.
+    RuleList copy;
+    copy.Assign(rules);
+    copy.AppendAll(rules);
+    EXPECT_EQ(copy.GetCount(), days + 1);
+    EXPECT_FALSE(copy.AddUnique(rules->GetAt(days / 2)));
+    DateRule renamed(*rules->GetAt(days / 2));
+    renamed.SetName("Another name");
+    EXPECT_TRUE(copy.AddUnique(&renamed));
+}
+
 TEST_F(HolidayFile, MissingFileOrSectionGivesNothingAndClosedSetsDoNotSave)
 {
     HolidaySet set;

@@ -8,6 +8,7 @@
 #include "comctl.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -169,10 +170,13 @@ BOOL HolidayListDlg::IsInstallationRule(int key) const
 
 void HolidayListDlg::OnOK()
 {
+    std::vector<const DateRule*> rules[2];
+    for (HolidayRuleItem* item = m_store.First(); item; item = m_store.Next())
+        rules[item->installation ? 0 : 1].push_back(&item->rule);
     RuleList installation;
     RuleList user;
-    for (HolidayRuleItem* item = m_store.First(); item; item = m_store.Next())
-        (item->installation ? installation : user).AddUnique(&item->rule);
+    installation.AppendUnique(rules[0].data(), rules[0].size());
+    user.AppendUnique(rules[1].data(), rules[1].size());
     // The edits stay in the dialog when they could not be written, so that the
     // user may try again or cancel knowingly.
     if (!HolidayCalendar::GetInstance().SaveRules(&installation, &user)) {

@@ -152,6 +152,8 @@ void HolidayRuleEditDlg::RefreshControls()
 void HolidayRuleEditDlg::SetUpDay(int value)
 {
     const int kind = m_rule.GetKind(kDay) == DRK_EVERY ? DRK_EVERY : DRK_SIMPLE;
+    // Enabled first: an every-day rule's shown day is no day to store.
+    m_dayEdit.EnableWindow(kind == DRK_SIMPLE);
     int maximum = DaysInMonth(FirstValue(m_rule, kYear), FirstValue(m_rule, kMonth));
     if (maximum == CAL_NOVALUE)
         maximum = 31;
@@ -162,7 +164,6 @@ void HolidayRuleEditDlg::SetUpDay(int value)
     // The day's text is stored as a single day: a weekday rule becomes the day
     // its count shows.
     SetNumber(m_dayEdit, value);
-    m_dayEdit.EnableWindow(kind == DRK_SIMPLE);
 }
 
 void HolidayRuleEditDlg::UpdateDayRange()
@@ -209,7 +210,14 @@ void HolidayRuleEditDlg::OnMonthKindChanged()
         UpdateDayRange();
 }
 
-void HolidayRuleEditDlg::OnDayChanged() { m_rule.SetSingle(kDay, ValueOf(m_dayEdit)); }
+void HolidayRuleEditDlg::OnDayChanged()
+{
+    // The disabled edit of a rule for every day of its months shows 0: stored,
+    // it would leave a rule that matches no date at all, though the user only
+    // opened it to rename it.
+    if (m_dayEdit.IsWindowEnabled())
+        m_rule.SetSingle(kDay, ValueOf(m_dayEdit));
+}
 
 void HolidayRuleEditDlg::OnNameChanged()
 {

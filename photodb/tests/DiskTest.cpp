@@ -82,6 +82,12 @@ public:
         close(fd);
     }
     void Free() { unlink((m_folder + "/filler").c_str()); }
+    // The disk mounted again, read-only or writable.
+    bool SetReadOnly(bool readOnly)
+    {
+        const unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0);
+        return mount(nullptr, m_folder.c_str(), nullptr, flags, nullptr) == 0;
+    }
 
 private:
     static bool WriteProc(const char* file, const std::string& text)
@@ -176,6 +182,31 @@ TEST_F(FullDisk, AtStartUpTheLibraryIsLeftWhereItIsAndTheUserIsTold)
     EXPECT_FALSE(Db().TakeStartupMessage(message)) << message;
     EXPECT_EQ(Stored().size(), 20u);
     EXPECT_GT(Db().GetKeywordID("kept", TRUE), 0);
+}
+
+TEST_F(FullDisk, AFolderThatCanOnlyBeReadIsNamedAsSuchAndItsLibraryKept)
+{
+    if (!m_why.empty())
+        GTEST_SKIP() << "no small disk could be made here (" << m_why << ")";
+    MakeLibrary();
+    m_db.reset();
+    const std::string before = DiskFileBytes(m_path);
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(m_disk.SetReadOnly(true)) << std::strerror(errno);
+
+    EXPECT_EQ(Db().GetThread(), nullptr);
+    std::string message;
+    ASSERT_TRUE(Db().TakeStartupMessage(message));
+    EXPECT_EQ(message, FormatDbString(IDS_LIBRARY_ACCESS_DENIED, m_path)) << "not a failing disk to go and check";
+    EXPECT_EQ(DiskFileBytes(m_path), before);
+    std::string latest;
+    EXPECT_FALSE(Shared().GetString("LatestMDBFileName", latest)) << latest;
+
+    m_db.reset();
+    ASSERT_TRUE(m_disk.SetReadOnly(false)) << std::strerror(errno);
+    ASSERT_NE(Db().GetThread(), nullptr);
+    EXPECT_FALSE(Db().TakeStartupMessage(message)) << message;
+    EXPECT_EQ(Stored().size(), 20u);
 }
 
 TEST_F(FullDisk, ADamagedLibraryStaysWhereItIsWhenNoNewOneFitsBesideIt)

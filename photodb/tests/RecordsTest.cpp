@@ -247,6 +247,31 @@ TEST_F(Records, EmptyLibraryAnswersAbsentDates)
     EXPECT_EQ(minmax->GetMaxDate(), nullptr);
 }
 
+TEST_F(Records, TheEarliestAndLatestDatesPassOverRowsWhoseDateIsNoDate)
+{
+    // The program itself stores a date it cannot convert as NULL; the other
+    // rows are what other programs of the suite or a repair tool may leave.
+    AddPhoto("/a", Ft(2003, 5, 4, 10, 11, 12));
+    AddPhoto("/b", Ft(2010, 1, 2, 3, 4, 5));
+    {
+        Connection c;
+        c.Open("Data Source=" + m_path);
+        for (const char* row : { "('/empty', '', 1)", "('/ancient', '0001/01/01 00:00:00', 1)",
+                                 "('/before-1601', '1600/12/31 23:59:59', 1)", "('/word', 'garbage', 1)",
+                                 "('/month-13', '9999/13/01 00:00:00', 1)", "('/none', NULL, 1)" })
+            c.Execute(std::string("INSERT INTO Photo (FullPath, PhotoDate, FileSize) VALUES ") + row);
+    }
+    auto* minmax = Run(new SearchMinMaxDate);
+    ASSERT_NE(minmax->GetMinDate(), nullptr) << "one row that is no date hid every photo from the calendar";
+    ASSERT_NE(minmax->GetMaxDate(), nullptr);
+    SYSTEMTIME st;
+    FileTimeToSystemTime(minmax->GetMinDate(), &st);
+    EXPECT_EQ(st.wYear, 2003);
+    EXPECT_EQ(st.wMonth, 5);
+    FileTimeToSystemTime(minmax->GetMaxDate(), &st);
+    EXPECT_EQ(st.wYear, 2010);
+}
+
 TEST_F(Records, CompletionsPostNameAndRecordToLiveListenersOnly)
 {
     RecordingPoster poster;

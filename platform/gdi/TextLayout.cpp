@@ -62,6 +62,24 @@ qreal Width(const TextFont& font, const QString& text, UINT format, qreal tab)
     return (format & DT_EXPANDTABS) ? TabbedAdvance(font, text, tab) : font.Advance(text);
 }
 
+// The largest count in [low, high) that `fitsAt` accepts, or `low` when none
+// above it does; a longer prefix is never narrower, so halving finds it.
+// Measuring every shorter prefix in turn took time that grows with the
+// square of the text's length: a line of 100,000 characters held the window
+// for minutes at each paint.
+template <typename FitsAt>
+qsizetype LongestFitting(qsizetype low, qsizetype high, FitsAt fitsAt)
+{
+    while (high - low > 1) {
+        const qsizetype middle = low + (high - low) / 2;
+        if (fitsAt(middle))
+            low = middle;
+        else
+            high = middle;
+    }
+    return low;
+}
+
 // Shortens `line`, wider than `width`, to fit it with "..." at its end, after
 // its last fitting word (DT_WORD_ELLIPSIS), or in the middle of a path,
 // keeping the last component (DT_PATH_ELLIPSIS).
@@ -74,13 +92,11 @@ void Shorten(const TextFont& font, TextLine& line, qreal width, UINT format, qre
         qsizetype slash = std::max(text.lastIndexOf(u'\\'), text.lastIndexOf(u'/'));
         if (slash > 0) {
             QString tail = text.mid(slash);
-            for (qsizetype keep = slash - 1; keep >= 0; --keep) {
-                QString candidate = text.left(keep) + ellipsis + tail;
-                if (fits(candidate)) {
-                    line.text = candidate;
-                    line.underlined.clear();
-                    return;
-                }
+            auto pathAt = [&](qsizetype keep) { return text.left(keep) + ellipsis + tail; };
+            if (fits(pathAt(0))) {
+                line.text = pathAt(LongestFitting(0, slash, [&](qsizetype keep) { return fits(pathAt(keep)); }));
+                line.underlined.clear();
+                return;
             }
             text = ellipsis + tail; // still too wide: shorten its end as well
             if (fits(text)) {
@@ -90,7 +106,9 @@ void Shorten(const TextFont& font, TextLine& line, qreal width, UINT format, qre
             }
         }
     }
-    qsizetype keep = text.size();
+    // The walk below measures from the longest fitting prefix down, so that a
+    // word ellipsis still ends at a word's end.
+    qsizetype keep = LongestFitting(0, text.size(), [&](qsizetype k) { return fits(text.left(k).trimmed() + ellipsis); }) + 1;
     while (keep > 0) {
         --keep;
         if ((format & DT_WORD_ELLIPSIS) && keep > 0 && !text[keep].isSpace() && !text[keep - 1].isSpace())

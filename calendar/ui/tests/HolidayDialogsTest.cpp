@@ -3,6 +3,7 @@
 #include "calendar/ui/HolidayListDlg.h"
 #include "calendar/ui/HolidayRuleEditDlg.h"
 #include "calendar/RuleDisplayTexts.h"
+#include "calendar/RuleList.h"
 #include "env/PrivateMessages.h"
 #include "resources/calendar_ids.h"
 #include "kernel_system.h"
@@ -183,6 +184,24 @@ TEST_F(RuleEditorTest, RulesOfOtherKindsShowAsSingleValues)
     EXPECT_FALSE(m_editor.SetRule(nullptr));
 }
 
+TEST_F(RuleEditorTest, ARuleForEveryDayOfItsMonthKeepsItsDaysWhenRenamed)
+{
+    DateRule january;
+    january.SetEvery(0);
+    january.SetSingle(1, 1);
+    january.SetEvery(2);
+    january.SetName("Month of rest");
+    Open(&january);
+    EXPECT_FALSE(IsWindowEnabled(Item(IDC_RULE_DAY)));
+    EXPECT_EQ(m_editor.GetRule().GetKind(2), DRK_EVERY) << "the shown day is not stored";
+
+    Type(IDC_RULE_NAME, "Month of quiet");
+    ChooseKind(IDC_RULE_MONTH_KIND, 0);
+    EXPECT_EQ(m_editor.GetRule().GetKind(2), DRK_EVERY);
+    EXPECT_STREQ(m_editor.GetRule().GetName().GetText(), "Month of quiet");
+    EXPECT_TRUE(RuleList::HoldsOn(m_editor.GetRule(), 2005, 1, 15));
+}
+
 namespace {
 
 // The list dialog with the rule editor answered by the test.
@@ -275,6 +294,25 @@ TEST_F(HolidayListTest, ShowsBothFilesWithTheInstallationsRulesFirst)
     RECT row {};
     List().GetItemRect(1, &row, LVIR_BOUNDS);
     EXPECT_EQ(pixels.ColorAt(row.right - 4, (row.top + row.bottom) / 2), HolidayListDlg::kOddRowColor);
+}
+
+TEST_F(HolidayListTest, HostileLinesOfTheUsersFileOpenAndPaintTheList)
+{
+    // Lines another program or a hand edit may leave: a name of 100,000
+    // characters, numbers beyond any date, bytes that are no text.
+    const std::string longName(100000, 'L');
+    Write(UserPath(), "[Holidays]\n*/1/5 " + longName + "\n99999999999/1/1 Big year\n*/-2147483648-2147483647/3 Wide\n" +
+                          "*/1/6 Bad\xff\xfe bytes\n*/1/7 %s%n%x\n[Events]\n*/*/* Every day\n");
+    Open();
+    const std::vector<std::string> names = Names();
+    ASSERT_EQ(names.size(), 8u);
+    EXPECT_EQ(names[2], longName);
+    EXPECT_EQ(names[6], "%s%n%x");
+    // Painting shortens the long name to its column.
+    lum::user::WindowPixels pixels = lum::user::GrabWindowPixels(List().m_hWnd);
+    RECT row {};
+    List().GetItemRect(2, &row, LVIR_BOUNDS);
+    EXPECT_EQ(pixels.ColorAt(row.right - 4, (row.top + row.bottom) / 2), HolidayListDlg::kEvenRowColor);
 }
 
 TEST_F(HolidayListTest, InstallationRowsCannotBeSelected)

@@ -231,6 +231,40 @@ TEST(Text, LayoutHandlesPrefixesBreaksAndPathEllipsis)
     DeleteObject(font);
 }
 
+TEST(Text, AVeryLongLineIsShortenedToTheWidthLikeAShortOne)
+{
+    // A holiday's name or a file's comment read from a file may be any
+    // length; shortening it must not measure every shorter prefix in turn.
+    DibCanvas c(40, 40);
+    HFONT font = DejaVu(-12);
+    SelectObject(c.dc, font);
+    auto dc = lum::gdi::LookupDC(c.dc);
+    lum::gdi::TextFont f = lum::gdi::CurrentTextFont(*dc);
+    const QString words = QStringLiteral("holiday name ").repeated(8000);
+    struct Case {
+        const char* name;
+        QString text;
+        UINT format;
+        QString ends;
+    };
+    const Case cases[] = {
+        { "one word", QString(100000, u'L'), DT_END_ELLIPSIS, QStringLiteral("L...") },
+        { "words", words, DT_WORD_ELLIPSIS, QStringLiteral("name...") },
+        { "path", QStringLiteral("/") + QString(100000, u'p') + QStringLiteral("/IMG_0001.JPG"), DT_PATH_ELLIPSIS,
+          QStringLiteral(".../IMG_0001.JPG") },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto lines = lum::gdi::LayoutText(f, k.text, 300, DT_SINGLELINE | DT_NOPREFIX | k.format);
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].text.endsWith(k.ends)) << lines[0].text.toStdString();
+        EXPECT_LE(lines[0].width, 300);
+        EXPECT_GT(lines[0].width, 200) << "keeps as much as fits";
+    }
+    SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+}
+
 TEST(Text, EnumeratesTheInstalledFaces)
 {
     HDC dc = CreateCompatibleDC(nullptr);
