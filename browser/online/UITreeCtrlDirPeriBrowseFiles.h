@@ -98,6 +98,9 @@ protected:
 
 private:
     void SendChosen(int kind, const char* text);
+    // Adds, opened, the rows of the listed folders down to the media-server
+    // folder of `uri`; its row, or null when its server has not listed it.
+    UITreeItem* RevealMediaFolder(const char* uri);
     void InsertAlbums(UITreeItem* root, int count);
     // The container node of a server or folder item, or null.
     MediaContainerNode* NodeOfItem(UITreeItem* item);
@@ -118,4 +121,7 @@ private:
     // not told since the location was chosen).
     std::string m_toldSilent;
     std::string m_toldAltered; // the folder whose altered names were told
+    // The location the user was told could not be listed (empty: not told
+    // since the location was chosen).
+    std::string m_toldUnreadable;
 };

@@ -49,7 +49,9 @@ struct Object {
 
 // Browse reports: kind 1 a batch of children (in order), 2 the listing is
 // complete, 3 the listing ended early, with the status of the request that
-// ended it (kOpGone: the server did not answer).
+// ended it (kOpGone: the server did not answer; kOpRefused: it answered with
+// a fault; kOpFailed: its answer could not be read, a page's result being no
+// DIDL-Lite among them).
 struct BrowseEvent {
     int kind { 0 };
     std::vector<Object> objects;

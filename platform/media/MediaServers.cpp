@@ -167,9 +167,15 @@ bool HasFewResources(GUPnPDIDLLiteObject* didl)
     return true;
 }
 
-std::vector<Object> ParseDidl(const std::string& didl)
+// The objects of a DIDL-Lite text. `readable`, when given, is false for a
+// text that is no DIDL-Lite at all (a broken answer, another document): a
+// listing must not take it for an empty folder. An empty text or an empty
+// DIDL-Lite element is an empty folder.
+std::vector<Object> ParseDidl(const std::string& didl, bool* readable = nullptr)
 {
     std::vector<Object> objects;
+    if (readable)
+        *readable = true;
     if (didl.empty())
         return objects;
     GUPnPDIDLLiteParser* parser = gupnp_didl_lite_parser_new();
@@ -181,8 +187,11 @@ std::vector<Object> ParseDidl(const std::string& didl)
                      &objects);
     GError* error = nullptr;
     gupnp_didl_lite_parser_parse_didl(parser, didl.c_str(), &error);
-    if (error)
+    if (error) {
+        if (readable && !(error->domain == G_MARKUP_ERROR && error->code == G_MARKUP_ERROR_EMPTY))
+            *readable = false;
         g_error_free(error);
+    }
     g_object_unref(parser);
     return objects;
 }
@@ -738,6 +747,14 @@ private:
                                      0, cancelled);
             if (answer.status == kOpDone && answer.values.count("Result") == 0)
                 answer.status = kOpFailed;
+            bool readable = true;
+            std::vector<Object> objects;
+            if (answer.status == kOpDone)
+                objects = ParseDidl(answer.values["Result"], &readable);
+            // A result that is no DIDL-Lite lists nothing: the listing ends
+            // as one that could not be read, never as an empty folder.
+            if (!readable)
+                answer.status = kOpFailed;
             if (answer.status != kOpDone) {
                 BrowseEvent event;
                 event.kind = 3;
@@ -748,7 +765,7 @@ private:
             }
             BrowseEvent event;
             event.kind = 1;
-            event.objects = ParseDidl(answer.values["Result"]);
+            event.objects = std::move(objects);
             event.charactersReplaced = answer.replaced;
             delivered += static_cast<int>(event.objects.size());
             event.deliveredSoFar = delivered;
