@@ -151,6 +151,81 @@ TEST(MediaNodes, TwoProgramsMakingCacheFoldersAtOnceNeverShareOne)
     EXPECT_EQ(folders.back(), TempRoot() + "VLQVCache/00599");
 }
 
+// A program of its own (a child process) that takes its part in the media
+// cache and makes a cache folder holding a downloaded photo; it signals
+// `ready` and runs until it is killed when `stay` is set, else it ends at
+// once, as a killed program does: without removing its folder.
+pid_t StartCacheProgram(bool stay, int ready)
+{
+    const pid_t child = fork();
+    if (child != 0)
+        return child;
+    auto* node = new MediaContainerNode("a", "srv", "1", nullptr, nullptr);
+    std::ofstream(node->GetCacheFolder() + "/IMG_0002.jpg") << "photo";
+    if (write(ready, "x", 1) != 1)
+        _exit(3);
+    while (stay)
+        pause();
+    _exit(0);
+}
+
+// A run killed before its nodes went left its cache folders, with their
+// photos, and nothing ever removed them: the next run that finds itself
+// alone removes them (the cache's own numbered folders only, never through a
+// link); while another run holds the cache, nothing of it is removed.
+TEST(MediaNodes, CacheFoldersOfAKilledRunAreRemovedByTheNextRunAlone)
+{
+    PrivateCacheHome home;
+    const std::string root = TempRoot() + "VLQVCache";
+    ASSERT_TRUE(std::filesystem::create_directories(root + "/notours"));
+    std::ofstream(root + "/notours/keep.txt") << "x";
+    TempDir elsewhere("online-cache-elsewhere");
+    std::ofstream(elsewhere / "precious.jpg") << "photo";
+    std::filesystem::create_directory_symlink(elsewhere.path(), root + "/00043");
+    const auto exists = [](const std::string& path) {
+        struct stat info {};
+        return lstat(path.c_str(), &info) == 0;
+    };
+
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    char go = 0;
+    const pid_t running = StartCacheProgram(true, ready[1]);
+    ASSERT_GT(running, 0);
+    ASSERT_EQ(read(ready[0], &go, 1), 1);
+    // A run of the program killed meanwhile (one of two started side by
+    // side) left its folder; another run starts while the first runs: what
+    // it finds may be the running one's, and stays.
+    ASSERT_TRUE(std::filesystem::create_directories(root + "/00042/oP1"));
+    std::ofstream(root + "/00042/oP1/IMG_0001.jpg") << "photo";
+    const pid_t second = StartCacheProgram(false, ready[1]);
+    ASSERT_GT(second, 0);
+    ASSERT_EQ(read(ready[0], &go, 1), 1);
+    waitpid(second, nullptr, 0);
+    EXPECT_TRUE(exists(root + "/00042/oP1/IMG_0001.jpg")) << "removed while another run held the cache";
+    EXPECT_TRUE(exists(root + "/00000/IMG_0002.jpg"));
+    EXPECT_TRUE(exists(root + "/00001/IMG_0002.jpg"));
+
+    kill(running, SIGKILL);
+    waitpid(running, nullptr, 0);
+    // The next run is alone: every folder left goes, the others stay.
+    const pid_t next = StartCacheProgram(false, ready[1]);
+    ASSERT_GT(next, 0);
+    ASSERT_EQ(read(ready[0], &go, 1), 1);
+    waitpid(next, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(root))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    // Of the cache's folders only the new run's own (the first number) is left.
+    EXPECT_EQ(left, std::vector<std::string>({ "00000", "00043", "notours" }));
+    EXPECT_FALSE(exists(root + "/00042")) << "the killed run's folder stayed";
+    EXPECT_TRUE(exists(root + "/notours/keep.txt"));
+    EXPECT_TRUE(exists(elsewhere / "precious.jpg")) << "removed through a link";
+}
+
 TEST(MediaNodes, TitlesOfPhotosAndTheirCachePathsStayInsideTheCacheFolder)
 {
     VespraManager* manager = VespraManager::Instance();
