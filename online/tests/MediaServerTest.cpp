@@ -1024,6 +1024,52 @@ TEST_F(LiveServer, APhotoThatTricklesInHoldsUpNoLocalThumbnail)
     EXPECT_FALSE(remote->HasThumbnail());
 }
 
+// A photo shown again while its download runs (its folder left and entered
+// again makes a new item of the same file; the viewer shows it too) is
+// fetched once: the download queued after the first takes its copy.
+TEST_F(LiveServer, APhotoShownAgainWhileItDownloadsIsFetchedOnce)
+{
+    TempDir dir("fetch-once");
+    const std::string picture = dir / "source.jpg";
+    ASSERT_TRUE(onlinetest::WriteJpeg(picture, 64, 48));
+    const std::string bytes = TempDir::Read(picture);
+    std::atomic<int> fetched { 0 };
+    onlinetest::StandInServer server("OnceNAS", [&](const onlinetest::StandInServer::Request& request) {
+        if (request.path != "/photo.jpg")
+            return;
+        ++fetched;
+        // Slow enough for the second item to be asked for meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        onlinetest::SendAll(request.fd, "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
+                                            std::to_string(bytes.size()) + "\r\nConnection: close\r\n\r\n" + bytes);
+    });
+    ASSERT_GT(server.Port(), 0);
+    ASSERT_NE(WaitForServer("OnceNAS"), nullptr) << "the stand-in was not found";
+    DestroyDataCacheManager(); // its worker starts the downloads inside this test's network
+    DataCacheManager* renderer = GetDataCacheManager();
+    const std::string udn = server.Udn();
+    const std::string cached = dir / "photo.jpg";
+    std::vector<WrapCoreRef> kept;
+    std::set<int> waiting;
+    for (int shown = 0; shown < 2; ++shown) {
+        auto* item = new WrapCoreForMediaServerPhoto(("QV://" + udn + "\\1").c_str(), cached.c_str(), inbox.Window(),
+                                                     renderer, server.Url("/photo.jpg").c_str(), 0, udn.c_str());
+        const int id = renderer->AddItem(item);
+        kept.emplace_back(item); // as the lists that show it keep it
+        waiting.insert(id);
+        renderer->QueueThumbnail(id);
+        if (shown == 0) {
+            ASSERT_TRUE(WaitUntil([&] { return fetched.load() == 1; }, 10000)) << "the download did not start";
+        }
+    }
+    MSG msg {};
+    while (!waiting.empty() && inbox.Next(WM_THUMBNAIL_READY, &msg, 15000))
+        waiting.erase(static_cast<int>(msg.wParam));
+    EXPECT_TRUE(waiting.empty()) << "a thumbnail was not made";
+    EXPECT_EQ(fetched.load(), 1) << "the photo was fetched again";
+    EXPECT_EQ(TempDir::Read(cached), bytes);
+}
+
 // A download that fails keeps nothing: no file under the photo's name (which
 // would pass for the downloaded photo from then on) and no temporary file.
 TEST_F(LiveServer, AFailedDownloadLeavesNothingInTheCache)
