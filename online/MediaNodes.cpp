@@ -625,6 +625,13 @@ bool MediaContainerNode::DeleteItem(const char* objectId, bool* retry, bool* gon
                 m_items.reset();
         }
         m_gone = false;
+        // The photo is no more: its copy downloaded here goes too, rather
+        // than fill the cache until the folder's node goes.
+        if (removed && *removed->GetCachePath()) {
+            const std::string file = removed->GetCachePath();
+            unlink(file.c_str());
+            rmdir(file.substr(0, file.rfind('/')).c_str());
+        }
     }
     if (gone)
         *gone = m_gone;

@@ -1253,9 +1253,15 @@ TEST_F(LiveServer, RygelTakesUploadsWithBlockProgressAndDeletesOne)
     ASSERT_NE(hut, items.end());
     const std::string hutId = (*hut)->GetObjectId();
     EXPECT_EQ((*hut)->GetContent(), hutId) << "a listed photo's object on the server, which a delete targets";
+    // Its copy was downloaded into the cache, as its thumbnail does.
+    const std::string copy = (*hut)->GetCachePath();
+    ASSERT_TRUE(manager->DownloadToFile((*hut)->GetResourceURL(), copy.c_str(), 0, (*hut)->GetServerName()));
     bool retry = true, gone = true;
     EXPECT_TRUE(folder->DeleteItem(hutId.c_str(), &retry, &gone));
     EXPECT_FALSE(gone);
+    struct stat info {};
+    EXPECT_NE(stat(copy.c_str(), &info), 0) << "the deleted photo's copy stayed in the cache";
+    EXPECT_NE(stat(copy.substr(0, copy.rfind('/')).c_str(), &info), 0);
     folder->ResetAfterChange();
     ASSERT_TRUE(List(folder));
     folder->GetItems(&items);
