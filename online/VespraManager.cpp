@@ -608,6 +608,8 @@ int VespraManager::Download(const char* url, const char* path, int sizeHint, con
                                       : lum::media::DownloadResource(url, origin, path, cap, kDownloadSeconds, cancelled);
     if (status == lum::media::kOpGone && !(cancelled && cancelled->load()))
         NoteSilent(serverName ? serverName : "");
+    if (status == lum::media::kOpNoRoom)
+        Post(WM_MEDIA_DISK_FULL, 0, 0);
     return status;
 }
 

@@ -15,6 +15,8 @@
 //     listed, which is not an empty folder.
 //   WM_MEDIA_SERVER_SILENT (0, 0) a server did not answer a listing or a
 //     photo's download (each time); its unique name in GetSilentServer.
+//   WM_MEDIA_DISK_FULL (0, 0) a photo's download found the local disk full
+//     (each time).
 //   WM_MEDIA_NAMES_ALTERED (0, 0) the listing of the current node ended, and
 //     some photos' names could not be taken as they were: a title too long
 //     for a file name was cut, or characters that XML allows nowhere
@@ -108,7 +110,7 @@ public:
     // nothing is left at `path` when it fails).
     bool DownloadToFile(const char* url, const char* path, int sizeHint, const char* serverName);
     // The same with its status: kOpDone, kOpGone (the server did not answer,
-    // or is no longer known) or kOpFailed; it gives up as soon as
+    // or is no longer known), kOpNoRoom (the local disk is full) or kOpFailed; it gives up as soon as
     // `*cancelled` is set.
     int Download(const char* url, const char* path, int sizeHint, const char* serverName,
                  const std::atomic<bool>* cancelled);

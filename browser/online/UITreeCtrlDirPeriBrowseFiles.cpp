@@ -95,6 +95,7 @@ BEGIN_MESSAGE_MAP(UITreeCtrlDirPeriBrowseFiles, UITreeCtrlPhotoFolder)
     ON_MESSAGE(WM_MEDIA_SEARCH_DONE, OnSearchDone)
     ON_MESSAGE(WM_MEDIA_SERVER_SILENT, OnServerSilent)
     ON_MESSAGE(WM_MEDIA_NAMES_ALTERED, OnNamesAltered)
+    ON_MESSAGE(WM_MEDIA_DISK_FULL, OnDiskFull)
     ON_MESSAGE(WM_PHOTO_INDEX_CHANGED, OnPhotoIndexChanged)
 END_MESSAGE_MAP()
 
@@ -170,6 +171,7 @@ BOOL UITreeCtrlDirPeriBrowseFiles::SelectByLocation(const char* location)
     m_currentLocation = located && item->GetURI() ? item->GetURI() : "";
     m_toldSilent.clear();
     m_toldUnreadable.clear();
+    m_toldDiskFull.clear();
     return TRUE;
 }
 
@@ -277,7 +279,8 @@ int UITreeCtrlDirPeriBrowseFiles::OnSelChanged(const char* text, UITreeItem* ite
     case kTreeMediaFolder: {
         m_currentLocation = item->GetURI() ? item->GetURI() : "";
         m_toldSilent.clear();
-    m_toldUnreadable.clear();
+        m_toldUnreadable.clear();
+        m_toldDiskFull.clear();
         MediaContainerNode* node = NodeOfItem(item);
         // Entered again, a folder found empty is asked again.
         if (node)
@@ -436,7 +439,8 @@ LRESULT UITreeCtrlDirPeriBrowseFiles::OnServersChanged(WPARAM, LPARAM lParam)
         if (!m_currentLocation.empty() && !VespraManager::Instance()->FindServer(m_currentLocation.c_str())) {
             m_currentLocation.clear();
             m_toldSilent.clear();
-    m_toldUnreadable.clear();
+            m_toldUnreadable.clear();
+            m_toldDiskFull.clear();
         }
         SendChosen(kServerGone, nullptr);
     }
@@ -484,6 +488,16 @@ LRESULT UITreeCtrlDirPeriBrowseFiles::OnServerSilent(WPARAM, LPARAM)
     CString text;
     text.Format(TreeText(IDS_MEDIA_SERVER_SILENT).c_str(), manager->GetServerTitle(silent).c_str());
     AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    return 0;
+}
+
+LRESULT UITreeCtrlDirPeriBrowseFiles::OnDiskFull(WPARAM, LPARAM)
+{
+    // Blank thumbnails said nothing of why.
+    if (m_currentLocation.empty() || m_toldDiskFull == m_currentLocation)
+        return 0;
+    m_toldDiskFull = m_currentLocation;
+    AfxMessageBox(TreeText(IDS_MEDIA_DISK_FULL).c_str(), MB_OK | MB_ICONWARNING);
     return 0;
 }
 

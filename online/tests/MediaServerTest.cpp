@@ -31,6 +31,8 @@
 #include <set>
 #include <netinet/in.h>
 #include <poll.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1068,6 +1070,50 @@ TEST_F(LiveServer, APhotoShownAgainWhileItDownloadsIsFetchedOnce)
     EXPECT_TRUE(waiting.empty()) << "a thumbnail was not made";
     EXPECT_EQ(fetched.load(), 1) << "the photo was fetched again";
     EXPECT_EQ(TempDir::Read(cached), bytes);
+}
+
+// A download that finds the local disk full (here: no file may grow past a
+// few bytes) keeps nothing and says so, to the caller and to the windows:
+// the thumbnails stayed blank without a word of why.
+TEST_F(LiveServer, ADownloadOntoAFullDiskKeepsNothingAndIsTold)
+{
+    TempDir dir("disk-full");
+    const std::string picture = dir / "source.jpg";
+    ASSERT_TRUE(onlinetest::WriteJpeg(picture, 64, 48));
+    const std::string bytes = TempDir::Read(picture);
+    onlinetest::StandInServer server("FullNAS", [&](const onlinetest::StandInServer::Request& request) {
+        onlinetest::SendAll(request.fd, "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
+                                            std::to_string(bytes.size()) + "\r\nConnection: close\r\n\r\n" + bytes);
+    });
+    ASSERT_GT(server.Port(), 0);
+    ASSERT_NE(WaitForServer("FullNAS"), nullptr) << "the stand-in was not found";
+    const std::string target = dir / "photo.jpg";
+    int status;
+    {
+        // The process's files may not grow past 64 bytes while it downloads
+        // (the disk is full for it); the signal that would end it is ignored.
+        struct sigaction ignore {}, saved {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &saved);
+        rlimit limit {}, before {};
+        getrlimit(RLIMIT_FSIZE, &before);
+        limit = before;
+        limit.rlim_cur = 64;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        status = manager->Download(server.Url("/photo.jpg").c_str(), target.c_str(), 0, server.Udn().c_str(), nullptr);
+        setrlimit(RLIMIT_FSIZE, &before);
+        sigaction(SIGXFSZ, &saved, nullptr);
+    }
+    EXPECT_EQ(status, lum::media::kOpNoRoom);
+    EXPECT_TRUE(inbox.Next(WM_MEDIA_DISK_FULL, nullptr, 5000)) << "the windows were not told";
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>({ "source.jpg" })) << "a part of the photo stayed";
+    // With room again, the same download brings the photo.
+    EXPECT_EQ(manager->Download(server.Url("/photo.jpg").c_str(), target.c_str(), 0, server.Udn().c_str(), nullptr),
+              lum::media::kOpDone);
+    EXPECT_EQ(TempDir::Read(target), bytes);
 }
 
 // A download that fails keeps nothing: no file under the photo's name (which

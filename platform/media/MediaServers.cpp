@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -1378,7 +1379,10 @@ struct Sink {
     int64_t written { 0 };
     int64_t limit { 0 };
     bool tooLarge { false };
+    bool noRoom { false }; // the disk (or the user's share of it) is full
 };
+
+bool IsNoRoom(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
 size_t WriteBody(char* data, size_t size, size_t count, void* context)
 {
@@ -1391,8 +1395,12 @@ size_t WriteBody(char* data, size_t size, size_t count, void* context)
     size_t done = 0;
     while (done < bytes) {
         const ssize_t n = write(sink->fd, data + done, bytes - done);
-        if (n <= 0)
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            sink->noRoom = n < 0 && IsNoRoom(errno);
             return 0;
+        }
         done += static_cast<size_t>(n);
     }
     sink->written += static_cast<int64_t>(bytes);
@@ -1413,7 +1421,7 @@ int DownloadResource(const std::string& url, const std::string& origin, const st
     Sink sink;
     sink.fd = mkstemp(temporary.data());
     if (sink.fd < 0)
-        return kOpFailed;
+        return IsNoRoom(errno) ? kOpNoRoom : kOpFailed;
     sink.limit = maxBytes;
     const std::atomic<bool> never { false };
     CURL* curl = curl_easy_init();
@@ -1437,12 +1445,15 @@ int DownloadResource(const std::string& url, const std::string& origin, const st
     const long status = Perform(curl, nullptr, &code);
     // Only the resource itself counts: a redirection, an error page or an
     // empty answer is no photo, and nothing of it is kept.
-    const bool ok = code == CURLE_OK && status >= 200 && status < 300 && sink.written > 0 && !sink.tooLarge &&
-                    fsync(sink.fd) == 0;
+    bool ok = code == CURLE_OK && status >= 200 && status < 300 && sink.written > 0 && !sink.tooLarge;
+    if (ok && fsync(sink.fd) != 0) {
+        sink.noRoom = IsNoRoom(errno);
+        ok = false;
+    }
     close(sink.fd);
     if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
         unlink(temporary.c_str());
-        return NoAnswer(code) ? kOpGone : kOpFailed;
+        return sink.noRoom ? kOpNoRoom : NoAnswer(code) ? kOpGone : kOpFailed;
     }
     return kOpDone;
 }
