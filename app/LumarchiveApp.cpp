@@ -19,6 +19,7 @@
 #include "browser/KeywordDrops.h"
 #include "browser/WatchDog.h"
 #include "online/GlimmerpostService.h"
+#include "online/MediaNodes.h"
 #include "online/VespraManager.h"
 #include "calendar/SubstituteHolidays.h"
 #include "import/ImportFiling.h"
@@ -305,6 +306,8 @@ void CLumarchiveApp::FinishInterruptedWrites()
         for (const RegisteredFolderRow& row : registered)
             folders.push_back(row.FolderPath);
     lum::RemoveLeftoverTemporaries(folders, 1);
+    // The media servers' photos downloaded by a run that was killed.
+    ClaimMediaCache();
 }
 
 void CLumarchiveApp::TellSharedObjectsUnavailable()

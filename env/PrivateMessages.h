@@ -71,6 +71,8 @@ constexpr UINT WM_MEDIA_SEARCH_DONE = 2212;
 constexpr UINT WM_MEDIA_SERVER_SILENT = 2213;
 // A listing ended that had to shorten or clean some photos' names (VespraManager.h).
 constexpr UINT WM_MEDIA_NAMES_ALTERED = 2214;
+// A media server's photo could not be downloaded: the local disk is full.
+constexpr UINT WM_MEDIA_DISK_FULL = 2215;
 constexpr UINT WM_BATCH_DONE = lum::kWmApp + 0x70;
 // A second start to the first instance's main frame: lParam = the sender's thread id.
 constexpr UINT WM_SECOND_INSTANCE_ARGS = 2048;

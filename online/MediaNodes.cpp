@@ -13,7 +13,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -105,8 +111,75 @@ std::string ItemCacheFolderName(const std::string& objectId)
     return name;
 }
 
+namespace {
+
+// Every process that makes media cache folders holds a shared lock on a mark
+// beside them ("VLQVCache.running") for as long as it runs. A program killed
+// (or crashed) before its nodes went left its folders, each with the photos
+// downloaded into it, and nothing else ever removed them: the first process
+// that finds itself alone on the mark removes them. While another process of
+// the program runs, they may be its own: they stay.
+lum::Mutex g_cacheMarkLock;
+// The marks held, by the cache folder they stand beside (one, unless the
+// temporary folder changes, as between tests).
+std::map<std::string, int> g_cacheMarks GUARDED_BY(g_cacheMarkLock);
+
+// A folder name the cache gives ("%05d"), and no other.
+bool IsCacheFolderName(const char* name)
+{
+    if (std::strlen(name) != 5)
+        return false;
+    for (const char* c = name; *c; ++c)
+        if (*c < '0' || *c > '9')
+            return false;
+    return true;
+}
+
+void RemoveStaleCacheFolders(const std::string& root)
+{
+    DIR* dir = opendir(root.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> stale;
+    while (dirent* entry = readdir(dir)) {
+        if (!IsCacheFolderName(entry->d_name))
+            continue;
+        const std::string path = root + "/" + entry->d_name;
+        struct stat info {};
+        // A link is never followed, nor removed as a folder.
+        if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            stale.push_back(path);
+    }
+    closedir(dir);
+    for (const std::string& path : stale) {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+}
+
+} // namespace
+
+void ClaimMediaCache()
+{
+    const std::string root = TempFolder() + "VLQVCache";
+    lum::MutexLock hold(g_cacheMarkLock);
+    if (g_cacheMarks.count(root))
+        return;
+    const std::string mark = root + ".running";
+    const int fd = ::open(mark.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return; // without a mark nothing is removed
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        RemoveStaleCacheFolders(root);
+    // From exclusive, or from none: another process holds it exclusively
+    // only while it removes, so this waits no longer than that.
+    while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) { }
+    g_cacheMarks[root] = fd; // held until the process ends
+}
+
 std::string MakeMediaCacheFolder()
 {
+    ClaimMediaCache();
     const std::string root = TempFolder() + "VLQVCache";
     PathUtil().CreateDirectories(root.c_str());
     // The number is the one whose folder this call made: another program (or
@@ -552,6 +625,13 @@ bool MediaContainerNode::DeleteItem(const char* objectId, bool* retry, bool* gon
                 m_items.reset();
         }
         m_gone = false;
+        // The photo is no more: its copy downloaded here goes too, rather
+        // than fill the cache until the folder's node goes.
+        if (removed && *removed->GetCachePath()) {
+            const std::string file = removed->GetCachePath();
+            unlink(file.c_str());
+            rmdir(file.substr(0, file.rfind('/')).c_str());
+        }
     }
     if (gone)
         *gone = m_gone;

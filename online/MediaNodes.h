@@ -243,3 +243,9 @@ std::string ItemCacheFolderName(const std::string& objectId);
 // temporary folder that this call could make (never one that another
 // program or node made); empty when none could be made.
 std::string MakeMediaCacheFolder();
+// Takes the process's part in the media cache (once; MakeMediaCacheFolder
+// does it first): when no other process of the program holds the cache, the
+// folders of earlier runs that ended without removing theirs (killed, crashed)
+// are removed, with the photos downloaded into them; only "VLQVCache/%05d"
+// folders, no link followed. The program calls it at its start.
+void ClaimMediaCache();

@@ -183,10 +183,36 @@ const std::vector<std::unique_ptr<MediaServerNode>>* VespraManager::GetServers(b
     return &m_servers;
 }
 
+std::string VespraManager::TitleForServer(const lum::media::ServerRecord& record)
+{
+    // Two servers of one name (two of the same make, left as they came) read
+    // alike in every list: the one added later is told apart by its host, or
+    // by its host and port when both run on one computer.
+    const std::string origin = lum::media::UrlOrigin(record.location);
+    const size_t colon = origin.rfind(':');
+    const std::string host = colon == std::string::npos ? origin : origin.substr(0, colon);
+    bool taken = false, sameHost = false;
+    for (auto& server : m_servers) {
+        if (strcasecmp(server->GetTitle(), record.friendlyName.c_str()) != 0)
+            continue;
+        taken = true;
+        for (auto& [udn, place] : m_locations)
+            if (udn == server->GetServerName() && place.substr(0, place.rfind(':')) == host)
+                sameHost = true;
+    }
+    if (!taken || origin.empty())
+        return record.friendlyName;
+    return record.friendlyName + " (" + (sameHost ? origin : host) + ")";
+}
+
 void VespraManager::AddServerNode(const lum::media::ServerRecord& record)
 {
-    auto node = std::make_unique<MediaServerNode>(record.friendlyName, record.udn, record.type, record.flag1,
-                                                  record.flag2, this);
+    std::string title;
+    {
+        lum::MutexLock hold(m_serverLock);
+        title = TitleForServer(record);
+    }
+    auto node = std::make_unique<MediaServerNode>(title, record.udn, record.type, record.flag1, record.flag2, this);
     lum::MutexLock hold(m_serverLock);
     for (auto& server : m_servers) {
         if (server->GetServerName() == record.udn)
@@ -195,7 +221,7 @@ void VespraManager::AddServerNode(const lum::media::ServerRecord& record)
     if (m_removedUri == node->GetURI())
         m_removedUri.clear();
     m_locations.emplace_back(record.udn, lum::media::UrlOrigin(record.location));
-    m_titles[record.udn] = record.friendlyName;
+    m_titles[record.udn] = title;
     m_servers.push_back(std::move(node));
 }
 
@@ -308,6 +334,12 @@ std::string VespraManager::GetSilentServer()
 {
     lum::MutexLock hold(m_serverLock);
     return m_silentServer;
+}
+
+std::string VespraManager::GetUnreadableURI()
+{
+    lum::MutexLock hold(m_resultLock);
+    return m_unreadableUri;
 }
 
 std::string VespraManager::GetServerTitle(const std::string& serverName)
@@ -433,23 +465,25 @@ void VespraManager::OnBrowseResult(MediaContainerNode* node, const lum::media::B
 {
     int done = -1;
     std::string silent;
+    bool unreadable = false;
     {
         lum::MutexLock hold(m_resultLock);
         if (node != m_current)
             return;
         if (event.charactersReplaced)
             m_namesAltered = true;
-        done = OnContentsEvent(node, event, &silent);
+        done = OnContentsEvent(node, event, &silent, &unreadable);
     }
     if (done >= 0)
-        Post(WM_MEDIA_SEARCH_DONE, WPARAM(done), 0);
+        Post(WM_MEDIA_SEARCH_DONE, WPARAM(done), unreadable ? kListingUnreadable : 0);
     if (done >= 0 && m_namesAltered.exchange(false))
         Post(WM_MEDIA_NAMES_ALTERED, 0, 0);
     if (!silent.empty())
         NoteSilent(silent);
 }
 
-int VespraManager::OnContentsEvent(MediaContainerNode* node, const lum::media::BrowseEvent& event, std::string* silent)
+int VespraManager::OnContentsEvent(MediaContainerNode* node, const lum::media::BrowseEvent& event, std::string* silent,
+                                   bool* unreadable)
 {
     switch (event.kind) {
     case 1:
@@ -472,8 +506,14 @@ int VespraManager::OnContentsEvent(MediaContainerNode* node, const lum::media::B
         node->browseTicket = 0;
         if (!node->IsBrowsed())
             node->ClearChildren();
-        if (event.status == lum::media::kOpGone)
+        if (event.status == lum::media::kOpGone) {
             *silent = node->GetServerName();
+        } else {
+            // The server answered, with nothing that could be read: the
+            // folder is not known to be empty.
+            m_unreadableUri = node->GetURI();
+            *unreadable = true;
+        }
         return 0;
     default:
         return -1;
@@ -568,6 +608,8 @@ int VespraManager::Download(const char* url, const char* path, int sizeHint, con
                                       : lum::media::DownloadResource(url, origin, path, cap, kDownloadSeconds, cancelled);
     if (status == lum::media::kOpGone && !(cancelled && cancelled->load()))
         NoteSilent(serverName ? serverName : "");
+    if (status == lum::media::kOpNoRoom)
+        Post(WM_MEDIA_DISK_FULL, 0, 0);
     return status;
 }
 

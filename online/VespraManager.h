@@ -9,9 +9,14 @@
 //     content directory or the browse could not start; (0, 1 or 2) the
 //     connection failed;
 //   WM_MEDIA_SEARCH_DONE (1, 0) the current node is listed; (0, 0) the
-//     listing failed or ended early.
+//     listing failed or ended early; (0, kListingUnreadable) the server
+//     answered, but its answer could not be read (a fault, a broken answer,
+//     a result that is no DIDL-Lite): the node, in GetUnreadableURI, is not
+//     listed, which is not an empty folder.
 //   WM_MEDIA_SERVER_SILENT (0, 0) a server did not answer a listing or a
 //     photo's download (each time); its unique name in GetSilentServer.
+//   WM_MEDIA_DISK_FULL (0, 0) a photo's download found the local disk full
+//     (each time).
 //   WM_MEDIA_NAMES_ALTERED (0, 0) the listing of the current node ended, and
 //     some photos' names could not be taken as they were: a title too long
 //     for a file name was cut, or characters that XML allows nowhere
@@ -56,6 +61,9 @@ public:
     static constexpr int kBrowsePhotos = 0x10;
     static constexpr int kBrowseContainers = 0x1000;
     static constexpr int kBrowseAll = 0x1010;
+    // The lParam of a WM_MEDIA_SEARCH_DONE (0, ...) whose node's listing
+    // could not be read.
+    static constexpr LPARAM kListingUnreadable = 1;
 
     // Made on the first call; nothing is registered first (there is no
     // RegisterClient: the discovery needs no client registration).
@@ -85,6 +93,8 @@ public:
     std::string GetNotifiedURI();
     // The unique name of the server that last did not answer.
     std::string GetSilentServer();
+    // The URI of the node whose listing last could not be read.
+    std::string GetUnreadableURI();
     // A server's display name by its unique name (kept after it left); the
     // unique name when it was never known.
     std::string GetServerTitle(const std::string& serverName);
@@ -100,7 +110,7 @@ public:
     // nothing is left at `path` when it fails).
     bool DownloadToFile(const char* url, const char* path, int sizeHint, const char* serverName);
     // The same with its status: kOpDone, kOpGone (the server did not answer,
-    // or is no longer known) or kOpFailed; it gives up as soon as
+    // or is no longer known), kOpNoRoom (the local disk is full) or kOpFailed; it gives up as soon as
     // `*cancelled` is set.
     int Download(const char* url, const char* path, int sizeHint, const char* serverName,
                  const std::atomic<bool>* cancelled);
@@ -132,6 +142,9 @@ private:
     ~VespraManager() override;
     void Post(UINT message, WPARAM wParam, LPARAM lParam);
     void AddServerNode(const lum::media::ServerRecord& record);
+    // The title a newly found server is listed by: its friendly name, told
+    // apart from a listed server of the same name.
+    std::string TitleForServer(const lum::media::ServerRecord& record) REQUIRES(m_serverLock);
     void RemoveServerNode(const std::string& udn);
     void SetCurrentNode(MediaContainerNode* node);
     bool OpenServer();
@@ -142,9 +155,9 @@ private:
     // Handles one report of the current browse (1 a batch, 2 the browse
     // completed, 3 it was aborted); answers the WM_MEDIA_SEARCH_DONE to post
     // (1 listed, 0 not), -1 for none. `silent` receives the server that did
-    // not answer.
-    int OnContentsEvent(MediaContainerNode* node, const lum::media::BrowseEvent& event, std::string* silent)
-        REQUIRES(m_resultLock);
+    // not answer; `unreadable` is set when the server's answer could not be read.
+    int OnContentsEvent(MediaContainerNode* node, const lum::media::BrowseEvent& event, std::string* silent,
+                        bool* unreadable) REQUIRES(m_resultLock);
     // Appends the batch's containers and photos to the node; answers how many.
     int AddBrowseResults(MediaContainerNode* node, const std::vector<lum::media::Object>& objects)
         REQUIRES(m_resultLock);
@@ -169,6 +182,7 @@ private:
     MediaContainerNode* m_current GUARDED_BY(m_resultLock) { nullptr };
     bool m_finished GUARDED_BY(m_resultLock) { false };
     int m_lastBatch GUARDED_BY(m_resultLock) { 0 };
+    std::string m_unreadableUri GUARDED_BY(m_resultLock);
     // The listing under way altered names (WM_MEDIA_NAMES_ALTERED at its end).
     std::atomic<bool> m_namesAltered { false };
     int m_flags { kBrowseAll };

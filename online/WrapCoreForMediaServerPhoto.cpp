@@ -74,8 +74,14 @@ bool WrapCoreForMediaServerPhoto::StartDownload()
             auto* item = dynamic_cast<WrapCoreForMediaServerPhoto*>(held.Get());
             if (!item)
                 return;
-            const int status =
-                stop.load() ? lum::media::kOpFailed : media.Download(url.c_str(), file.c_str(), size, server.c_str(), &stop);
+            // The same photo shown again (its folder entered again, the
+            // viewer) is the same file: once one download brought it, the
+            // ones queued after it take that copy.
+            struct stat info {};
+            const bool present = stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+            const int status = present ? lum::media::kOpDone
+                : stop.load()          ? lum::media::kOpFailed
+                                       : media.Download(url.c_str(), file.c_str(), size, server.c_str(), &stop);
             item->m_download = status == lum::media::kOpDone ? kNoDownload : kDownloadFailed;
             manager->QueueThumbnail(id);
         });

@@ -51,6 +51,8 @@
 #define IDS_MEDIA_SERVER_SILENT 13118 // %s: the server's name
 #define IDS_MEDIA_FOLDER_TAKES_NO_PHOTOS 13119 // %s: the folder's name
 #define IDS_MEDIA_NAMES_ALTERED 13120
+#define IDS_MEDIA_FOLDER_UNREADABLE 13050 // %s: the folder's name
+#define IDS_MEDIA_DISK_FULL 13051
 
 #define IDS_MEDIA_NO_SERVER 13100
 #define IDS_MEDIA_FOLDER_HAS_CHILDREN 13103

@@ -95,6 +95,7 @@ BEGIN_MESSAGE_MAP(UITreeCtrlDirPeriBrowseFiles, UITreeCtrlPhotoFolder)
     ON_MESSAGE(WM_MEDIA_SEARCH_DONE, OnSearchDone)
     ON_MESSAGE(WM_MEDIA_SERVER_SILENT, OnServerSilent)
     ON_MESSAGE(WM_MEDIA_NAMES_ALTERED, OnNamesAltered)
+    ON_MESSAGE(WM_MEDIA_DISK_FULL, OnDiskFull)
     ON_MESSAGE(WM_PHOTO_INDEX_CHANGED, OnPhotoIndexChanged)
 END_MESSAGE_MAP()
 
@@ -161,13 +162,75 @@ BOOL UITreeCtrlDirPeriBrowseFiles::SelectByLocation(const char* location)
         return FALSE;
     UITreeItem* item = FindItemByURI(location, TRUE);
     if (!item)
+        item = RevealMediaFolder(location);
+    if (!item)
         return FALSE;
     SetSelection(item, FALSE);
     const int type = item->GetType();
     const bool located = type == kTreeAlbum || type == kTreeMediaServer || type == kTreeMediaFolder;
     m_currentLocation = located && item->GetURI() ? item->GetURI() : "";
     m_toldSilent.clear();
+    m_toldUnreadable.clear();
+    m_toldDiskFull.clear();
     return TRUE;
+}
+
+namespace {
+
+// The containers from `from` down to the one of `objectId`, both included,
+// among those listed; false when it is not listed below `from`.
+bool ListedPathTo(MediaContainerNode* from, const std::string& objectId, std::vector<MediaContainerNode*>* path)
+{
+    path->push_back(from);
+    if (objectId == from->GetObjectId())
+        return true;
+    std::vector<MediaContainerNode*> children;
+    if (from->GetChildContainers(&children)) {
+        for (MediaContainerNode* child : children)
+            if (ListedPathTo(child, objectId, path))
+                return true;
+    }
+    path->pop_back();
+    return false;
+}
+
+} // namespace
+
+UITreeItem* UITreeCtrlDirPeriBrowseFiles::RevealMediaFolder(const char* uri)
+{
+    // A tree made anew (the scene came back from the viewer, the library
+    // changed) holds the servers only: the folders the user had opened down
+    // to the one shown come back, opened, from what their servers listed.
+    if (strncasecmp(uri, "QV://", 5) != 0)
+        return nullptr;
+    VespraManager* manager = VespraManager::Instance();
+    std::string serverName, objectId;
+    SplitMediaPath(uri, &serverName, &objectId);
+    const std::string serverUri = "QV://" + serverName + "\\0";
+    UITreeItem* row = FindMediaItemByURI(serverUri.c_str());
+    if (!row && m_mediaSupport && manager->IsServerListReady()) {
+        AddServers(0);
+        row = FindMediaItemByURI(serverUri.c_str());
+    }
+    MediaContainerNode* server = row ? manager->HoldContainer(serverUri.c_str()) : nullptr;
+    if (!server)
+        return nullptr;
+    std::vector<MediaContainerNode*> path;
+    if (ListedPathTo(server, objectId, &path)) {
+        for (size_t i = 0; row && i + 1 < path.size(); ++i) {
+            std::vector<MediaContainerNode*> children;
+            if (path[i]->GetChildContainers(&children)) {
+                lum::MutexLock hold(path[i]->GetLock());
+                AppendMissingFolders(*this, m_images, row, children, true);
+            }
+            Expand(row, UITREE_EXPAND);
+            row = FindChildByURI(*this, row, path[i + 1]->GetURI());
+        }
+    } else {
+        row = nullptr;
+    }
+    server->ReleaseHold();
+    return row;
 }
 
 void UITreeCtrlDirPeriBrowseFiles::SendChosen(int kind, const char* text)
@@ -216,6 +279,8 @@ int UITreeCtrlDirPeriBrowseFiles::OnSelChanged(const char* text, UITreeItem* ite
     case kTreeMediaFolder: {
         m_currentLocation = item->GetURI() ? item->GetURI() : "";
         m_toldSilent.clear();
+        m_toldUnreadable.clear();
+        m_toldDiskFull.clear();
         MediaContainerNode* node = NodeOfItem(item);
         // Entered again, a folder found empty is asked again.
         if (node)
@@ -374,6 +439,8 @@ LRESULT UITreeCtrlDirPeriBrowseFiles::OnServersChanged(WPARAM, LPARAM lParam)
         if (!m_currentLocation.empty() && !VespraManager::Instance()->FindServer(m_currentLocation.c_str())) {
             m_currentLocation.clear();
             m_toldSilent.clear();
+            m_toldUnreadable.clear();
+            m_toldDiskFull.clear();
         }
         SendChosen(kServerGone, nullptr);
     }
@@ -383,14 +450,27 @@ LRESULT UITreeCtrlDirPeriBrowseFiles::OnServersChanged(WPARAM, LPARAM lParam)
 // The state of a server search shows nowhere here; only its end is acted on.
 LRESULT UITreeCtrlDirPeriBrowseFiles::OnSearchState(WPARAM, LPARAM) { return 0; }
 
-LRESULT UITreeCtrlDirPeriBrowseFiles::OnSearchDone(WPARAM wParam, LPARAM)
+LRESULT UITreeCtrlDirPeriBrowseFiles::OnSearchDone(WPARAM wParam, LPARAM lParam)
 {
     if (wParam) {
         AddNotifiedChildren();
-    } else if (!m_currentLocation.empty()) {
-        const std::string location = m_currentLocation;
-        SendChosen(3, location.c_str());
+        return 0;
     }
+    if (m_currentLocation.empty())
+        return 0;
+    const std::string location = m_currentLocation;
+    SendChosen(3, location.c_str());
+    // The pane now shows nothing of a folder whose listing could not be
+    // read: the user is told it was not listed, lest it pass for empty.
+    if (lParam != VespraManager::kListingUnreadable || m_currentLocation != location ||
+        m_toldUnreadable == location ||
+        strcasecmp(VespraManager::Instance()->GetUnreadableURI().c_str(), location.c_str()) != 0)
+        return 0;
+    m_toldUnreadable = location;
+    UITreeItem* row = FindMediaItemByURI(location.c_str());
+    CString text;
+    text.Format(TreeText(IDS_MEDIA_FOLDER_UNREADABLE).c_str(), row && row->GetText() ? row->GetText() : "");
+    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
     return 0;
 }
 
@@ -408,6 +488,16 @@ LRESULT UITreeCtrlDirPeriBrowseFiles::OnServerSilent(WPARAM, LPARAM)
     CString text;
     text.Format(TreeText(IDS_MEDIA_SERVER_SILENT).c_str(), manager->GetServerTitle(silent).c_str());
     AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    return 0;
+}
+
+LRESULT UITreeCtrlDirPeriBrowseFiles::OnDiskFull(WPARAM, LPARAM)
+{
+    // Blank thumbnails said nothing of why.
+    if (m_currentLocation.empty() || m_toldDiskFull == m_currentLocation)
+        return 0;
+    m_toldDiskFull = m_currentLocation;
+    AfxMessageBox(TreeText(IDS_MEDIA_DISK_FULL).c_str(), MB_OK | MB_ICONWARNING);
     return 0;
 }
 

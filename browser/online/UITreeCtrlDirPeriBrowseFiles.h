@@ -91,6 +91,9 @@ protected:
     // A server did not answer: when the location shown is one of its, the
     // user is told once for that choice of location.
     afx_msg LRESULT OnServerSilent(WPARAM wParam, LPARAM lParam);
+    // A photo's download found the disk full: the user is told once for
+    // each choice of location.
+    afx_msg LRESULT OnDiskFull(WPARAM wParam, LPARAM lParam);
     // Once per folder: some of its photos' names were shortened or cleaned.
     afx_msg LRESULT OnNamesAltered(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnPhotoIndexChanged(WPARAM wParam, LPARAM lParam);
@@ -98,6 +101,9 @@ protected:
 
 private:
     void SendChosen(int kind, const char* text);
+    // Adds, opened, the rows of the listed folders down to the media-server
+    // folder of `uri`; its row, or null when its server has not listed it.
+    UITreeItem* RevealMediaFolder(const char* uri);
     void InsertAlbums(UITreeItem* root, int count);
     // The container node of a server or folder item, or null.
     MediaContainerNode* NodeOfItem(UITreeItem* item);
@@ -118,4 +124,9 @@ private:
     // not told since the location was chosen).
     std::string m_toldSilent;
     std::string m_toldAltered; // the folder whose altered names were told
+    // The location the user was told could not be listed (empty: not told
+    // since the location was chosen).
+    std::string m_toldUnreadable;
+    // The location for which the user was told the disk is full.
+    std::string m_toldDiskFull;
 };

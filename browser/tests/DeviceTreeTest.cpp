@@ -1324,6 +1324,94 @@ TEST_F(LiveDeviceTree, AServerAnnouncedAgainAfterItsGoodbyeKeepsTheFolderTheUser
     EXPECT_TRUE(browsertest::PumpUntil([&] { return shotsRow() != nullptr; }, 20000)) << "not listed anew";
 }
 
+// Two servers of the same name (two of one make, left as they came) are
+// told apart in the tree: the second by its place on the network; each row
+// lists its own server's folder.
+TEST_F(LiveDeviceTree, TwoServersOfOneNameAreToldApart)
+{
+    std::atomic<int> posted { 0 };
+    onlinetest::StandInServer* first = nullptr;
+    onlinetest::StandInServer* second = nullptr;
+    onlinetest::StandInServer one("TwinNAS", ShotsFolderServer(&first, &posted));
+    onlinetest::StandInServer other("TwinNAS", ShotsFolderServer(&second, &posted), true, 1);
+    first = &one;
+    second = &other;
+    ASSERT_NE(one.Udn(), other.Udn());
+    MakeTree();
+    UITreeItem* network = tree.FindItemByType(kTreeNetworkRoot);
+    browsertest::Click(tree.m_hWnd, RowMiddle(tree, network));
+    const auto twins = [&] {
+        std::vector<std::string> texts;
+        for (const std::string& text : ChildTexts(tree, network))
+            if (text.rfind("TwinNAS", 0) == 0)
+                texts.push_back(text);
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    };
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return twins().size() == 2; }, 30000)) << "the two servers were not listed";
+    const std::vector<std::string> texts = twins();
+    EXPECT_EQ(texts[0], "TwinNAS");
+    const std::string apart = texts[1];
+    EXPECT_TRUE(apart == "TwinNAS (127.0.0.1:" + std::to_string(one.Port()) + ")" ||
+                apart == "TwinNAS (127.0.0.1:" + std::to_string(other.Port()) + ")")
+        << apart;
+    for (const std::string& text : texts) {
+        UITreeItem* row = ChildNamed(network, text);
+        ASSERT_NE(row, nullptr);
+        browsertest::Settle(GetDoubleClickTime() + 100);
+        browsertest::Click(tree.m_hWnd, RowMiddle(tree, row));
+        EXPECT_TRUE(browsertest::PumpUntil([&] { return ChildNamed(row, "Shots") != nullptr; }, 20000)) << text;
+    }
+}
+
+// The devices pane made anew (the browser back from the viewer, whose
+// scene window it left) or rebuilt (the library changed) still shows the
+// server folder the browser shows, chosen, with the folders above it open:
+// it folded up to the servers' rows, the folder chosen nowhere.
+TEST_F(LiveDeviceTree, TheDevicesPaneMadeAnewShowsTheServerFolderShownOpen)
+{
+    std::atomic<int> posted { 0 };
+    onlinetest::StandInServer* standIn = nullptr;
+    onlinetest::StandInServer server("FoldNAS", ShotsFolderServer(&standIn, &posted));
+    standIn = &server;
+    LiveScene live;
+    SceneWindow& window = live.window;
+    ASSERT_TRUE(window.made);
+    window.ClickTab(3);
+    UITreeItem* shots = OpenRows(*window.scene.GetDeviceTree(),
+                                 window.scene.GetDeviceTree()->FindItemByType(kTreeNetworkRoot), { "FoldNAS", "Shots" });
+    ASSERT_NE(shots, nullptr);
+    browsertest::Click(window.scene.GetDeviceTree()->m_hWnd, RowMiddle(*window.scene.GetDeviceTree(), shots));
+    const std::string uri = shots->GetURI();
+    ASSERT_EQ(window.scene.GetCurrentUri(), uri);
+    const auto shownOpen = [&](const char* how) {
+        SCOPED_TRACE(how);
+        UITreeCtrlDirPeriBrowseFiles& devices = *window.scene.GetDeviceTree();
+        UITreeItem* row = devices.FindMediaItemByURI(uri.c_str());
+        ASSERT_NE(row, nullptr) << "the folder's row is gone";
+        EXPECT_EQ(devices.GetSelectedItem(), row);
+        UITreeItem* parent = devices.GetParentItem(row);
+        ASSERT_NE(parent, nullptr);
+        EXPECT_TRUE(parent->IsExpanded());
+        EXPECT_EQ(devices.GetCurrentLocation(), uri);
+    };
+
+    window.scene.GetDeviceTree()->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
+    lum::user::PumpUntilIdle();
+    shownOpen("rebuilt");
+
+    // The scene's window goes with the view scene and comes back showing the
+    // location it had.
+    window.scene.DestroyWindow();
+    lum::user::PumpUntilIdle();
+    ASSERT_TRUE(window.scene.CreateScene(nullptr, &window.frame, 125));
+    window.scene.MoveWindow(0, 0, 980, 620);
+    window.scene.Navigate(uri.c_str(), FALSE, nullptr);
+    lum::user::PumpUntilIdle();
+    shownOpen("made anew");
+    browsertest::SaveShot(window.frame.m_hWnd, "devices_pane_made_anew");
+}
+
 // A server killed while the user browses it: choosing a folder it listed
 // before shows the folder's photos without thumbnails, and choosing one it
 // never listed shows nothing; either way the user is told once that the
@@ -1380,6 +1468,129 @@ TEST_F(LiveDeviceTree, AKilledServerBeingBrowsedIsSaidNotToAnswer)
             << "nothing was said about the server";
     }
     EXPECT_EQ(app.shown, std::vector<std::string>({ silent }));
+}
+
+// A server that answers a folder's listing with something that cannot be
+// read (a result that is no DIDL-Lite, a broken envelope, a fault) lists
+// nothing of it. The pane showed it empty, as if the folder held no photo:
+// the user is told that it could not be listed, once for each time the folder
+// is chosen. A folder that is empty says nothing, and one whose server
+// answers again is listed when chosen again.
+TEST_F(LiveDeviceTree, AFolderWhoseListingIsGarbledIsSaidNotToBeListedNotShownEmpty)
+{
+    TempDir dir("devicegarbled");
+    const std::string picture = dir / "p.jpg";
+    ASSERT_TRUE(onlinetest::WriteJpeg(picture, 64, 48));
+    const std::string bytes = TempDir::Read(picture);
+    std::atomic<bool> mended { false };
+    onlinetest::StandInServer* standIn = nullptr;
+    const auto folder = [](const char* id, const char* title) {
+        return std::string("<container id=\"") + id + "\" parentID=\"0\" restricted=\"1\"><dc:title>" + title +
+               "</dc:title><upnp:class>object.container.storageFolder</upnp:class></container>";
+    };
+    onlinetest::StandInServer server("GarbledNAS", [&](const onlinetest::StandInServer::Request& request) {
+        const std::string& body = request.body;
+        const auto browseAnswer = [&](const std::string& objects, int count) {
+            onlinetest::SendAll(request.fd, onlinetest::SoapResponse("Browse", { { "Result", onlinetest::Didl(objects) },
+                                                                               { "NumberReturned", std::to_string(count) },
+                                                                               { "TotalMatches", std::to_string(count) },
+                                                                               { "UpdateID", "1" } }));
+        };
+        if (request.path.rfind("/photo/", 0) == 0) {
+            onlinetest::SendAll(request.fd, "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
+                                                std::to_string(bytes.size()) + "\r\nConnection: close\r\n\r\n" + bytes);
+            return;
+        }
+        if (request.path != "/control" || body.find(":Browse ") == std::string::npos)
+            return;
+        if (body.find("<ObjectID>0</ObjectID>") != std::string::npos) {
+            browseAnswer(folder("d", "NotDidl") + folder("e", "BrokenEnvelope") + folder("f", "Fault") +
+                             folder("g", "Empty"),
+                         4);
+        } else if (body.find("<ObjectID>g</ObjectID>") != std::string::npos) {
+            browseAnswer("", 0);
+        } else if (mended.load() && body.find("<ObjectID>d</ObjectID>") != std::string::npos) {
+            browseAnswer("<item id=\"p1\" parentID=\"d\" restricted=\"1\"><dc:title>Shore</dc:title>"
+                         "<upnp:class>object.item.imageItem.photo</upnp:class><res protocolInfo=\"http-get:*:image/jpeg:*\" "
+                         "size=\"" + std::to_string(bytes.size()) + "\">" + standIn->Url("/photo/p1") + "</res></item>",
+                         1);
+        } else if (body.find("<ObjectID>d</ObjectID>") != std::string::npos) {
+            onlinetest::SendAll(request.fd,
+                                onlinetest::SoapResponse("Browse", { { "Result", "<html><body>Internal error</body></html>" },
+                                                                     { "NumberReturned", "3" },
+                                                                     { "TotalMatches", "3" },
+                                                                     { "UpdateID", "1" } }));
+        } else if (body.find("<ObjectID>e</ObjectID>") != std::string::npos) {
+            const std::string broken = "<?xml version=\"1.0\"?><s:Envelope><s:Body><u:BrowseResponse><Result>&lt;DIDL";
+            onlinetest::SendAll(request.fd, "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                                                std::to_string(broken.size()) + "\r\nConnection: close\r\n\r\n" + broken);
+        } else {
+            const std::string fault =
+                "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+                "<s:Fault><faultcode>s:Client</faultcode><faultstring>UPnPError</faultstring><detail>"
+                "<UPnPError xmlns=\"urn:schemas-upnp-org:control-1-0\"><errorCode>720</errorCode>"
+                "<errorDescription>Cannot process the request</errorDescription></UPnPError></detail></s:Fault>"
+                "</s:Body></s:Envelope>";
+            onlinetest::SendAll(request.fd, "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/xml\r\n"
+                                            "Content-Length: " + std::to_string(fault.size()) +
+                                                "\r\nConnection: close\r\n\r\n" + fault);
+        }
+    });
+    standIn = &server;
+    ASSERT_GT(server.Port(), 0);
+    LiveScene live;
+    SceneWindow& window = live.window;
+    ASSERT_TRUE(window.made);
+    window.ClickTab(3);
+    UITreeCtrlDirPeriBrowseFiles& devices = *window.scene.GetDeviceTree();
+    UITreeItem* nas = OpenRows(devices, devices.FindItemByType(kTreeNetworkRoot), { "GarbledNAS", "Empty" });
+    ASSERT_NE(nas, nullptr);
+    nas = devices.GetParentItem(nas);
+    UIThumbnailListWnd* list = window.scene.GetThumbnailList();
+
+    app.realBoxes = true;
+    const struct {
+        const char* folder;
+        bool told;
+        const char* shot;
+    } cases[] = { { "NotDidl", true, "media_folder_unreadable" },
+                  { "BrokenEnvelope", true, nullptr },
+                  { "Fault", true, nullptr },
+                  { "Empty", false, nullptr } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        UITreeItem* row = TreeChildNamed(devices, nas, c.folder);
+        ASSERT_NE(row, nullptr);
+        app.shown.clear();
+        browsertest::Settle(GetDoubleClickTime() + 100);
+        if (c.told) {
+            modalsteps::WhileModal answer({ AnswerMessageBox(app, c.shot ? c.shot : "media_folder_unreadable_more") });
+            browsertest::Click(devices.m_hWnd, RowMiddle(devices, row));
+            EXPECT_TRUE(browsertest::PumpUntil([] { return modalsteps::WhileModal::Done(); }, 20000))
+                << "nothing was said of the folder";
+            EXPECT_EQ(app.shown, std::vector<std::string>({ Formatted(IDS_MEDIA_FOLDER_UNREADABLE, c.folder) }));
+        } else {
+            browsertest::Click(devices.m_hWnd, RowMiddle(devices, row));
+            MediaNode* node = VespraManager::Instance()->FindNode(row->GetURI());
+            ASSERT_TRUE(browsertest::PumpUntil(
+                [&] { return node && static_cast<MediaContainerNode*>(node)->IsBrowsed(); }, 20000));
+            browsertest::Settle(300);
+            EXPECT_TRUE(app.shown.empty()) << app.shown[0];
+        }
+        EXPECT_EQ(window.scene.GetCurrentUri(), row->GetURI());
+        EXPECT_EQ(list->Count(), 0);
+    }
+
+    // The server answers again: the folder chosen again lists its photo.
+    mended = true;
+    app.shown.clear();
+    browsertest::Settle(GetDoubleClickTime() + 100);
+    UITreeItem* mendedRow = TreeChildNamed(devices, nas, "NotDidl");
+    ASSERT_NE(mendedRow, nullptr);
+    browsertest::Click(devices.m_hWnd, RowMiddle(devices, mendedRow));
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return list->Count() == 1; }, 20000)) << "listed " << list->Count();
+    EXPECT_TRUE(app.shown.empty()) << app.shown[0];
+    app.realBoxes = false;
 }
 
 // A server stopped (it says goodbye) while the user browses it leaves the

@@ -31,6 +31,8 @@
 #include <set>
 #include <netinet/in.h>
 #include <poll.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -149,6 +151,81 @@ TEST(MediaNodes, TwoProgramsMakingCacheFoldersAtOnceNeverShareOne)
     const auto shared = std::adjacent_find(folders.begin(), folders.end());
     EXPECT_TRUE(shared == folders.end()) << "two programs were given " << *shared;
     EXPECT_EQ(folders.back(), TempRoot() + "VLQVCache/00599");
+}
+
+// A program of its own (a child process) that takes its part in the media
+// cache and makes a cache folder holding a downloaded photo; it signals
+// `ready` and runs until it is killed when `stay` is set, else it ends at
+// once, as a killed program does: without removing its folder.
+pid_t StartCacheProgram(bool stay, int ready)
+{
+    const pid_t child = fork();
+    if (child != 0)
+        return child;
+    auto* node = new MediaContainerNode("a", "srv", "1", nullptr, nullptr);
+    std::ofstream(node->GetCacheFolder() + "/IMG_0002.jpg") << "photo";
+    if (write(ready, "x", 1) != 1)
+        _exit(3);
+    while (stay)
+        pause();
+    _exit(0);
+}
+
+// A run killed before its nodes went left its cache folders, with their
+// photos, and nothing ever removed them: the next run that finds itself
+// alone removes them (the cache's own numbered folders only, never through a
+// link); while another run holds the cache, nothing of it is removed.
+TEST(MediaNodes, CacheFoldersOfAKilledRunAreRemovedByTheNextRunAlone)
+{
+    PrivateCacheHome home;
+    const std::string root = TempRoot() + "VLQVCache";
+    ASSERT_TRUE(std::filesystem::create_directories(root + "/notours"));
+    std::ofstream(root + "/notours/keep.txt") << "x";
+    TempDir elsewhere("online-cache-elsewhere");
+    std::ofstream(elsewhere / "precious.jpg") << "photo";
+    std::filesystem::create_directory_symlink(elsewhere.path(), root + "/00043");
+    const auto exists = [](const std::string& path) {
+        struct stat info {};
+        return lstat(path.c_str(), &info) == 0;
+    };
+
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    char go = 0;
+    const pid_t running = StartCacheProgram(true, ready[1]);
+    ASSERT_GT(running, 0);
+    ASSERT_EQ(read(ready[0], &go, 1), 1);
+    // A run of the program killed meanwhile (one of two started side by
+    // side) left its folder; another run starts while the first runs: what
+    // it finds may be the running one's, and stays.
+    ASSERT_TRUE(std::filesystem::create_directories(root + "/00042/oP1"));
+    std::ofstream(root + "/00042/oP1/IMG_0001.jpg") << "photo";
+    const pid_t second = StartCacheProgram(false, ready[1]);
+    ASSERT_GT(second, 0);
+    ASSERT_EQ(read(ready[0], &go, 1), 1);
+    waitpid(second, nullptr, 0);
+    EXPECT_TRUE(exists(root + "/00042/oP1/IMG_0001.jpg")) << "removed while another run held the cache";
+    EXPECT_TRUE(exists(root + "/00000/IMG_0002.jpg"));
+    EXPECT_TRUE(exists(root + "/00001/IMG_0002.jpg"));
+
+    kill(running, SIGKILL);
+    waitpid(running, nullptr, 0);
+    // The next run is alone: every folder left goes, the others stay.
+    const pid_t next = StartCacheProgram(false, ready[1]);
+    ASSERT_GT(next, 0);
+    ASSERT_EQ(read(ready[0], &go, 1), 1);
+    waitpid(next, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(root))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    // Of the cache's folders only the new run's own (the first number) is left.
+    EXPECT_EQ(left, std::vector<std::string>({ "00000", "00043", "notours" }));
+    EXPECT_FALSE(exists(root + "/00042")) << "the killed run's folder stayed";
+    EXPECT_TRUE(exists(root + "/notours/keep.txt"));
+    EXPECT_TRUE(exists(elsewhere / "precious.jpg")) << "removed through a link";
 }
 
 TEST(MediaNodes, TitlesOfPhotosAndTheirCachePathsStayInsideTheCacheFolder)
@@ -949,6 +1026,96 @@ TEST_F(LiveServer, APhotoThatTricklesInHoldsUpNoLocalThumbnail)
     EXPECT_FALSE(remote->HasThumbnail());
 }
 
+// A photo shown again while its download runs (its folder left and entered
+// again makes a new item of the same file; the viewer shows it too) is
+// fetched once: the download queued after the first takes its copy.
+TEST_F(LiveServer, APhotoShownAgainWhileItDownloadsIsFetchedOnce)
+{
+    TempDir dir("fetch-once");
+    const std::string picture = dir / "source.jpg";
+    ASSERT_TRUE(onlinetest::WriteJpeg(picture, 64, 48));
+    const std::string bytes = TempDir::Read(picture);
+    std::atomic<int> fetched { 0 };
+    onlinetest::StandInServer server("OnceNAS", [&](const onlinetest::StandInServer::Request& request) {
+        if (request.path != "/photo.jpg")
+            return;
+        ++fetched;
+        // Slow enough for the second item to be asked for meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        onlinetest::SendAll(request.fd, "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
+                                            std::to_string(bytes.size()) + "\r\nConnection: close\r\n\r\n" + bytes);
+    });
+    ASSERT_GT(server.Port(), 0);
+    ASSERT_NE(WaitForServer("OnceNAS"), nullptr) << "the stand-in was not found";
+    DestroyDataCacheManager(); // its worker starts the downloads inside this test's network
+    DataCacheManager* renderer = GetDataCacheManager();
+    const std::string udn = server.Udn();
+    const std::string cached = dir / "photo.jpg";
+    std::vector<WrapCoreRef> kept;
+    std::set<int> waiting;
+    for (int shown = 0; shown < 2; ++shown) {
+        auto* item = new WrapCoreForMediaServerPhoto(("QV://" + udn + "\\1").c_str(), cached.c_str(), inbox.Window(),
+                                                     renderer, server.Url("/photo.jpg").c_str(), 0, udn.c_str());
+        const int id = renderer->AddItem(item);
+        kept.emplace_back(item); // as the lists that show it keep it
+        waiting.insert(id);
+        renderer->QueueThumbnail(id);
+        if (shown == 0) {
+            ASSERT_TRUE(WaitUntil([&] { return fetched.load() == 1; }, 10000)) << "the download did not start";
+        }
+    }
+    MSG msg {};
+    while (!waiting.empty() && inbox.Next(WM_THUMBNAIL_READY, &msg, 15000))
+        waiting.erase(static_cast<int>(msg.wParam));
+    EXPECT_TRUE(waiting.empty()) << "a thumbnail was not made";
+    EXPECT_EQ(fetched.load(), 1) << "the photo was fetched again";
+    EXPECT_EQ(TempDir::Read(cached), bytes);
+}
+
+// A download that finds the local disk full (here: no file may grow past a
+// few bytes) keeps nothing and says so, to the caller and to the windows:
+// the thumbnails stayed blank without a word of why.
+TEST_F(LiveServer, ADownloadOntoAFullDiskKeepsNothingAndIsTold)
+{
+    TempDir dir("disk-full");
+    const std::string picture = dir / "source.jpg";
+    ASSERT_TRUE(onlinetest::WriteJpeg(picture, 64, 48));
+    const std::string bytes = TempDir::Read(picture);
+    onlinetest::StandInServer server("FullNAS", [&](const onlinetest::StandInServer::Request& request) {
+        onlinetest::SendAll(request.fd, "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
+                                            std::to_string(bytes.size()) + "\r\nConnection: close\r\n\r\n" + bytes);
+    });
+    ASSERT_GT(server.Port(), 0);
+    ASSERT_NE(WaitForServer("FullNAS"), nullptr) << "the stand-in was not found";
+    const std::string target = dir / "photo.jpg";
+    int status;
+    {
+        // The process's files may not grow past 64 bytes while it downloads
+        // (the disk is full for it); the signal that would end it is ignored.
+        struct sigaction ignore {}, saved {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &saved);
+        rlimit limit {}, before {};
+        getrlimit(RLIMIT_FSIZE, &before);
+        limit = before;
+        limit.rlim_cur = 64;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        status = manager->Download(server.Url("/photo.jpg").c_str(), target.c_str(), 0, server.Udn().c_str(), nullptr);
+        setrlimit(RLIMIT_FSIZE, &before);
+        sigaction(SIGXFSZ, &saved, nullptr);
+    }
+    EXPECT_EQ(status, lum::media::kOpNoRoom);
+    EXPECT_TRUE(inbox.Next(WM_MEDIA_DISK_FULL, nullptr, 5000)) << "the windows were not told";
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>({ "source.jpg" })) << "a part of the photo stayed";
+    // With room again, the same download brings the photo.
+    EXPECT_EQ(manager->Download(server.Url("/photo.jpg").c_str(), target.c_str(), 0, server.Udn().c_str(), nullptr),
+              lum::media::kOpDone);
+    EXPECT_EQ(TempDir::Read(target), bytes);
+}
+
 // A download that fails keeps nothing: no file under the photo's name (which
 // would pass for the downloaded photo from then on) and no temporary file.
 TEST_F(LiveServer, AFailedDownloadLeavesNothingInTheCache)
@@ -1132,9 +1299,15 @@ TEST_F(LiveServer, RygelTakesUploadsWithBlockProgressAndDeletesOne)
     ASSERT_NE(hut, items.end());
     const std::string hutId = (*hut)->GetObjectId();
     EXPECT_EQ((*hut)->GetContent(), hutId) << "a listed photo's object on the server, which a delete targets";
+    // Its copy was downloaded into the cache, as its thumbnail does.
+    const std::string copy = (*hut)->GetCachePath();
+    ASSERT_TRUE(manager->DownloadToFile((*hut)->GetResourceURL(), copy.c_str(), 0, (*hut)->GetServerName()));
     bool retry = true, gone = true;
     EXPECT_TRUE(folder->DeleteItem(hutId.c_str(), &retry, &gone));
     EXPECT_FALSE(gone);
+    struct stat info {};
+    EXPECT_NE(stat(copy.c_str(), &info), 0) << "the deleted photo's copy stayed in the cache";
+    EXPECT_NE(stat(copy.substr(0, copy.rfind('/')).c_str(), &info), 0);
     folder->ResetAfterChange();
     ASSERT_TRUE(List(folder));
     folder->GetItems(&items);

@@ -329,8 +329,9 @@ public:
     };
     using Handler = std::function<void(const Request& request)>;
 
-    StandInServer(const std::string& name, Handler handler, bool describesItself = true)
-        : m_udn("uuid:5e1e47a0-0000-4000-8000-" + UdnTail(name)),
+    // `twin` tells apart two servers of the same name (their unique names differ).
+    StandInServer(const std::string& name, Handler handler, bool describesItself = true, int twin = 0)
+        : m_udn("uuid:5e1e47a0-0000-4000-8000-" + UdnTail(twin ? name + "#" + std::to_string(twin) : name)),
           m_description(MediaServerDescription(name, m_udn)),
           m_handler(std::move(handler)),
           m_describesItself(describesItself)

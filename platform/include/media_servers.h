@@ -49,7 +49,9 @@ struct Object {
 
 // Browse reports: kind 1 a batch of children (in order), 2 the listing is
 // complete, 3 the listing ended early, with the status of the request that
-// ended it (kOpGone: the server did not answer).
+// ended it (kOpGone: the server did not answer; kOpRefused: it answered with
+// a fault; kOpFailed: its answer could not be read, a page's result being no
+// DIDL-Lite among them).
 struct BrowseEvent {
     int kind { 0 };
     std::vector<Object> objects;
@@ -73,7 +75,9 @@ enum : int {
     kOpBlockSent = 19,
     kOpFailed = 1,
     kOpRefused = 2,
-    kOpClassRefused = 712
+    kOpClassRefused = 712,
+    // A download found no room for the file on the local disk.
+    kOpNoRoom = 28
 };
 constexpr int kUploadBlock = 512;
 using OperationCallback = std::function<void(int status, const std::string& newId)>;
@@ -135,7 +139,8 @@ constexpr int kGoodbyeGraceMs = 5000;
 // Only a successful answer with a body is the resource (a redirection, an
 // error or an empty answer is not). The file is written under a temporary
 // name and renamed when complete, so a failure leaves no file. The status:
-// kOpDone, kOpGone (the server did not answer) or kOpFailed.
+// kOpDone, kOpGone (the server did not answer), kOpNoRoom (the local disk is
+// full) or kOpFailed.
 int DownloadResource(const std::string& url, const std::string& origin, const std::string& path, int64_t maxBytes,
                      int timeoutSeconds, const std::atomic<bool>* cancelled = nullptr);
 constexpr int kDownloadStallSeconds = 15;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -167,9 +168,15 @@ bool HasFewResources(GUPnPDIDLLiteObject* didl)
     return true;
 }
 
-std::vector<Object> ParseDidl(const std::string& didl)
+// The objects of a DIDL-Lite text. `readable`, when given, is false for a
+// text that is no DIDL-Lite at all (a broken answer, another document): a
+// listing must not take it for an empty folder. An empty text or an empty
+// DIDL-Lite element is an empty folder.
+std::vector<Object> ParseDidl(const std::string& didl, bool* readable = nullptr)
 {
     std::vector<Object> objects;
+    if (readable)
+        *readable = true;
     if (didl.empty())
         return objects;
     GUPnPDIDLLiteParser* parser = gupnp_didl_lite_parser_new();
@@ -181,8 +188,11 @@ std::vector<Object> ParseDidl(const std::string& didl)
                      &objects);
     GError* error = nullptr;
     gupnp_didl_lite_parser_parse_didl(parser, didl.c_str(), &error);
-    if (error)
+    if (error) {
+        if (readable && !(error->domain == G_MARKUP_ERROR && error->code == G_MARKUP_ERROR_EMPTY))
+            *readable = false;
         g_error_free(error);
+    }
     g_object_unref(parser);
     return objects;
 }
@@ -738,6 +748,14 @@ private:
                                      0, cancelled);
             if (answer.status == kOpDone && answer.values.count("Result") == 0)
                 answer.status = kOpFailed;
+            bool readable = true;
+            std::vector<Object> objects;
+            if (answer.status == kOpDone)
+                objects = ParseDidl(answer.values["Result"], &readable);
+            // A result that is no DIDL-Lite lists nothing: the listing ends
+            // as one that could not be read, never as an empty folder.
+            if (!readable)
+                answer.status = kOpFailed;
             if (answer.status != kOpDone) {
                 BrowseEvent event;
                 event.kind = 3;
@@ -748,7 +766,7 @@ private:
             }
             BrowseEvent event;
             event.kind = 1;
-            event.objects = ParseDidl(answer.values["Result"]);
+            event.objects = std::move(objects);
             event.charactersReplaced = answer.replaced;
             delivered += static_cast<int>(event.objects.size());
             event.deliveredSoFar = delivered;
@@ -1361,7 +1379,10 @@ struct Sink {
     int64_t written { 0 };
     int64_t limit { 0 };
     bool tooLarge { false };
+    bool noRoom { false }; // the disk (or the user's share of it) is full
 };
+
+bool IsNoRoom(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
 size_t WriteBody(char* data, size_t size, size_t count, void* context)
 {
@@ -1374,8 +1395,12 @@ size_t WriteBody(char* data, size_t size, size_t count, void* context)
     size_t done = 0;
     while (done < bytes) {
         const ssize_t n = write(sink->fd, data + done, bytes - done);
-        if (n <= 0)
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            sink->noRoom = n < 0 && IsNoRoom(errno);
             return 0;
+        }
         done += static_cast<size_t>(n);
     }
     sink->written += static_cast<int64_t>(bytes);
@@ -1396,7 +1421,7 @@ int DownloadResource(const std::string& url, const std::string& origin, const st
     Sink sink;
     sink.fd = mkstemp(temporary.data());
     if (sink.fd < 0)
-        return kOpFailed;
+        return IsNoRoom(errno) ? kOpNoRoom : kOpFailed;
     sink.limit = maxBytes;
     const std::atomic<bool> never { false };
     CURL* curl = curl_easy_init();
@@ -1420,12 +1445,15 @@ int DownloadResource(const std::string& url, const std::string& origin, const st
     const long status = Perform(curl, nullptr, &code);
     // Only the resource itself counts: a redirection, an error page or an
     // empty answer is no photo, and nothing of it is kept.
-    const bool ok = code == CURLE_OK && status >= 200 && status < 300 && sink.written > 0 && !sink.tooLarge &&
-                    fsync(sink.fd) == 0;
+    bool ok = code == CURLE_OK && status >= 200 && status < 300 && sink.written > 0 && !sink.tooLarge;
+    if (ok && fsync(sink.fd) != 0) {
+        sink.noRoom = IsNoRoom(errno);
+        ok = false;
+    }
     close(sink.fd);
     if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
         unlink(temporary.c_str());
-        return NoAnswer(code) ? kOpGone : kOpFailed;
+        return sink.noRoom ? kOpNoRoom : NoAnswer(code) ? kOpGone : kOpFailed;
     }
     return kOpDone;
 }
