@@ -205,6 +205,7 @@ BEGIN_MESSAGE_MAP(LumarcSceneBrowse, SceneWnd)
     ON_WM_DESTROY()
     ON_WM_SIZE()
     ON_MESSAGE(WM_ITEM_PICKED, OnItemPicked)
+    ON_MESSAGE(WM_PHOTO_INDEX_CHANGED, OnPhotoIndexChanged)
     ON_MESSAGE(WM_TREE_ITEM_CHOSEN, OnTreeItemChosen)
     ON_MESSAGE(WM_SHELL_FOLDER_CHOSEN, OnShellFolderChosen)
     ON_MESSAGE(WM_NAVIGATE_URI, OnNavigateUri)
@@ -921,6 +922,16 @@ LRESULT LumarcSceneBrowse::OnItemPicked(WPARAM wParam, LPARAM)
         || m_linkBarShows.flags != LinkBarFlags())
         UpdateLinkBar(selected);
     UpdateToolbar(selected);
+    return 0;
+}
+
+LRESULT LumarcSceneBrowse::OnPhotoIndexChanged(WPARAM, LPARAM)
+{
+    // The photo the link bar shows may have a keyword more or less, or
+    // another date, whoever changed the library (this window included): the
+    // bar asks for its links again.
+    if (m_linkBar)
+        m_linkBar->RefreshPhotoLinks();
     return 0;
 }
 
