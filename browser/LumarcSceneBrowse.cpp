@@ -820,7 +820,8 @@ void LumarcSceneBrowse::SetHeaderText(WrapCoreFinder* finder)
         if (type == FinderType::Calendar)
             text = name ? name : "";
         else if (type == FinderType::Keyword)
-            text = name ? Formatted(IDS_KEYWORD_HEADER, name) : "";
+            // A keyword gone (deleted, and reached again through Back) has no name: no header.
+            text = name && *name ? Formatted(IDS_KEYWORD_HEADER, name) : "";
         else
             text = Formatted(IDS_FOLDER_HEADER, name);
     }

@@ -16,6 +16,7 @@
 #include "render/WrapCoreFinder.h"
 #include "resources/browser_ids.h"
 #include "uikit/UIBitmapButton.h"
+#include "uikit/UIViewModeHeader.h"
 #include "uikit/tests/UiTest.h"
 
 #include "duzo_image.h"
@@ -473,6 +474,42 @@ TEST_F(BrowseSceneTest, APhotoChosenInTheFolderPaneLinksItsDayAndKeywords)
     browsertest::Click(link->m_hWnd, rect.CenterPoint());
     EXPECT_EQ(m_scene->GetCurrentUri(), "KEY://" + std::to_string(keyword));
     EXPECT_TRUE(m_scene->GetKeywordTree()->IsWindowVisible());
+}
+
+// The library told of a change (a keyword given here or in another program
+// of the suite) while a photo is chosen: the bar of links shows its keywords
+// as they are now. A keyword location whose keyword is gone names none.
+TEST_F(BrowseSceneTest, TheBarOfLinksFollowsTheLibrarysNotice)
+{
+    MakePhotos(1);
+    DbManager* library = DbManager::Instance();
+    ASSERT_TRUE(library->AddPhotoRows({ browsertest::DatedRow(m_paths[0], 2011, 4, 2, 10) }, FALSE));
+    const int keyword = library->CreateKeyword(0, "Told later");
+    const browsertest::KeywordsGoAgain left { keyword };
+    ASSERT_GT(keyword, 0);
+    ShowFolder(1);
+    ClickCellOf(m_paths[0]);
+    UILinkBar& bar = *m_scene->GetLinkBar();
+    const auto categories = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < bar.GetItemCount(); ++i)
+            if (bar.GetItem(i)->GetKind() == UILinkItem::kCategory)
+                out.push_back(bar.GetItem(i)->GetText());
+        return out;
+    };
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return bar.GetPendingRequestCount() == 0; }));
+    EXPECT_TRUE(categories().empty());
+
+    std::string error;
+    ASSERT_TRUE(library->AddKeywordToPhoto(m_paths[0].c_str(), keyword, error)) << error;
+    m_scene->PostMessage(WM_PHOTO_INDEX_CHANGED, 0, 0); // as the suite's notice comes
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return categories().size() == 1; }));
+    EXPECT_EQ(categories(), std::vector<std::string> { "Told later" });
+
+    const std::string gone = "KEY://" + std::to_string(keyword + 100000);
+    m_scene->Navigate(gone.c_str(), TRUE, nullptr);
+    lum::user::PumpUntilIdle();
+    EXPECT_EQ(m_scene->GetViewModeHeader()->GetText(0), "");
 }
 
 // What a side tree tells the scene with WM_TREE_ITEM_CHOSEN, by its kind: a
