@@ -277,6 +277,10 @@ int LumarcSceneBrowse::OnCreate(LPCREATESTRUCT create)
     CreateSplitter();
     ShowKeywordPane();
     BuildOpenWithMenu();
+    // Nothing listed and nothing chosen yet: the photo buttons say so until
+    // a location lists (an automatic import, or a first start that finds no
+    // location, may leave the window without one).
+    UpdateToolbar(0);
     GlobalValues* values = Values();
     if (!values || !values->GetBool(kAutoAcquireKey))
         RestoreLocation();

@@ -512,6 +512,32 @@ TEST_F(BrowseSceneTest, TheBarOfLinksFollowsTheLibrarysNotice)
     EXPECT_EQ(m_scene->GetViewModeHeader()->GetText(0), "");
 }
 
+// A window that finds no location to show (nothing remembered and no
+// Pictures folder, or an automatic import that imported nothing) offers no
+// command on photos from its buttons.
+TEST_F(BrowseSceneTest, WithoutALocationThePhotoButtonsStartDisabled)
+{
+    const std::string pictures = AppEnv::Instance()->GetMyPicturesPath();
+    const std::string away = pictures + ".away";
+    ASSERT_FALSE(pictures.empty());
+    ASSERT_EQ(::rename(pictures.c_str(), away.c_str()), 0);
+    m_scene->DestroyWindow();
+    m_scene = std::make_unique<LumarcSceneBrowse>(&m_history);
+    const bool made = m_scene->CreateScene(nullptr, &m_frame, 125);
+    lum::user::PumpUntilIdle();
+    ::rename(away.c_str(), pictures.c_str());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(m_scene->GetCurrentUri(), "");
+    for (UINT command : { ID_OPEN_VIEWER, ID_SLIDE_SHOW, ID_PRINT, ID_SEND_MAIL, ID_LEAFBOOK, ID_ROTATE_CLOCKWISE }) {
+        auto* button = static_cast<UIBitmapButton*>(m_scene->GetToolbarButton(command));
+        ASSERT_NE(button, nullptr) << command;
+        EXPECT_FALSE(button->IsEnabled()) << command;
+    }
+    auto* import = static_cast<UIBitmapButton*>(m_scene->GetToolbarButton(ID_IMPORT));
+    ASSERT_NE(import, nullptr);
+    EXPECT_TRUE(import->IsEnabled());
+}
+
 // What a side tree tells the scene with WM_TREE_ITEM_CHOSEN, by its kind: a
 // root opened, or a rebuild that lost the choice, leaves the location; signing
 // out of the online albums leaves none; a keyword or a media server's folder
