@@ -1,5 +1,7 @@
 #include "apphandover/ExternalAppsDlg.h"
 
+#include "appshared/UIFileDialog.h"
+
 #include "resources/handover_ids.h"
 #include "resources/resource.h"
 
@@ -274,18 +276,29 @@ void ExternalAppEntryDlg::OnConvertClicked() { UpdateEnabling(); }
 
 void ExternalAppEntryDlg::OnChooseProgram()
 {
-    // The desktop's image applications to choose from.
+    // The desktop's image applications to choose from, and any other program
+    // file; without the former, the program file at once.
     const std::vector<lum::desktop::Application> apps = lum::desktop::ImageApplications();
-    if (apps.empty())
+    constexpr UINT kOtherProgram = 1000;
+    UINT chosen = kOtherProgram;
+    if (!apps.empty()) {
+        HMENU menu = CreatePopupMenu();
+        for (size_t i = 0; i < apps.size() && i < 200; ++i)
+            AppendMenu(menu, MF_STRING, 1 + i, apps[i].name.c_str());
+        CString other;
+        other.LoadString(IDS_EXTAPP_OTHER_PROGRAM);
+        AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenu(menu, MF_STRING, kOtherProgram, other);
+        CRect button;
+        GetDlgItem(IDC_EXTAPP_BROWSE)->GetWindowRect(&button);
+        chosen = static_cast<UINT>(
+            TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, button.left, button.bottom, 0, GetSafeHwnd(), nullptr));
+        DestroyMenu(menu);
+    }
+    if (chosen == kOtherProgram) {
+        ChooseProgramFile();
         return;
-    HMENU menu = CreatePopupMenu();
-    for (size_t i = 0; i < apps.size() && i < 200; ++i)
-        AppendMenu(menu, MF_STRING, 1 + i, apps[i].name.c_str());
-    CRect button;
-    GetDlgItem(IDC_EXTAPP_BROWSE)->GetWindowRect(&button);
-    const UINT chosen = static_cast<UINT>(
-        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN, button.left, button.bottom, 0, GetSafeHwnd(), nullptr));
-    DestroyMenu(menu);
+    }
     if (chosen == 0 || chosen > apps.size())
         return;
     const lum::desktop::Application& app = apps[chosen - 1];
@@ -333,6 +346,22 @@ void ExternalAppEntryDlg::OnOK()
     }
     m_entry = ExternalApp(path, name, parameters, std::string(), supported, convert);
     UIDialog::OnOK();
+}
+
+void ExternalAppEntryDlg::ChooseProgramFile()
+{
+    CString kind;
+    kind.LoadString(IDS_EXTAPP_PICK_PROGRAM);
+    const std::string filter = std::string(static_cast<LPCSTR>(kind)) + "|*";
+    UIFileDialog dialog(this, TRUE, FALSE, nullptr, filter.c_str());
+    // Where the desktop keeps its programs.
+    dialog.GetRecord().lpstrInitialDir = "/usr/bin";
+    std::string path;
+    if (dialog.DoModal() != IDOK || !dialog.GetPathName(path, 0) || path.empty())
+        return;
+    SetDlgItemText(IDC_EXTAPP_PATH, path.c_str());
+    UpdateEnabling();
+    UpdateProgramInfo();
 }
 
 void ExternalAppEntryDlg::OnDestroy()

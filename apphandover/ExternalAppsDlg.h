@@ -65,6 +65,7 @@ protected:
 private:
     void UpdateEnabling();
     void UpdateProgramInfo();
+    void ChooseProgramFile();
     std::string ItemText(UINT id) const;
 
     const ExternalApps& m_apps;

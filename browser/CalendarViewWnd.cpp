@@ -693,6 +693,10 @@ void CalendarViewWnd::OnRButtonDown(UINT, CPoint point)
     if (e && e->GetKind() == CalendarKind::Photo && !e->IsSelected()) {
         ClearSelection();
         Select(e);
+        Invalidate(FALSE);
+        // Chosen by the right button, for its menu: the link bar and the
+        // buttons follow it as they follow a left click.
+        TellParent(WM_ITEM_PICKED, 1, m_selection.Count());
     }
 }
 

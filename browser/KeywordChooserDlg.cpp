@@ -1,5 +1,6 @@
 #include "browser/KeywordChooserDlg.h"
 
+#include "appshared/ApplicationStack.h"
 #include "browser/KeywordBarWnd.h"
 #include "env/AppEnv.h"
 #include "env/PrivateMessages.h"
@@ -104,6 +105,10 @@ void KeywordChooserDlg::OnOK()
     }
     if (!given)
         return; // nothing changed: the choice stays for another try
+    // The browser's link bar, its keyword lists and the suite's other
+    // programs show the photos' keywords: they read them again.
+    if (ApplicationStack* stack = ApplicationStack::GetInstance())
+        stack->Broadcast(WM_PHOTO_INDEX_CHANGED, 0, 0);
     if (!library->GetKeywordName(keywordId, name, TRUE))
         name.clear();
     CString format;

@@ -205,6 +205,7 @@ BEGIN_MESSAGE_MAP(LumarcSceneBrowse, SceneWnd)
     ON_WM_DESTROY()
     ON_WM_SIZE()
     ON_MESSAGE(WM_ITEM_PICKED, OnItemPicked)
+    ON_MESSAGE(WM_PHOTO_INDEX_CHANGED, OnPhotoIndexChanged)
     ON_MESSAGE(WM_TREE_ITEM_CHOSEN, OnTreeItemChosen)
     ON_MESSAGE(WM_SHELL_FOLDER_CHOSEN, OnShellFolderChosen)
     ON_MESSAGE(WM_NAVIGATE_URI, OnNavigateUri)
@@ -276,6 +277,10 @@ int LumarcSceneBrowse::OnCreate(LPCREATESTRUCT create)
     CreateSplitter();
     ShowKeywordPane();
     BuildOpenWithMenu();
+    // Nothing listed and nothing chosen yet: the photo buttons say so until
+    // a location lists (an automatic import, or a first start that finds no
+    // location, may leave the window without one).
+    UpdateToolbar(0);
     GlobalValues* values = Values();
     if (!values || !values->GetBool(kAutoAcquireKey))
         RestoreLocation();
@@ -819,7 +824,8 @@ void LumarcSceneBrowse::SetHeaderText(WrapCoreFinder* finder)
         if (type == FinderType::Calendar)
             text = name ? name : "";
         else if (type == FinderType::Keyword)
-            text = name ? Formatted(IDS_KEYWORD_HEADER, name) : "";
+            // A keyword gone (deleted, and reached again through Back) has no name: no header.
+            text = name && *name ? Formatted(IDS_KEYWORD_HEADER, name) : "";
         else
             text = Formatted(IDS_FOLDER_HEADER, name);
     }
@@ -921,6 +927,16 @@ LRESULT LumarcSceneBrowse::OnItemPicked(WPARAM wParam, LPARAM)
         || m_linkBarShows.flags != LinkBarFlags())
         UpdateLinkBar(selected);
     UpdateToolbar(selected);
+    return 0;
+}
+
+LRESULT LumarcSceneBrowse::OnPhotoIndexChanged(WPARAM, LPARAM)
+{
+    // The photo the link bar shows may have a keyword more or less, or
+    // another date, whoever changed the library (this window included): the
+    // bar asks for its links again.
+    if (m_linkBar)
+        m_linkBar->RefreshPhotoLinks();
     return 0;
 }
 

@@ -132,6 +132,7 @@ protected:
     afx_msg void OnDestroy();
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg LRESULT OnItemPicked(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPhotoIndexChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnTreeItemChosen(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnShellFolderChosen(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnNavigateUri(WPARAM wParam, LPARAM lParam);

@@ -504,6 +504,26 @@ void UIFolderSelectDialog::OnSelectionChanged(HTREEITEM item)
     m_selectedFolder->CreateFromIDList(folder->GetIDList());
 }
 
+void UIFolderSelectDialog::OnOK()
+{
+    // The folder chosen may have gone while the dialog stood open (another
+    // program moved, renamed or deleted it): the caller would get a folder
+    // that is not there, and the user no word of it. Told, the user chooses
+    // again.
+    if (!m_selectedPath.empty()) {
+        const DWORD attributes = GetFileAttributes(m_selectedPath.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            CString text;
+            text.Format(IDS_FOLDER_SELECT_GONE, m_selectedPath.c_str());
+            AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+            if (CWnd* ok = GetDlgItem(IDOK))
+                ok->EnableWindow(FALSE);
+            return;
+        }
+    }
+    UIResizableDlg::OnOK();
+}
+
 void UIFolderSelectDialog::StopIconThread()
 {
     if (!m_icons)

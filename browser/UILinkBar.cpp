@@ -572,16 +572,17 @@ void UILinkBar::Rebuild(WrapCoreList* photos, int year, int month, int day, UINT
     DestroyItems();
     m_flags = flags;
     m_wanted = nullptr;
+    m_photoPath.clear();
+    m_photoLinksFrom = -1;
+    m_photoLinkKeys.clear();
     const int count = photos ? photos->Count() : 0;
     const bool single = count == 1;
     const bool any = count > 0;
     WrapCore* photo = single ? photos->At(0) : nullptr;
+    bool asked = false;
     if (single && photo && photo->GetPath()) {
-        RecordRef<ADODBAccessor> record(new GetPhotoData(photo->GetPath(), nullptr));
-        if (DbManager::Instance()->Submit(record.Get(), m_hWnd, FALSE)) {
-            m_pending.push_back(record);
-            m_wanted = record.Get();
-        }
+        m_photoPath = photo->GetPath();
+        asked = AskForPhotoLinks();
         const char* name = GetFileNamePtr(photo->GetPath());
         Append(std::make_unique<UILinkTextItem>(name ? name : "", photo));
     }
@@ -603,7 +604,11 @@ void UILinkBar::Rebuild(WrapCoreList* photos, int year, int month, int day, UINT
             const std::string tip = folder->GetFolderTip();
             Append(std::move(folder), 0, tip);
         }
-        // The photo's own links follow with the library's answer.
+        // The photo's own links follow with the library's answer; a library
+        // that could not be asked leaves the bar as it stands.
+        if (asked)
+            return;
+        Relayout();
         return;
     }
     if (any) {
@@ -672,19 +677,103 @@ LRESULT UILinkBar::OnDbCommandDone(WPARAM wParam, LPARAM lParam)
     RecordRef<ADODBAccessor> record = std::move(*at);
     m_pending.erase(at);
     if (record.Get() != m_wanted)
-        return 0; // asked for a photo chosen before: the bar shows another now
+        return 0; // asked for a photo chosen before, or before a later change
     m_wanted = nullptr;
-    AddPhotoLinks(static_cast<GetPhotoData*>(record.Get())->GetResult());
+    PhotoData* data = static_cast<GetPhotoData*>(record.Get())->GetResult();
+    if (m_photoLinksFrom >= 0) {
+        // Asked again after a change of the library: links that stay as
+        // they were are left in place, others replace them.
+        if (PhotoLinkKeys(data) == m_photoLinkKeys)
+            return 0;
+        RemovePhotoLinks();
+    }
+    AddPhotoLinks(data);
     return 0;
+}
+
+bool UILinkBar::AskForPhotoLinks()
+{
+    if (m_photoPath.empty() || !m_hWnd)
+        return false;
+    RecordRef<ADODBAccessor> record(new GetPhotoData(m_photoPath.c_str(), nullptr));
+    if (!DbManager::Instance()->Submit(record.Get(), m_hWnd, FALSE))
+        return false;
+    m_pending.push_back(record);
+    // Only the latest question counts: one asked before the change may
+    // still bring the photo's links as they were.
+    m_wanted = record.Get();
+    return true;
+}
+
+void UILinkBar::RefreshPhotoLinks()
+{
+    // Before the first answer the question in flight may predate the change:
+    // it is asked again all the same, and only the new answer is taken.
+    AskForPhotoLinks();
+}
+
+namespace {
+
+bool IsLinkableDate(const SYSTEMTIME& date)
+{
+    return date.wYear > 0 && date.wMonth >= 1 && date.wMonth <= 12 && date.wDay >= 1
+        && date.wDay <= DaysInMonth(date.wYear, date.wMonth);
+}
+
+} // namespace
+
+std::vector<std::string> UILinkBar::PhotoLinkKeys(PhotoData* data) const
+{
+    std::vector<std::string> keys;
+    if (!data)
+        return keys;
+    const SYSTEMTIME& date = data->GetDate();
+    const std::string day = std::to_string(date.wYear) + "/" + std::to_string(date.wMonth) + "/"
+        + std::to_string(date.wDay);
+    if ((m_flags & kOwnDateLink) && IsLinkableDate(date))
+        keys.push_back("date " + day);
+    if ((m_flags & kCategoryLinks) && data->GetKeywords())
+        for (const PhotoKeywordEntry& keyword : *data->GetKeywords())
+            keys.push_back("keyword " + std::to_string(keyword.KeywordID) + " " + keyword.DisplayName);
+    if ((m_flags & kDayLinks) && IsLinkableDate(date))
+        keys.push_back("days " + day);
+    return keys;
+}
+
+void UILinkBar::RemovePhotoLinks()
+{
+    if (m_photoLinksFrom < 0 || m_photoLinksFrom > static_cast<int>(m_items.size()))
+        return;
+    for (size_t i = static_cast<size_t>(m_photoLinksFrom); i < m_items.size(); ++i) {
+        UILinkItem* item = m_items[i].get();
+        if (m_tooltip.m_hWnd && item->m_hWnd)
+            m_tooltip.DelTool(item, 0);
+        if (item->m_hWnd)
+            item->ShowWindow(SW_HIDE);
+        m_retired.push_back(std::move(m_items[i]));
+    }
+    m_items.resize(static_cast<size_t>(m_photoLinksFrom));
+    // The overflow button lists the texts of the links it was made for.
+    if (m_overflow) {
+        if (m_overflow->m_hWnd)
+            m_overflow->ShowWindow(SW_HIDE);
+        m_retired.push_back(std::move(m_overflow));
+    }
+    m_firstHidden = -1;
+    m_photoLinksFrom = -1;
+    m_photoLinkKeys.clear();
 }
 
 void UILinkBar::AddPhotoLinks(PhotoData* data)
 {
-    if (!data)
+    if (!data) {
+        Relayout();
         return;
+    }
+    m_photoLinksFrom = static_cast<int>(m_items.size());
+    m_photoLinkKeys = PhotoLinkKeys(data);
     const SYSTEMTIME& date = data->GetDate();
-    const bool dated = date.wYear > 0 && date.wMonth >= 1 && date.wMonth <= 12 && date.wDay >= 1
-        && date.wDay <= DaysInMonth(date.wYear, date.wMonth);
+    const bool dated = IsLinkableDate(date);
     if ((m_flags & kOwnDateLink) && dated)
         Append(std::make_unique<UILinkDateItem>(date.wYear, date.wMonth, date.wDay, m_calendarIcon.get()));
     if ((m_flags & kCategoryLinks) && data->GetKeywords())

@@ -225,6 +225,10 @@ public:
     void SetItems(WrapCoreList* photos, UINT flags) { Rebuild(photos, -1, -1, -1, flags); }
     // The one content call: a selection (or none) and a date context.
     void Rebuild(WrapCoreList* photos, int year, int month, int day, UINT flags);
+    // The library changed (a keyword given, a date corrected, here or in
+    // another program of the suite): the one photo shown asks for its links
+    // again, which replace those shown when they differ.
+    void RefreshPhotoLinks();
 
     int GetItemCount() const { return static_cast<int>(m_items.size()); }
     UILinkItem* GetItem(int index) const { return m_items[static_cast<size_t>(index)].get(); }
@@ -254,7 +258,10 @@ private:
     void DestroyItems();
     UILinkItem* Append(std::unique_ptr<UILinkItem> item, UINT tip = 0, const std::string& tipText = {});
     void AddDayLinks(int year, int month, int day);
+    bool AskForPhotoLinks();
+    std::vector<std::string> PhotoLinkKeys(PhotoData* data) const;
     void AddPhotoLinks(PhotoData* data);
+    void RemovePhotoLinks();
     void Relayout();
     void Arrange();
 
@@ -273,6 +280,12 @@ private:
     // The one of them asked for the photo shown now; null when the photo
     // shown asked nothing (the answers of photos chosen before are dropped).
     const ADODBAccessor* m_wanted { nullptr };
+    // The one photo shown (empty for none or several), where its library
+    // links begin among the items (-1 before the first answer) and what they
+    // were made of, so that an answer that changes nothing moves nothing.
+    std::string m_photoPath;
+    int m_photoLinksFrom { -1 };
+    std::vector<std::string> m_photoLinkKeys;
     CToolTipCtrl m_tooltip;
     std::unique_ptr<UIImageStrip> m_calendarIcon;
     std::unique_ptr<UIImageStrip> m_folderIcon;

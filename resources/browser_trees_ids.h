@@ -7,6 +7,7 @@
 #define IDD_FOLDER_SELECT 205
 #define IDC_FOLDER_SELECT_TREE 206
 #define IDC_FOLDER_SELECT_SPARE 207
+#define IDS_FOLDER_SELECT_GONE 13030 // %s the folder
 
 // ---- File properties ----
 #define IDD_PHOTO_INFO 450

@@ -4,13 +4,20 @@
 
 #include "resources/handover_ids.h"
 
+#include "commdlg.h"
+#include "desktop_apps.h"
 #include "duzo_image.h"
 #include "uikit/tests/ModalDialogRun.h"
 #include "uikit/tests/UiTest.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -248,6 +255,60 @@ TEST(ExternalAppsDialog, ANameWithABackslashIsRefused)
     ExternalApps loaded;
     ASSERT_EQ(loaded.LoadFromRegistry(), 1);
     EXPECT_EQ(loaded.GetAt(0).GetName(), "Tools Viewer");
+}
+
+// Choose offers a program file: at once where the desktop lists no image
+// application (a desktop that lists some offers it after them, in a menu).
+TEST(ExternalAppsDialog, ChooseTakesAProgramFileWhereTheDesktopListsNoImageApplication)
+{
+    if (!lum::desktop::ImageApplications().empty())
+        GTEST_SKIP() << "the desktop lists image applications: Choose opens their menu first";
+    uitest::PrivateRegistry registry;
+    const std::string program = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp")
+        + "/lum-extapp-viewer-" + std::to_string(getpid());
+    { std::ofstream(program) << "#!/bin/sh\n"; }
+    ExternalApps apps;
+    ExternalAppEntryDlg add(apps);
+    constexpr int kFileNameEdit = 0x480;
+    const auto fileDialog = [] {
+        HWND active = GetActiveWindow();
+        return active && ::GetDlgItem(active, kFileNameEdit) ? active : nullptr;
+    };
+    const auto itemText = [&](int id) {
+        char text[1024] = {};
+        ::GetDlgItemText(add.GetSafeHwnd(), id, text, sizeof text);
+        return std::string(text);
+    };
+    std::string chosenPath, chosenName;
+    EXPECT_EQ(uitest::RunModal(add, {
+                  [&] {
+                      uitest::ClickItem(add, IDC_EXTAPP_BROWSE);
+                      return true;
+                  },
+                  [&] {
+                      HWND files = fileDialog();
+                      if (!files)
+                          return false;
+                      ::SendMessage(files, CDM_SETCONTROLTEXT, kFileNameEdit, reinterpret_cast<LPARAM>(program.c_str()));
+                      ::PostMessage(files, WM_COMMAND, IDOK, 0);
+                      return true;
+                  },
+                  [&] {
+                      if (fileDialog())
+                          return false;
+                      chosenPath = itemText(IDC_EXTAPP_PATH);
+                      chosenName = itemText(IDC_EXTAPP_NAME);
+                      uitest::ClickItem(add, IDOK);
+                      return true;
+                  },
+              }),
+              IDOK);
+    std::remove(program.c_str());
+    EXPECT_EQ(chosenPath, program);
+    EXPECT_FALSE(chosenName.empty()) << "the program's name offered";
+    ExternalApp made;
+    add.GetEntry(made);
+    EXPECT_EQ(made.GetPath(), program);
 }
 
 } // namespace

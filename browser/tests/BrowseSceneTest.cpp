@@ -16,6 +16,7 @@
 #include "render/WrapCoreFinder.h"
 #include "resources/browser_ids.h"
 #include "uikit/UIBitmapButton.h"
+#include "uikit/UIViewModeHeader.h"
 #include "uikit/tests/UiTest.h"
 
 #include "duzo_image.h"
@@ -473,6 +474,68 @@ TEST_F(BrowseSceneTest, APhotoChosenInTheFolderPaneLinksItsDayAndKeywords)
     browsertest::Click(link->m_hWnd, rect.CenterPoint());
     EXPECT_EQ(m_scene->GetCurrentUri(), "KEY://" + std::to_string(keyword));
     EXPECT_TRUE(m_scene->GetKeywordTree()->IsWindowVisible());
+}
+
+// The library told of a change (a keyword given here or in another program
+// of the suite) while a photo is chosen: the bar of links shows its keywords
+// as they are now. A keyword location whose keyword is gone names none.
+TEST_F(BrowseSceneTest, TheBarOfLinksFollowsTheLibrarysNotice)
+{
+    MakePhotos(1);
+    DbManager* library = DbManager::Instance();
+    ASSERT_TRUE(library->AddPhotoRows({ browsertest::DatedRow(m_paths[0], 2011, 4, 2, 10) }, FALSE));
+    const int keyword = library->CreateKeyword(0, "Told later");
+    const browsertest::KeywordsGoAgain left { keyword };
+    ASSERT_GT(keyword, 0);
+    ShowFolder(1);
+    ClickCellOf(m_paths[0]);
+    UILinkBar& bar = *m_scene->GetLinkBar();
+    const auto categories = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < bar.GetItemCount(); ++i)
+            if (bar.GetItem(i)->GetKind() == UILinkItem::kCategory)
+                out.push_back(bar.GetItem(i)->GetText());
+        return out;
+    };
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return bar.GetPendingRequestCount() == 0; }));
+    EXPECT_TRUE(categories().empty());
+
+    std::string error;
+    ASSERT_TRUE(library->AddKeywordToPhoto(m_paths[0].c_str(), keyword, error)) << error;
+    m_scene->PostMessage(WM_PHOTO_INDEX_CHANGED, 0, 0); // as the suite's notice comes
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return categories().size() == 1; }));
+    EXPECT_EQ(categories(), std::vector<std::string> { "Told later" });
+
+    const std::string gone = "KEY://" + std::to_string(keyword + 100000);
+    m_scene->Navigate(gone.c_str(), TRUE, nullptr);
+    lum::user::PumpUntilIdle();
+    EXPECT_EQ(m_scene->GetViewModeHeader()->GetText(0), "");
+}
+
+// A window that finds no location to show (nothing remembered and no
+// Pictures folder, or an automatic import that imported nothing) offers no
+// command on photos from its buttons.
+TEST_F(BrowseSceneTest, WithoutALocationThePhotoButtonsStartDisabled)
+{
+    const std::string pictures = AppEnv::Instance()->GetMyPicturesPath();
+    const std::string away = pictures + ".away";
+    ASSERT_FALSE(pictures.empty());
+    ASSERT_EQ(::rename(pictures.c_str(), away.c_str()), 0);
+    m_scene->DestroyWindow();
+    m_scene = std::make_unique<LumarcSceneBrowse>(&m_history);
+    const bool made = m_scene->CreateScene(nullptr, &m_frame, 125);
+    lum::user::PumpUntilIdle();
+    ::rename(away.c_str(), pictures.c_str());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(m_scene->GetCurrentUri(), "");
+    for (UINT command : { ID_OPEN_VIEWER, ID_SLIDE_SHOW, ID_PRINT, ID_SEND_MAIL, ID_LEAFBOOK, ID_ROTATE_CLOCKWISE }) {
+        auto* button = static_cast<UIBitmapButton*>(m_scene->GetToolbarButton(command));
+        ASSERT_NE(button, nullptr) << command;
+        EXPECT_FALSE(button->IsEnabled()) << command;
+    }
+    auto* import = static_cast<UIBitmapButton*>(m_scene->GetToolbarButton(ID_IMPORT));
+    ASSERT_NE(import, nullptr);
+    EXPECT_TRUE(import->IsEnabled());
 }
 
 // What a side tree tells the scene with WM_TREE_ITEM_CHOSEN, by its kind: a

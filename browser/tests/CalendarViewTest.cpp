@@ -302,9 +302,19 @@ TEST_F(CalendarViewTest, ClicksGoDownALevelAndReportTheDate)
     // A right click on a photo keeps the level; on empty space it goes up.
     auto* photo = static_cast<CalendarPhotoElement*>(View().GetYearElement()->GetDay(3, 10)->GetChild(0));
     View().SetContextMenuBuilder(nullptr);
+    const auto lastPick = [&] {
+        std::pair<WPARAM, LPARAM> pick { 99, 99 };
+        for (const auto& entry : m_frame.Entries())
+            if (entry.message == WM_ITEM_PICKED)
+                pick = { entry.wParam, entry.lParam };
+        return pick;
+    };
+    browsertest::Click(View().m_hWnd, POINT { kWidth - 30, kHeight - 10 }); // nothing chosen
+    ASSERT_EQ(lastPick(), std::make_pair(WPARAM(0), LPARAM(0)));
     RightClick(Centre(photo->m_current));
     EXPECT_EQ(View().GetLevel(), 2);
     EXPECT_EQ(View().GetSelection().Count(), 1);
+    EXPECT_EQ(lastPick(), std::make_pair(WPARAM(1), LPARAM(1))) << "the photo the menu is for is told as chosen";
     RightClick(POINT { kWidth - 30, kHeight - 10 });
     EXPECT_EQ(View().GetLevel(), 1);
     ASSERT_EQ(DaysChosen().size(), 4u);

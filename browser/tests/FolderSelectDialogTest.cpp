@@ -8,6 +8,7 @@
 #include "env/RegKey.h"
 #include "render/DataCacheManager.h"
 #include "uikit/tests/DialogLayoutCheck.h"
+#include "uikit/tests/ModalSteps.h"
 #include "uikit/tests/UiTest.h"
 
 #include "duzo_shell.h"
@@ -113,6 +114,34 @@ TEST_F(FolderSelectDialog, ImageModeTakesOnlyFoldersWithImagesAndRemembersTheLas
     } });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(again.GetSelectedFolder(), m_folder / "photos");
+}
+
+// A folder that another program removed after it was chosen is refused with
+// a word to the user, who chooses again.
+TEST_F(FolderSelectDialog, AFolderGoneSinceItWasChosenIsRefused)
+{
+    fs::create_directories(m_folder / "going");
+    UIFolderSelectDialog dialog(nullptr, UIFolderSelectDialog::kAnyFolder | UIFolderSelectDialog::kNoPreview);
+    modalsteps::MessageBoxWatch boxes(&dialog);
+    const size_t seenBefore = modalsteps::MessageBoxWatch::Seen().size();
+    const INT_PTR result = RunSteps(dialog, {
+        ClickFolder(m_folder / "going"),
+        [&](CDialog& d) {
+            ASSERT_TRUE(IsEnabled(d, IDOK));
+            fs::remove(m_folder / "going");
+            ClickControl(d, IDOK);
+        },
+        [&](CDialog& d) {
+            EXPECT_FALSE(IsEnabled(d, IDOK)) << "still open, nothing to take";
+            ClickFolder(m_folder / "empty")(d);
+        },
+        [&](CDialog& d) { ClickControl(d, IDOK); },
+    });
+    ASSERT_EQ(result, IDOK);
+    EXPECT_EQ(dialog.GetSelectedFolder(), m_folder / "empty");
+    const std::vector<std::string>& seen = modalsteps::MessageBoxWatch::Seen();
+    ASSERT_EQ(seen.size(), seenBefore + 1);
+    EXPECT_NE(seen.back().find("going"), std::string::npos) << seen.back();
 }
 
 // The remembered folder comes from the settings file: an ID list whose item

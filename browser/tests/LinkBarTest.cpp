@@ -202,6 +202,65 @@ TEST_F(LinkBarTest, AnAnswerForThePhotoChosenBeforeIsDropped)
     }
 }
 
+// A keyword given to the photo shown (or taken from it) after its links came:
+// asked again, the bar shows the photo as the library has it now, and an
+// answer that changes nothing leaves the links where they are.
+TEST_F(LinkBarTest, TheLinksOfThePhotoShownFollowTheLibrary)
+{
+    const std::string path = m_folder / "kept.jpg";
+    ASSERT_TRUE(browsertest::WriteJpeg(path, 120, 90, 80));
+    DbManager* library = DbManager::Instance();
+    ASSERT_TRUE(library->AddPhotoRows({ browsertest::DatedRow(path, 2010, 6, 5, 10) }, FALSE));
+    const int keyword = library->CreateKeyword(0, "Given later");
+    const browsertest::KeywordsGoAgain left { keyword };
+    ASSERT_GT(keyword, 0);
+    const auto categories = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < Bar().GetItemCount(); ++i)
+            if (Bar().GetItem(i)->GetKind() == UILinkItem::kCategory)
+                out.push_back(Bar().GetItem(i)->GetText());
+        return out;
+    };
+    const auto askAgain = [&] {
+        Bar().RefreshPhotoLinks();
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return Bar().GetPendingRequestCount() == 0; }));
+        lum::user::PumpUntilIdle();
+    };
+
+    WrapCoreList one;
+    one.Add(Photo(path));
+    Bar().SetItems(&one, UILinkBar::kOwnDateLink | UILinkBar::kCategoryLinks);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return Bar().GetPendingRequestCount() == 0; }));
+    WaitForLinks();
+    EXPECT_TRUE(categories().empty());
+    const UILinkItem* date = Bar().GetItem(Bar().GetItemCount() - 1);
+    ASSERT_EQ(date->GetUri(), "CAL://2010/6/5");
+
+    askAgain(); // nothing changed
+    EXPECT_EQ(Bar().GetItem(Bar().GetItemCount() - 1), date) << "an unchanged link stays in place";
+
+    std::string error;
+    ASSERT_TRUE(library->AddKeywordToPhoto(path.c_str(), keyword, error)) << error;
+    askAgain();
+    EXPECT_EQ(categories(), std::vector<std::string> { "Given later" });
+    EXPECT_EQ(DateLinks(), std::vector<std::string> { "CAL://2010/6/5" }) << "the date link once, not twice";
+
+    const int photo = library->GetPhotoID(path.c_str(), TRUE);
+    ASSERT_GT(photo, 0);
+    ASSERT_TRUE(library->RemoveKeywordFromPhoto(keyword, photo, TRUE));
+    askAgain();
+    EXPECT_TRUE(categories().empty());
+    WaitForLinks();
+
+    // Several photos show no library links: there is nothing to ask.
+    WrapCoreList two;
+    two.Add(Photo(path));
+    two.Add(Photo(m_folder / "other.jpg"));
+    Bar().SetItems(&two, 0x53);
+    Bar().RefreshPhotoLinks();
+    EXPECT_EQ(Bar().GetPendingRequestCount(), 0);
+}
+
 TEST_F(LinkBarTest, SeveralPhotosAskNothingOfTheLibrary)
 {
     WrapCoreList two;
