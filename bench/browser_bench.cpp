@@ -180,12 +180,20 @@ struct Heaviest {
     long faults { 0 };
 };
 
+// What one pump of the waiting messages was made of: the thread's processor
+// time over it, and its messages by kind (how many, their wall time in ms).
+struct PumpMakeUp {
+    double processor { 0 };
+    std::map<UINT, std::pair<int, double>> kinds;
+};
+
 struct OpenTimes {
     double firstScreen { 0 };
     double allCells { 0 };
     double topLeft { 0 };  // the first cell's thumbnail shown
     double topRow { 0 };   // every thumbnail of the first row
     double longestPump { 0 }; // the longest the interface thread was busy at once while listing (ms)
+    PumpMakeUp longestPumpWhat; // its processor time and its messages by kind
     double longestSlice { 0 }; // the longest one message of it took (ms)
     UINT longestMessage { 0 }; // which message that was
     int overFrame { 0 }; // the messages that took 16 ms or more while listing
@@ -278,7 +286,7 @@ bool PumpUntil(Done done, double seconds, double* longest = nullptr, double* sli
                int* over = nullptr, std::map<UINT, double>* ofKind = nullptr,
                std::map<UINT, std::vector<double>>* eachOfKind = nullptr,
                std::map<UINT, std::vector<double>>* processorOfKind = nullptr,
-               std::map<UINT, Heaviest>* heaviestOfKind = nullptr)
+               std::map<UINT, Heaviest>* heaviestOfKind = nullptr, PumpMakeUp* longestWhat = nullptr)
 {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
@@ -288,6 +296,9 @@ bool PumpUntil(Done done, double seconds, double* longest = nullptr, double* sli
         // shorter wait would only spin the thread against the decoders.
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
         const auto start = Clock::now();
+        const double pumpProcessor = ThreadMilliseconds();
+        // This pump's messages by kind: how many and their wall time (ms).
+        std::map<UINT, std::pair<int, double>> pumped;
         MSG msg;
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
             const auto one = Clock::now();
@@ -316,9 +327,16 @@ bool PumpUntil(Done done, double seconds, double* longest = nullptr, double* sli
                 (*ofKind)[msg.message] = std::max((*ofKind)[msg.message], took);
             if (eachOfKind)
                 (*eachOfKind)[msg.message].push_back(took);
+            if (longestWhat) {
+                ++pumped[msg.message].first;
+                pumped[msg.message].second += took;
+            }
         }
+        const double pumpTook = Seconds(Clock::now() - start) * 1000;
+        if (longest && pumpTook > *longest && longestWhat)
+            *longestWhat = { ThreadMilliseconds() - pumpProcessor, std::move(pumped) };
         if (longest)
-            *longest = std::max(*longest, Seconds(Clock::now() - start) * 1000);
+            *longest = std::max(*longest, pumpTook);
     }
     return true;
 }
@@ -366,6 +384,21 @@ std::string HeaviestOfEach(const OpenTimes& times)
         std::snprintf(figure, sizeof figure, ": number %zu, %.2f ms of processor time (%.2f ms), %ld fresh pages",
                       h.index, h.processor, h.wall, h.faults);
         text += (text.empty() ? "" : "; ") + MessageName(kind) + figure;
+    }
+    return text;
+}
+
+// The longest pump while listing, as "2.10 ms of processor time; a tick:
+// 1, 1.9 ms; ...".
+std::string LongestPumpMakeUp(const OpenTimes& times)
+{
+    char figure[160];
+    std::snprintf(figure, sizeof figure, "%.2f ms of processor time", times.longestPumpWhat.processor);
+    std::string text = figure;
+    for (const auto& [kind, countAndTime] : times.longestPumpWhat.kinds) {
+        std::snprintf(figure, sizeof figure, "; %s: %d, %.1f ms", MessageName(kind).c_str(), countAndTime.first,
+                      countAndTime.second);
+        text += figure;
     }
     return text;
 }
@@ -557,7 +590,7 @@ OpenTimes OpenFolder(CWnd& frame, const std::string& folder, int count, std::vec
             return shown && listed;
         },
         300, &times.longestPump, &times.longestSlice, &times.longestMessage, &times.overFrame, &times.longestOf,
-        &times.eachOf, &times.processorOf, &times.heaviestOf);
+        &times.eachOf, &times.processorOf, &times.heaviestOf, &times.longestPumpWhat);
     if (g_glide) {
         PumpUntil([&] { return Seconds(Clock::now() - listedAt) >= 1.0; }, 2);
         std::tie(times.inViewAfterListing, times.awayAfterListing) = CellsAwayInView(list);
@@ -1002,6 +1035,7 @@ int main(int argc, char** argv)
         std::printf("    the longest of each: %s\n", LongestOfEach(cold).c_str());
         std::printf("    %s\n", TicksAndPaints(cold).c_str());
         std::printf("    the most processor time of each: %s\n", HeaviestOfEach(cold).c_str());
+        std::printf("    the longest busy at once: %s\n", LongestPumpMakeUp(cold).c_str());
         if (g_glide)
             std::printf("    glide: %d of the %d cells in view away from their places 1 s after the last cell was "
                         "made; all in place after %.2f s\n",
@@ -1016,6 +1050,7 @@ int main(int argc, char** argv)
         std::printf("    the longest of each: %s\n", LongestOfEach(warm).c_str());
         std::printf("    %s\n", TicksAndPaints(warm).c_str());
         std::printf("    the most processor time of each: %s\n", HeaviestOfEach(warm).c_str());
+        std::printf("    the longest busy at once: %s\n", LongestPumpMakeUp(warm).c_str());
         if (g_glide)
             std::printf("    glide: %d of the %d cells in view away from their places 1 s after the last cell was "
                         "made; all in place after %.2f s\n",

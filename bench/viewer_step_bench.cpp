@@ -1,22 +1,30 @@
 // Stepping to the next photo in the view scene, on a folder of camera-like
 // photos (4000 x 3000 JPEGs with a 160 x 120 thumbnail in their Exif block, as
-// cameras write them): the time until the preview is painted in the
-// view (target under 30 ms) and until the loader's full picture is painted
+// cameras write them): the time until the preview (or the full picture,
+// where a step shows that first) is painted in the view (target under 30 ms) and until the loader's full picture is painted
 // there (target under 120 ms), each photo once, over 20 steps; median and
 // worst. "Painted" means the view's paint after the picture arrived has run
 // (UpdateWindow). For comparison, the loader's decode alone and
 // "djpeg -scale 3/8" of one photo (the reduced decode the full picture needs
 // in the bench's view of 1168 x 837), process start taken off.
 //
-// viewer_step_bench [look ms] [--keep DIR]: the time the user looks at each photo once its
+// viewer_step_bench [look ms] [--keep DIR] [--camera]: the time the user looks at each photo once its
 // full picture is shown before stepping on (default 0: back to back); the
 // loader makes the next photo's preview meanwhile. --keep makes the photos in
 // DIR once and keeps them for the next run (for profiling the steps alone).
+// --camera steps through photos as cameras write them instead: 12 megapixels
+// of 4:3 and 24 of 3:2 in turn, with a camera's sensor noise (3.8 and 7.5 MB),
+// every other pair with a 160 x 120 Exif thumbnail, letterboxed for the 3:2
+// ones; djpeg is then timed on one of each size at the scale each needs.
 // Last figures (cores 6 and 7, load 8-9, three runs): back to back, preview
 // painted 7.0-7.6 ms, full picture (decoded at 3/8 for the view) 54-57 ms,
 // against 8.5-10.9 and 49-50 ms (at 1/4) for main run alternately
-// (bench/README.md).
+// (bench/README.md). With --camera (load 6-7, three runs): 12 MP preview
+// 15-22 ms and full picture 82-102 ms; 24 MP 26-38 and 139-173 ms, where
+// djpeg -scale 2/8 alone takes 86-125 ms.
 #include "browserview/LumarcSceneViewer.h"
+
+#include "env/FreedMemory.h"
 
 #include "render/DataCacheManager.h"
 #include "render/WrapCoreForImage.h"
@@ -30,6 +38,7 @@
 #include "user/Display.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -55,15 +64,57 @@ double Median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// A camera's JPEG: `large` 6000 x 4000, else 4000 x 3000, with the noise of a
+// camera's sensor; with a 160 x 120 Exif thumbnail when `embedded`,
+// letterboxed (black bars above and below) for the 3:2 photo.
+std::vector<BYTE> CameraJpeg(std::mt19937& rng, bool large, bool embedded)
+{
+    constexpr int kCameraNoise = 12;
+    const LONG width = large ? 6000 : 4000, height = large ? 4000 : 3000;
+    TImage photo = MakePhoto(rng, width, height, kCameraNoise);
+    std::vector<BYTE> jpeg;
+    TImageJPEG(92).Encode(photo, jpeg);
+    if (!embedded)
+        return jpeg;
+    const LONG contentHeight = LONG(std::lround(160.0 * double(height) / double(width)));
+    TImage small, boxed;
+    small.Create(160, contentHeight, DUZO_PF_24BIT);
+    TEffectImage::Resize(&small, &photo);
+    boxed.Create(160, 120, DUZO_PF_24BIT); // black
+    const LONG top = (120 - contentHeight + 1) / 2;
+    for (LONG y = 0; y < contentHeight; ++y)
+        std::memcpy(boxed.GetLine(top + y), small.GetLine(y), 160 * 3);
+    std::vector<BYTE> thumbnail;
+    TImageJPEG(75).Encode(boxed, thumbnail);
+    return lum::test::WithEmbeddedThumbnail(std::move(jpeg), thumbnail, 1);
+}
+
+// The smallest eighth of a photo's size that still covers it fitted into
+// the view, as djpeg's -scale argument ("3/8").
+std::string ScaleForView(LONG width, LONG height, LONG viewWidth, LONG viewHeight)
+{
+    const double fit = std::min(double(viewWidth) / double(width), double(viewHeight) / double(height));
+    int eighths = 1;
+    while (eighths < 8 && double(eighths) / 8.0 < fit)
+        ++eighths;
+    return std::to_string(eighths) + "/8";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // As the program does at its start (app/lumarchive_main.cpp): without it
+    // every camera file read and every picture decoded lands on fresh pages.
+    lum::KeepFreedMemoryForReuse();
     int lookMs = 0;
     std::string keep;
+    bool camera = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--keep") && i + 1 < argc)
             keep = argv[++i];
+        else if (!std::strcmp(argv[i], "--camera"))
+            camera = true;
         else
             lookMs = std::max(0, std::atoi(argv[i]));
     }
@@ -86,8 +137,12 @@ int main(int argc, char** argv)
     auto items = std::make_shared<WrapCoreList>();
     std::vector<std::string> paths;
     for (int i = 0; i < kPhotos; ++i) {
-        const std::string path = (dir / ("photo" + std::to_string(i) + ".jpg")).string();
-        if (!std::filesystem::exists(path)) {
+        const std::string path = (dir / ((camera ? "camera" : "photo") + std::to_string(i) + ".jpg")).string();
+        if (camera && !std::filesystem::exists(path)) {
+            const std::vector<BYTE> jpeg = CameraJpeg(rng, i % 2 == 1, (i / 2) % 2 == 0);
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
+                                                        static_cast<std::streamsize>(jpeg.size()));
+        } else if (!std::filesystem::exists(path)) {
             TImage photo = MakePhoto(rng, 4000, 3000);
             std::vector<BYTE> jpeg, thumbnail;
             TImageJPEG(92).Encode(photo, jpeg);
@@ -126,6 +181,12 @@ int main(int argc, char** argv)
         const int decodes = viewer.GetLoader()->GetDecodeCount();
         const auto start = Clock::now();
         viewer.SendMessage(WM_COMMAND, ID_VIEW_NEXT, 0);
+        // The first picture shown: the preview, or the full picture where
+        // that is what the step shows first (made ahead, still in the making).
+        while (!viewer.GetPreviewImage() && !viewer.GetFullImage()) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+            Pump();
+        }
         viewer.GetView().UpdateWindow();
         preview.push_back(Seconds(Clock::now() - start) * 1000);
         double decodedAt = 0;
@@ -139,11 +200,30 @@ int main(int argc, char** argv)
         }
     }
     std::printf("decoded by loader median %6.1f ms\n", Median(decoded));
-    std::printf("steps %zu over 4000x3000 JPEGs, each looked at for %d ms\n", preview.size(), lookMs);
+    std::printf("steps %zu over %s JPEGs, each looked at for %d ms\n", preview.size(),
+                camera ? "camera (4000x3000 and 6000x4000 in turn)" : "4000x3000", lookMs);
     std::printf("preview shown     median %6.1f ms  worst %6.1f ms  (target < 30)\n", Median(preview),
                 *std::max_element(preview.begin(), preview.end()));
     std::printf("full picture      median %6.1f ms  worst %6.1f ms  (target < 120)\n", Median(full),
                 *std::max_element(full.begin(), full.end()));
+    if (camera) {
+        for (size_t i = 0; i < preview.size(); ++i)
+            std::printf("  step to %2zu (%s, %s): preview %6.1f ms, loader's decode counted %6.1f ms, full %6.1f ms\n",
+                        i + 1, (i + 1) % 2 ? "24 MP" : "12 MP", ((i + 1) / 2) % 2 == 0 ? "Exif thumbnail" : "none",
+                        preview[i], decoded[i], full[i]);
+        // Each size alone: the steps to photo 1, 3, 5... showed the 24 megapixels.
+        for (int large = 0; large < 2; ++large) {
+            std::vector<double> p, f;
+            for (size_t i = 0; i < preview.size(); ++i)
+                if (int((i + 1) % 2) == large) {
+                    p.push_back(preview[i]);
+                    f.push_back(full[i]);
+                }
+            std::printf("  %s: preview median %6.1f ms worst %6.1f; full picture median %6.1f ms worst %6.1f\n",
+                        large ? "24 MP" : "12 MP", Median(p), *std::max_element(p.begin(), p.end()), Median(f),
+                        *std::max_element(f.begin(), f.end()));
+        }
+    }
     {
         std::vector<double> direct;
         CRect view;
@@ -158,17 +238,26 @@ int main(int argc, char** argv)
                     view.Height(), Median(direct));
     }
     if (HaveTool("djpeg")) {
-        double best = 1e9, startCost = 1e9;
-        for (int r = 0; r < 3; ++r) {
-            auto t = Clock::now();
-            Run({ "djpeg", "-scale", "3/8", "-outfile", "/dev/null", paths[0] }, false);
-            best = std::min(best, Seconds(Clock::now() - t));
-            t = Clock::now();
-            Run({ "djpeg", "-version" }, false);
-            startCost = std::min(startCost, Seconds(Clock::now() - t));
+        CRect view;
+        viewer.GetView().GetClientRect(&view);
+        // One photo of each size the run has, at the scale the view needs of it.
+        const size_t sizes = camera ? 2 : 1;
+        for (size_t which = 0; which < sizes; ++which) {
+            const LONG width = which == 1 ? 6000 : 4000, height = which == 1 ? 4000 : 3000;
+            const std::string scale = ScaleForView(width, height, view.Width(), view.Height());
+            double best = 1e9, startCost = 1e9;
+            for (int r = 0; r < 3; ++r) {
+                auto t = Clock::now();
+                Run({ "djpeg", "-scale", scale, "-outfile", "/dev/null", paths[which] }, false);
+                best = std::min(best, Seconds(Clock::now() - t));
+                t = Clock::now();
+                Run({ "djpeg", "-version" }, false);
+                startCost = std::min(startCost, Seconds(Clock::now() - t));
+            }
+            std::printf("djpeg -scale %s of %ldx%ld  %6.1f ms (process start of %.1f ms taken off)\n", scale.c_str(),
+                        static_cast<long>(width), static_cast<long>(height), (best - startCost) * 1000,
+                        startCost * 1000);
         }
-        std::printf("djpeg -scale 3/8  %6.1f ms (process start of %.1f ms taken off)\n", (best - startCost) * 1000,
-                    startCost * 1000);
     }
     viewer.DestroyWindow();
     frame.DestroyWindow();

@@ -562,14 +562,10 @@ LRESULT UIThumbnailListWnd::OnItemsFound(WPARAM wParam, LPARAM lParam)
     // paints waiting; a posted one would come before them.
     if ((sliced && m_finder->HasFound()) || refreshLeft || (!rest && m_finder->HasRefreshLeft()))
         SetTimer(kRestTimer, 0, nullptr);
-    // Sized for the whole listing at once: grown as the cells come, the map
-    // would be rehashed, every cell of it, in one message (tens of
-    // milliseconds at 40,000 cells).
-    const size_t expected = std::max(m_finder->GetExpectedCount(), m_cellOfItem.size() + static_cast<size_t>(taken.Count()));
-    if (static_cast<float>(expected) > m_cellOfItem.max_load_factor() * static_cast<float>(m_cellOfItem.bucket_count()))
-        m_cellOfItem.reserve(expected + expected / 8);
-    // And the cells: doubled as they came, they were copied in one slice (a
-    // megabyte of new memory at 65,536 cells).
+    // The cells sized for the whole listing at once: doubled as they came,
+    // they were copied in one slice (a megabyte of new memory at 65,536
+    // cells).
+    const size_t expected = std::max(m_finder->GetExpectedCount(), m_cells.size() + static_cast<size_t>(taken.Count()));
     m_cells.reserve(expected);
     std::vector<RenderCell*> added;
     for (const WrapCoreRef& item : taken) {

@@ -22,6 +22,7 @@
 #include "uikit/UIDropTargetAdapter.h"
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -301,7 +302,11 @@ private:
     static constexpr UINT kLayoutDelay = 50;
     static constexpr size_t kCellsPerLayoutSlice = 8192;
     // Each item's cell: a ready thumbnail finds its cell without a search.
-    std::unordered_map<const WrapCore*, RenderCell*> m_cellOfItem;
+    // A tree, not a hash table: a table grown as a listing's parts come is
+    // rehashed whole in one message, and one sized for the whole folder at
+    // the first part takes hundreds of new pages in that message (each a
+    // fault, 20-80 us on a busy machine); a tree takes a node a cell.
+    std::map<const WrapCore*, RenderCell*> m_cellOfItem;
     // Every cell counts its selection here: how many are selected is asked
     // for every part of a listing, and a pass over 100,000 cells each time
     // held the listing's messages up.
