@@ -494,6 +494,9 @@ bool PenTool::Activate(bool active)
 {
     if (!active) {
         CommitStroke();
+        // A press that made no stroke (a single click) leaves no change behind.
+        if (m_stroke)
+            EditHistory::Instance().DropChangePending();
         m_stroke.reset();
         m_shiftLine = 0;
         return DrawTool::Activate(false);
@@ -644,7 +647,9 @@ bool PenTool::OnPress(UINT flags, POINT point)
         return false;
     EditHistory& history = EditHistory::Instance();
     history.DropRedo();
-    history.SetModified();
+    // Modified until the stroke is a command: then undoing it brings the
+    // document back to its saved state, with nothing left to save.
+    history.SetChangePending();
     if (m_shiftLine)
         DrawLinePreview();
     m_shiftLine = static_cast<int32_t>(flags & MK_SHIFT);

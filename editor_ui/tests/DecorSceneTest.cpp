@@ -518,6 +518,42 @@ TEST_F(DecorSceneTest, AStrokeJustDrawnIsOfferedToUndoAndUndone)
     ToolSettings::Instance().TakeMode();
 }
 
+// A stroke drawn and undone leaves the photo as it was opened: leaving asks
+// nothing, and Save is not offered; redoing it makes it a change again.
+TEST_F(DecorSceneTest, AStrokeDrawnAndUndoneLeavesNothingToSave)
+{
+    LumarcSceneDecor* scene = Open(m_photo);
+    ASSERT_NE(scene, nullptr);
+    ScriptedDecorPrompts prompts;
+    // A single click of the pen makes no stroke and no change.
+    scene->GetDrawWnd()->SetTool(TOOL_FREE_HAND);
+    uitest::Pump();
+    uitest::Click(scene->GetDrawWnd()->GetSafeHwnd(), POINT { 200, 200 });
+    scene->GetDrawWnd()->RefreshTool();
+    EXPECT_FALSE(DecorCore::Instance().IsModified());
+    DrawWnd* draw = DrawWithThePen(scene);
+    EXPECT_TRUE(DecorCore::Instance().IsModified()) << "a stroke being drawn is a change";
+    const auto clickButton = [](UIBitmapButton* button) {
+        RECT r {};
+        ::GetClientRect(button->GetSafeHwnd(), &r);
+        uitest::Click(button->GetSafeHwnd(), POINT { r.right / 2, r.bottom / 3 });
+        uitest::Pump();
+    };
+    clickButton(scene->GetUndoButton());
+    ASSERT_EQ(Layer()->GetChildCount(), 0u);
+    EXPECT_FALSE(DecorCore::Instance().IsModified());
+    EXPECT_TRUE(scene->CanLeaveGroup());
+    EXPECT_EQ(prompts.questions, 0) << "nothing to save";
+    clickButton(scene->GetRedoButton());
+    ASSERT_EQ(Layer()->GetChildCount(), 1u);
+    EXPECT_TRUE(DecorCore::Instance().IsModified());
+    prompts.saveAnswer = SaveChangesDlg::kCancel;
+    EXPECT_FALSE(scene->CanLeaveGroup());
+    EXPECT_EQ(prompts.questions, 1);
+    draw->SetTool(kToolSelect);
+    ToolSettings::Instance().TakeMode();
+}
+
 // A photo opened from the program's own cache (a media server's photo is
 // shown from there, and the cache goes when the program ends) is never saved
 // over: Save asks for a name in the user's pictures folder, and a name in
