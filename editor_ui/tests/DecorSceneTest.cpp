@@ -1014,4 +1014,32 @@ TEST_F(DecorSceneTest, ZoomCopyPasteAndUndoOfADeleteRunFromTheButtonsMenusAndKey
     EXPECT_FALSE(scene->GetZoomInButton()->IsEnabled());
 }
 
+// The wheel turned over a pane that takes none (the back button, the
+// toolbar) goes on to the focus, the drawing window: the page stays where it
+// is. Over the page it scrolls as ever.
+TEST_F(DecorSceneTest, TheWheelOverAPaneThatTakesNoneLeavesTheFocusedPage)
+{
+    LumarcSceneDecor* scene = Open(m_photo);
+    ASSERT_NE(scene, nullptr);
+    DrawWnd* draw = scene->GetDrawWnd();
+    for (int i = 0; i < 4; ++i)
+        draw->SendMessage(WM_COMMAND, 30002);
+    uitest::Pump();
+    ASSERT_GT(draw->GetScrollLimit(SCROLLWND_VERT), 0) << "zoomed in, the page scrolls";
+    draw->SetFocus();
+    uitest::Pump();
+    ASSERT_EQ(::GetFocus(), draw->GetSafeHwnd());
+    const CPoint before = draw->GetScrollPosition();
+    RECT back {};
+    ::GetWindowRect(scene->GetBackButton()->GetSafeHwnd(), &back);
+    lum::user::InjectWheel(POINT { (back.left + back.right) / 2, (back.top + back.bottom) / 2 }, -WHEEL_DELTA);
+    uitest::Pump();
+    EXPECT_EQ(draw->GetScrollPosition(), before) << "the wheel over the back button";
+    RECT page {};
+    ::GetWindowRect(draw->GetSafeHwnd(), &page);
+    lum::user::InjectWheel(POINT { (page.left + page.right) / 2, (page.top + page.bottom) / 2 }, -WHEEL_DELTA);
+    uitest::Pump();
+    EXPECT_GT(draw->GetScrollPosition().y, before.y) << "the wheel over the page";
+}
+
 } // namespace
