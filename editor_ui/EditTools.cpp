@@ -387,6 +387,11 @@ bool RubberBand::OnRelease(UINT flags, POINT point)
         }
         list = WithToolDescendants(m_pressedGlyph);
         m_pressedGlyph = nullptr;
+    } else if (m_tracker && m_tracker->HitHandle(start) != kHandleNone) {
+        // A click on a handle of the frame that lies off the glyphs (a corner
+        // handle's outer half, a turned frame's corner) is aimed at the
+        // selection, not at empty page: the selection stays for the drag.
+        return false;
     } else if (GlyphComposite* layer = GetLayer()) {
         const RECT rect = NormalizedRect(start, GetCurrentPoint());
         for (size_t i = 0; i < layer->GetChildCount(); ++i) {

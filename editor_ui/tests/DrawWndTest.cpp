@@ -168,6 +168,29 @@ TEST_F(DrawWndInput, AResizeNeverGoesBelowEightyAndEscapeLeavesNoCommand)
     EXPECT_FALSE(m_draw->GetTracker().HasOperation());
 }
 
+// A handle's outer half lies off the glyph: a click there keeps the
+// selection (it is no click on empty page), and a drag from there resizes.
+TEST_F(DrawWndInput, AClickOnAHandleOffTheGlyphKeepsTheSelection)
+{
+    Glyph* shape = SelectedShape(10000, 8000, 6000, 4000);
+    ASSERT_NE(shape, nullptr);
+    // 3 pixels (100 page units) beyond the bottom-right corner.
+    const POINT outside { 13100, 10100 };
+    ASSERT_EQ(shape->HitTest(&outside), nullptr) << "the point lies off the shape";
+    ASSERT_NE(m_draw->GetTracker().HitHandle(outside), kHandleNone);
+    uitest::Click(Draw(), ToClient(outside));
+    EXPECT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), shape) << "the selection stays";
+    const size_t before = HistoryCount();
+    // The top-left handle's outer half (a press there right after the click
+    // would be a double click).
+    Drag(ToClient(POINT { 6900, 5900 }), ToClient(POINT { 5900, 4900 }));
+    EXPECT_EQ(HistoryCount(), before + 1);
+    EXPECT_GT(shape->GetInt(tag::PW), 6000) << "the handle resized the shape";
+    // A click on empty page well away from the frame clears the selection.
+    uitest::Click(Draw(), ToClient(POINT { 22000, 17000 }));
+    EXPECT_TRUE(SelectedGlyph::Instance().GetList().IsEmpty());
+}
+
 TEST_F(DrawWndInput, ATextClickOpensTheBoxAndTypingWithAnInputMethodMakesOneCommand)
 {
     TextStyle style;
