@@ -1042,4 +1042,57 @@ TEST_F(DecorSceneTest, TheWheelOverAPaneThatTakesNoneLeavesTheFocusedPage)
     EXPECT_GT(draw->GetScrollPosition().y, before.y) << "the wheel over the page";
 }
 
+// A text box left empty shows its placeholder on the page, but the saved
+// photo shows only what was typed: the placeholder is not written into it.
+TEST_F(DecorSceneTest, AnEmptyTextsPlaceholderIsNotWrittenIntoTheSavedPhoto)
+{
+    LumarcSceneDecor* scene = Open(m_photo);
+    ASSERT_NE(scene, nullptr);
+    const auto redText = [](const char* text, int32_t y) {
+        TextStyle style;
+        style.text = text;
+        style.secondText = "Type here";
+        style.face1 = "DejaVu Sans";
+        style.fontSize = 2400;
+        style.color = 0xFF0000FF;
+        style.alignment = 33;
+        style.fillKind = 1;
+        std::unique_ptr<Glyph> glyph = CreateTextGlyph(14000, y, 20000, 4000, 0, style);
+        ASSERT_TRUE(EditController::Instance().InsertGlyph(Layer(), glyph.release()));
+    };
+    redText("", 5000);
+    redText("Typed", 15000);
+    uitest::Pump();
+    // Red pixels of a band of the picture (rows of the photo's 900).
+    const auto redIn = [](HDC dc, int top, int bottom) {
+        int red = 0;
+        for (int y = top; y < bottom; y += 2)
+            for (int x = 0; x < 1200; x += 2) {
+                const COLORREF c = ::GetPixel(dc, x, y);
+                red += GetRValue(c) > 180 && GetGValue(c) < 90 && GetBValue(c) < 90;
+            }
+        return red;
+    };
+    const lum::user::WindowPixels shown = lum::user::GrabWindowPixels(scene->GetDrawWnd()->GetSafeHwnd());
+    int redShown = 0;
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x) {
+            const COLORREF c = shown.ColorAt(x, y);
+            redShown += GetRValue(c) > 180 && GetGValue(c) < 90 && GetBValue(c) < 90;
+        }
+    EXPECT_GT(redShown, 0) << "the page shows the texts";
+
+    ScriptedDecorPrompts prompts;
+    const std::string output = (m_folder.Path() / "decorated.png").string();
+    prompts.paths = { output };
+    ASSERT_EQ(scene->AskSave(false, true), SaveChangesDlg::kSave);
+    TImage written;
+    ASSERT_GE(written.Open(output.c_str(), DUZO_OPEN_PATH), 0);
+    ASSERT_GE(written.GetImage(0), 0);
+    ASSERT_EQ(written.GetHeight(), 900);
+    // The empty box lies about rows 129 to 300, the typed one 557 to 729.
+    EXPECT_EQ(redIn(written.GetDC(), 100, 330), 0) << "no placeholder in the saved photo";
+    EXPECT_GT(redIn(written.GetDC(), 540, 750), 50) << "the typed text is saved";
+}
+
 } // namespace
