@@ -319,6 +319,40 @@ TEST_F(DrawWndInput, TwoPenDragsMakeOneGlyphAndShiftDrawsAStraightSegment)
     EXPECT_EQ(HistoryCount(), afterLine);
 }
 
+// The wheel in the middle of a pen drag ends the stroke (the page scrolls
+// under it): what was drawn becomes a glyph, and the window lets the mouse
+// go, so that the next click anywhere reaches the window it is aimed at.
+TEST_F(DrawWndInput, TheWheelDuringAPenDragEndsTheStrokeAndLetsTheMouseGo)
+{
+    PenStyle pen;
+    pen.kind = GlyphTag("PNSD");
+    pen.width = 120;
+    pen.color = 0xFF1020C0;
+    pen.brushMode = 1;
+    ToolSettings::Instance().SetPen(pen);
+    m_draw->SetTool(TOOL_FREE_HAND);
+    for (int i = 0; i < 3; ++i)
+        m_draw->SendMessage(WM_COMMAND, 30002);
+    uitest::Pump();
+    const POINT from = ToClient(POINT { 5000, 5000 });
+    uitest::MouseMove(Draw(), from);
+    uitest::MouseDown(Draw(), from);
+    for (int i = 1; i <= 4; ++i)
+        uitest::MouseMove(Draw(), POINT { from.x + 20 * i, from.y + 10 * i }, MK_LBUTTON);
+    ASSERT_EQ(::GetCapture(), Draw());
+    lum::user::InjectWheel(uitest::ToScreen(Draw(), POINT { from.x + 80, from.y + 40 }), -WHEEL_DELTA, MK_LBUTTON);
+    uitest::Pump();
+    EXPECT_EQ(Layer()->GetChildCount(), 1u) << "the stroke so far is a glyph";
+    for (int i = 5; i <= 8; ++i)
+        uitest::MouseMove(Draw(), POINT { from.x + 20 * i, from.y + 10 * i }, MK_LBUTTON);
+    uitest::MouseUp(Draw(), POINT { from.x + 160, from.y + 80 });
+    uitest::Pump();
+    EXPECT_NE(::GetCapture(), Draw()) << "the mouse is free again";
+    m_draw->RefreshTool();
+    EXPECT_EQ(Layer()->GetChildCount(), 1u);
+    m_draw->SetTool(kToolSelect);
+}
+
 TEST_F(DrawWndInput, ArrowKeysMoveTenOrOnePixelAndEscapeMovesNothing)
 {
     Glyph* shape = SelectedShape(10000, 8000, 4000, 4000);
