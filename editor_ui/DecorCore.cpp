@@ -170,6 +170,18 @@ void DecorCore::NotePhotoWritten()
         m_photoVersion = now;
 }
 
+namespace {
+
+// The saved photo is output, as a print is: a text box still empty shows its
+// placeholder ("Type here") only on the screen, and the user's photo never
+// takes words the user did not type.
+class SavedPhotoCanvas : public CanvasMapper {
+public:
+    int32_t GetCanvasKind() const override { return kPrintCanvas; }
+};
+
+} // namespace
+
 bool DecorCore::RenderToFile(const char* outputPath)
 {
     // A failure before the write has no cause the user could mend (the
@@ -194,7 +206,7 @@ bool DecorCore::RenderToFile(const char* outputPath)
         if (!photo->GetImageHandle() || photo->GetWidth() != m_imageWidth || photo->GetHeight() != m_imageHeight)
             return failed();
     }
-    CanvasMapper canvas;
+    SavedPhotoCanvas canvas;
     const float scaleX = static_cast<float>(m_imageWidth) / static_cast<float>(m_pageWidth);
     const float scaleY = static_cast<float>(m_imageHeight) / static_cast<float>(m_pageHeight);
     if (!canvas.Create(m_pageWidth, m_pageHeight, scaleX, scaleY, m_imageWidth, m_imageHeight, 32))

@@ -16,8 +16,15 @@ HWND DrawTool::GetWindowHandle() const { return m_window ? m_window->GetSafeHwnd
 
 bool DrawTool::Activate(bool active)
 {
+    // A tool let go in the middle of a gesture (the wheel, a scroll or a
+    // resize ends a pen stroke) gives back the mouse its press took: the
+    // window would otherwise keep it, and the next click anywhere would come
+    // to it instead of to the button it was aimed at.
+    const bool releaseMouse = m_pressed && GetWindowHandle() && ::GetCapture() == GetWindowHandle();
     m_active = active;
     m_pressed = false;
+    if (releaseMouse)
+        ::ReleaseCapture();
     m_drawn = false;
     return false;
 }

@@ -735,6 +735,25 @@ bool DrawWnd::RunCommand(UINT id)
     return true;
 }
 
+bool DrawWnd::IsWheelOverPage(POINT screen) const
+{
+    if (::GetCapture() == m_hWnd)
+        return true;
+    const HWND under = ::WindowFromPoint(screen);
+    if (!under)
+        return false;
+    const auto isOrHolds = [under](HWND window) { return window && (window == under || ::IsChild(window, under)); };
+    if (isOrHolds(m_hWnd))
+        return true;
+    for (int bar : { SCROLLWND_HORZ, SCROLLWND_VERT }) {
+        ScrollBarAdapter* adapter = GetScrollBarAdapter(bar);
+        CWnd* barWindow = adapter ? adapter->GetWnd() : nullptr;
+        if (barWindow && isOrHolds(barWindow->GetSafeHwnd()))
+            return true;
+    }
+    return false;
+}
+
 LRESULT DrawWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const POINT client { static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)) };
@@ -794,6 +813,11 @@ LRESULT DrawWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return result;
     }
     case WM_MOUSEWHEEL:
+        // The window system hands a wheel that no pane under the pointer took
+        // (a palette, the toolbar) on to the focus: the page is scrolled only
+        // by a wheel turned over it, its bars, or while it holds the mouse.
+        if (!IsWheelOverPage(POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) }))
+            return 0;
         if (m_currentTool == &m_penTool)
             RefreshTool();
         break;

@@ -147,6 +147,9 @@ private:
     void ShowContextMenu(int x, int y);
     bool OnSetCursorMessage();
     void RefreshCalendars();
+    // The wheel at this screen point is the page's: over it, a child of it
+    // or one of its scroll bars, or while the window holds the mouse.
+    bool IsWheelOverPage(POINT screen) const;
 
     PageLayout m_layout;
     DrawTool* m_currentTool { nullptr };

@@ -37,6 +37,30 @@ GlyphList WithDescendants(Glyph* glyph)
     return list;
 }
 
+// Whether the glyph hangs in its tree: each of its ancestors lists it. A
+// command can keep a glyph it took out (an ungrouped group) in its list.
+bool IsInTree(Glyph* glyph)
+{
+    for (Glyph* child = glyph; child && child->GetParent(); child = child->GetParent()) {
+        const GlyphComposite* parent = AsContainer(child->GetParent());
+        if (!parent || parent->IndexOfChild(child) >= parent->GetChildCount())
+            return false;
+    }
+    return glyph != nullptr;
+}
+
+// The glyphs of a command's list that are on their page: only those can be
+// selected (a selection holding a glyph off the page would copy, align and
+// count it with the others).
+GlyphList InTreeOnly(const GlyphList& list)
+{
+    GlyphList kept;
+    for (Glyph* glyph : list)
+        if (IsInTree(glyph))
+            kept.Add(glyph);
+    return kept;
+}
+
 } // namespace
 
 EditController& EditController::Instance()
@@ -323,8 +347,9 @@ bool EditController::Undo()
         m_layout->SelectPage(page);
         m_layout->RenderAll();
     }
-    if (list && !list->IsEmpty())
-        SelectedGlyph::Instance().SelectList(*list);
+    const GlyphList restored = list ? InTreeOnly(*list) : GlyphList();
+    if (!restored.IsEmpty())
+        SelectedGlyph::Instance().SelectList(restored);
     else
         SelectedGlyph::Instance().Clear();
     RefreshTracker();
@@ -345,8 +370,10 @@ bool EditController::Redo()
     if (!history.Redo())
         return false;
     list = history.PeekUndo(&page);
+    const GlyphList restored = list ? InTreeOnly(*list) : GlyphList();
+    list = &restored;
     SelectedGlyph& selection = SelectedGlyph::Instance();
-    if (!list || list->IsEmpty()) {
+    if (list->IsEmpty()) {
         selection.Clear();
         if (m_layout)
             m_layout->RenderAll();

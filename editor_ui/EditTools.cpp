@@ -403,6 +403,11 @@ bool RubberBand::OnRelease(UINT flags, POINT point)
         }
         list = WithToolDescendants(m_pressedGlyph);
         m_pressedGlyph = nullptr;
+    } else if (m_tracker && m_tracker->HitHandle(start) != kHandleNone) {
+        // A click on a handle of the frame that lies off the glyphs (a corner
+        // handle's outer half, a turned frame's corner) is aimed at the
+        // selection, not at empty page: the selection stays for the drag.
+        return false;
     } else if (GlyphComposite* layer = GetLayer()) {
         const RECT rect = NormalizedRect(start, GetCurrentPoint());
         for (size_t i = 0; i < layer->GetChildCount(); ++i) {
@@ -510,6 +515,9 @@ bool PenTool::Activate(bool active)
 {
     if (!active) {
         CommitStroke();
+        // A press that made no stroke (a single click) leaves no change behind.
+        if (m_stroke)
+            EditHistory::Instance().DropChangePending();
         m_stroke.reset();
         m_shiftLine = 0;
         return DrawTool::Activate(false);
@@ -660,7 +668,9 @@ bool PenTool::OnPress(UINT flags, POINT point)
         return false;
     EditHistory& history = EditHistory::Instance();
     history.DropRedo();
-    history.SetModified();
+    // Modified until the stroke is a command: then undoing it brings the
+    // document back to its saved state, with nothing left to save.
+    history.SetChangePending();
     if (m_shiftLine)
         DrawLinePreview();
     m_shiftLine = static_cast<int32_t>(flags & MK_SHIFT);

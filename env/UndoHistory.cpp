@@ -68,6 +68,7 @@ bool UndoHistory::Push(std::unique_ptr<UndoCommand> command)
     if (m_changeCounter < 0)
         m_modified = true;
     ++m_changeCounter;
+    m_changePending = false;
     return true;
 }
 
@@ -100,6 +101,7 @@ bool UndoHistory::Clear(bool keepModified)
     if (!keepModified) {
         m_changeCounter = 0;
         m_modified = false;
+        m_changePending = false;
     }
     return trimmed;
 }
@@ -108,6 +110,7 @@ void UndoHistory::SetSavePoint()
 {
     m_changeCounter = 0;
     m_modified = false;
+    m_changePending = false;
 }
 
 } // namespace lum

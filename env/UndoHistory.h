@@ -36,9 +36,16 @@ public:
     // redone; false when it stopped at the cursor.
     bool TrimOldest(size_t count);
     bool Clear(bool keepModified);
-    bool IsModified() const { return m_changeCounter != 0 || m_modified; }
+    bool IsModified() const { return m_changeCounter != 0 || m_modified || m_changePending; }
     void SetSavePoint();
     void SetModified() { m_modified = true; }
+    // A change being made that is not a command yet (a pen stroke still being
+    // drawn): the history counts as modified until the change is pushed, when
+    // the counter takes it over and undo can take it back to the save point,
+    // or until it is dropped unmade.
+    void SetChangePending() { m_changePending = true; }
+    void DropChangePending() { m_changePending = false; }
+    bool IsChangePending() const { return m_changePending; }
 
     int32_t GetMaxDepth() const { return m_maxDepth; }
     size_t GetCount() const { return m_commands.size(); }
@@ -56,6 +63,7 @@ private:
     size_t m_cursor { 0 };
     int32_t m_changeCounter { 0 };
     bool m_modified { false };
+    bool m_changePending { false };
 };
 
 // The machine's total physical memory in bytes.

@@ -523,6 +523,42 @@ TEST_F(DecorSceneTest, AStrokeJustDrawnIsOfferedToUndoAndUndone)
     ToolSettings::Instance().TakeMode();
 }
 
+// A stroke drawn and undone leaves the photo as it was opened: leaving asks
+// nothing, and Save is not offered; redoing it makes it a change again.
+TEST_F(DecorSceneTest, AStrokeDrawnAndUndoneLeavesNothingToSave)
+{
+    LumarcSceneDecor* scene = Open(m_photo);
+    ASSERT_NE(scene, nullptr);
+    ScriptedDecorPrompts prompts;
+    // A single click of the pen makes no stroke and no change.
+    scene->GetDrawWnd()->SetTool(TOOL_FREE_HAND);
+    uitest::Pump();
+    uitest::Click(scene->GetDrawWnd()->GetSafeHwnd(), POINT { 200, 200 });
+    scene->GetDrawWnd()->RefreshTool();
+    EXPECT_FALSE(DecorCore::Instance().IsModified());
+    DrawWnd* draw = DrawWithThePen(scene);
+    EXPECT_TRUE(DecorCore::Instance().IsModified()) << "a stroke being drawn is a change";
+    const auto clickButton = [](UIBitmapButton* button) {
+        RECT r {};
+        ::GetClientRect(button->GetSafeHwnd(), &r);
+        uitest::Click(button->GetSafeHwnd(), POINT { r.right / 2, r.bottom / 3 });
+        uitest::Pump();
+    };
+    clickButton(scene->GetUndoButton());
+    ASSERT_EQ(Layer()->GetChildCount(), 0u);
+    EXPECT_FALSE(DecorCore::Instance().IsModified());
+    EXPECT_TRUE(scene->CanLeaveGroup());
+    EXPECT_EQ(prompts.questions, 0) << "nothing to save";
+    clickButton(scene->GetRedoButton());
+    ASSERT_EQ(Layer()->GetChildCount(), 1u);
+    EXPECT_TRUE(DecorCore::Instance().IsModified());
+    prompts.saveAnswer = SaveChangesDlg::kCancel;
+    EXPECT_FALSE(scene->CanLeaveGroup());
+    EXPECT_EQ(prompts.questions, 1);
+    draw->SetTool(kToolSelect);
+    ToolSettings::Instance().TakeMode();
+}
+
 // A photo opened from the program's own cache (a media server's photo is
 // shown from there, and the cache goes when the program ends) is never saved
 // over: Save asks for a name in the user's pictures folder, and a name in
@@ -1024,6 +1060,87 @@ TEST_F(DecorSceneTest, ZoomCopyPasteAndUndoOfADeleteRunFromTheButtonsMenusAndKey
     }
     EXPECT_EQ(steps, (std::vector<int32_t> { 50, 75, 100, 150, 200, 300, 400, 400 }));
     EXPECT_FALSE(scene->GetZoomInButton()->IsEnabled());
+}
+
+// The wheel turned over a pane that takes none (the back button, the
+// toolbar) goes on to the focus, the drawing window: the page stays where it
+// is. Over the page it scrolls as ever.
+TEST_F(DecorSceneTest, TheWheelOverAPaneThatTakesNoneLeavesTheFocusedPage)
+{
+    LumarcSceneDecor* scene = Open(m_photo);
+    ASSERT_NE(scene, nullptr);
+    DrawWnd* draw = scene->GetDrawWnd();
+    for (int i = 0; i < 4; ++i)
+        draw->SendMessage(WM_COMMAND, 30002);
+    uitest::Pump();
+    ASSERT_GT(draw->GetScrollLimit(SCROLLWND_VERT), 0) << "zoomed in, the page scrolls";
+    draw->SetFocus();
+    uitest::Pump();
+    ASSERT_EQ(::GetFocus(), draw->GetSafeHwnd());
+    const CPoint before = draw->GetScrollPosition();
+    RECT back {};
+    ::GetWindowRect(scene->GetBackButton()->GetSafeHwnd(), &back);
+    lum::user::InjectWheel(POINT { (back.left + back.right) / 2, (back.top + back.bottom) / 2 }, -WHEEL_DELTA);
+    uitest::Pump();
+    EXPECT_EQ(draw->GetScrollPosition(), before) << "the wheel over the back button";
+    RECT page {};
+    ::GetWindowRect(draw->GetSafeHwnd(), &page);
+    lum::user::InjectWheel(POINT { (page.left + page.right) / 2, (page.top + page.bottom) / 2 }, -WHEEL_DELTA);
+    uitest::Pump();
+    EXPECT_GT(draw->GetScrollPosition().y, before.y) << "the wheel over the page";
+}
+
+// A text box left empty shows its placeholder on the page, but the saved
+// photo shows only what was typed: the placeholder is not written into it.
+TEST_F(DecorSceneTest, AnEmptyTextsPlaceholderIsNotWrittenIntoTheSavedPhoto)
+{
+    LumarcSceneDecor* scene = Open(m_photo);
+    ASSERT_NE(scene, nullptr);
+    const auto redText = [](const char* text, int32_t y) {
+        TextStyle style;
+        style.text = text;
+        style.secondText = "Type here";
+        style.face1 = "DejaVu Sans";
+        style.fontSize = 2400;
+        style.color = 0xFF0000FF;
+        style.alignment = 33;
+        style.fillKind = 1;
+        std::unique_ptr<Glyph> glyph = CreateTextGlyph(14000, y, 20000, 4000, 0, style);
+        ASSERT_TRUE(EditController::Instance().InsertGlyph(Layer(), glyph.release()));
+    };
+    redText("", 5000);
+    redText("Typed", 15000);
+    uitest::Pump();
+    // Red pixels of a band of the picture (rows of the photo's 900).
+    const auto redIn = [](HDC dc, int top, int bottom) {
+        int red = 0;
+        for (int y = top; y < bottom; y += 2)
+            for (int x = 0; x < 1200; x += 2) {
+                const COLORREF c = ::GetPixel(dc, x, y);
+                red += GetRValue(c) > 180 && GetGValue(c) < 90 && GetBValue(c) < 90;
+            }
+        return red;
+    };
+    const lum::user::WindowPixels shown = lum::user::GrabWindowPixels(scene->GetDrawWnd()->GetSafeHwnd());
+    int redShown = 0;
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x) {
+            const COLORREF c = shown.ColorAt(x, y);
+            redShown += GetRValue(c) > 180 && GetGValue(c) < 90 && GetBValue(c) < 90;
+        }
+    EXPECT_GT(redShown, 0) << "the page shows the texts";
+
+    ScriptedDecorPrompts prompts;
+    const std::string output = (m_folder.Path() / "decorated.png").string();
+    prompts.paths = { output };
+    ASSERT_EQ(scene->AskSave(false, true), SaveChangesDlg::kSave);
+    TImage written;
+    ASSERT_GE(written.Open(output.c_str(), DUZO_OPEN_PATH), 0);
+    ASSERT_GE(written.GetImage(0), 0);
+    ASSERT_EQ(written.GetHeight(), 900);
+    // The empty box lies about rows 129 to 300, the typed one 557 to 729.
+    EXPECT_EQ(redIn(written.GetDC(), 100, 330), 0) << "no placeholder in the saved photo";
+    EXPECT_GT(redIn(written.GetDC(), 540, 750), 50) << "the typed text is saved";
 }
 
 } // namespace

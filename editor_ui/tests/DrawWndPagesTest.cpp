@@ -147,4 +147,52 @@ TEST_F(DrawWndPages, ThePageFrameShowsAndResizedPagesKeepTheirPixels)
     EXPECT_FALSE(m_draw->IsPageFrameShown());
 }
 
+// A glyph dragged from one page of the row onto the next moves into that
+// page's layer, on top, at the place it was dropped; one undo puts it back
+// on its own page where it was, and redo moves it again.
+TEST_F(DrawWndPages, AGlyphDraggedOntoTheNextPageMovesThereAndUndoBringsItBack)
+{
+    m_draw->SetPagesPerView(2);
+    m_draw->SelectPage(1);
+    uitest::Pump();
+    ASSERT_EQ(m_draw->GetLayout().GetPageCount(), 2);
+    GlyphComposite* from = AsContainer(m_pages.GetDecorationLayer(1));
+    GlyphComposite* to = AsContainer(m_pages.GetDecorationLayer(2));
+    Glyph* shape = from->GetChild(0);
+    Glyph* stays = to->GetChild(0);
+    const auto clientOf = [&](int index, POINT page) {
+        m_draw->GetLayout().GetPage(index)->PageToWindow(&page, 1);
+        return page;
+    };
+    const POINT start = clientOf(0, POINT { 5000, 3500 });
+    const POINT end = clientOf(1, POINT { 4000, 3000 });
+    const HWND window = m_draw->GetSafeHwnd();
+    uitest::MouseMove(window, start);
+    uitest::MouseDown(window, start);
+    for (int i = 1; i <= 8; ++i)
+        uitest::MouseMove(window, POINT { start.x + (end.x - start.x) * i / 8, start.y + (end.y - start.y) * i / 8 },
+                          MK_LBUTTON);
+    uitest::MouseUp(window, end);
+    uitest::Pump();
+    ASSERT_EQ(EditHistory::Instance().GetCursor(), 1u);
+    EXPECT_EQ(from->GetChildCount(), 0u);
+    ASSERT_EQ(to->GetChildCount(), 2u);
+    EXPECT_EQ(to->GetChild(0), shape) << "on top of the page it was dropped on";
+    EXPECT_EQ(to->GetChild(1), stays);
+    EXPECT_NEAR(shape->GetInt(tag::PX), 4000, 100);
+    EXPECT_NEAR(shape->GetInt(tag::PY), 3000, 100);
+    EXPECT_EQ(m_draw->GetDocumentPage(), 2);
+
+    ASSERT_TRUE(EditController::Instance().Undo());
+    uitest::Pump();
+    ASSERT_EQ(from->GetChildCount(), 1u);
+    EXPECT_EQ(from->GetChild(0), shape);
+    EXPECT_EQ(shape->GetInt(tag::PX), 5000);
+    EXPECT_EQ(shape->GetInt(tag::PY), 3500);
+    EXPECT_EQ(to->GetChildCount(), 1u);
+    ASSERT_TRUE(EditController::Instance().Redo());
+    EXPECT_EQ(to->GetChild(0), shape);
+    EXPECT_EQ(from->GetChildCount(), 0u);
+}
+
 } // namespace

@@ -170,6 +170,29 @@ TEST_F(DrawWndInput, AResizeNeverGoesBelowEightyAndEscapeLeavesNoCommand)
     EXPECT_FALSE(m_draw->GetTracker().HasOperation());
 }
 
+// A handle's outer half lies off the glyph: a click there keeps the
+// selection (it is no click on empty page), and a drag from there resizes.
+TEST_F(DrawWndInput, AClickOnAHandleOffTheGlyphKeepsTheSelection)
+{
+    Glyph* shape = SelectedShape(10000, 8000, 6000, 4000);
+    ASSERT_NE(shape, nullptr);
+    // 3 pixels (100 page units) beyond the bottom-right corner.
+    const POINT outside { 13100, 10100 };
+    ASSERT_EQ(shape->HitTest(&outside), nullptr) << "the point lies off the shape";
+    ASSERT_NE(m_draw->GetTracker().HitHandle(outside), kHandleNone);
+    uitest::Click(Draw(), ToClient(outside));
+    EXPECT_EQ(SelectedGlyph::Instance().GetList().GetFirst(), shape) << "the selection stays";
+    const size_t before = HistoryCount();
+    // The top-left handle's outer half (a press there right after the click
+    // would be a double click).
+    Drag(ToClient(POINT { 6900, 5900 }), ToClient(POINT { 5900, 4900 }));
+    EXPECT_EQ(HistoryCount(), before + 1);
+    EXPECT_GT(shape->GetInt(tag::PW), 6000) << "the handle resized the shape";
+    // A click on empty page well away from the frame clears the selection.
+    uitest::Click(Draw(), ToClient(POINT { 22000, 17000 }));
+    EXPECT_TRUE(SelectedGlyph::Instance().GetList().IsEmpty());
+}
+
 TEST_F(DrawWndInput, ATextClickOpensTheBoxAndTypingWithAnInputMethodMakesOneCommand)
 {
     TextStyle style;
@@ -366,6 +389,40 @@ TEST_F(DrawWndInput, TwoPenDragsMakeOneGlyphAndShiftDrawsAStraightSegment)
     uitest::Click(Draw(), ToClient(POINT { 20000, 15000 }));
     m_draw->RefreshTool();
     EXPECT_EQ(HistoryCount(), afterLine);
+}
+
+// The wheel in the middle of a pen drag ends the stroke (the page scrolls
+// under it): what was drawn becomes a glyph, and the window lets the mouse
+// go, so that the next click anywhere reaches the window it is aimed at.
+TEST_F(DrawWndInput, TheWheelDuringAPenDragEndsTheStrokeAndLetsTheMouseGo)
+{
+    PenStyle pen;
+    pen.kind = GlyphTag("PNSD");
+    pen.width = 120;
+    pen.color = 0xFF1020C0;
+    pen.brushMode = 1;
+    ToolSettings::Instance().SetPen(pen);
+    m_draw->SetTool(TOOL_FREE_HAND);
+    for (int i = 0; i < 3; ++i)
+        m_draw->SendMessage(WM_COMMAND, 30002);
+    uitest::Pump();
+    const POINT from = ToClient(POINT { 5000, 5000 });
+    uitest::MouseMove(Draw(), from);
+    uitest::MouseDown(Draw(), from);
+    for (int i = 1; i <= 4; ++i)
+        uitest::MouseMove(Draw(), POINT { from.x + 20 * i, from.y + 10 * i }, MK_LBUTTON);
+    ASSERT_EQ(::GetCapture(), Draw());
+    lum::user::InjectWheel(uitest::ToScreen(Draw(), POINT { from.x + 80, from.y + 40 }), -WHEEL_DELTA, MK_LBUTTON);
+    uitest::Pump();
+    EXPECT_EQ(Layer()->GetChildCount(), 1u) << "the stroke so far is a glyph";
+    for (int i = 5; i <= 8; ++i)
+        uitest::MouseMove(Draw(), POINT { from.x + 20 * i, from.y + 10 * i }, MK_LBUTTON);
+    uitest::MouseUp(Draw(), POINT { from.x + 160, from.y + 80 });
+    uitest::Pump();
+    EXPECT_NE(::GetCapture(), Draw()) << "the mouse is free again";
+    m_draw->RefreshTool();
+    EXPECT_EQ(Layer()->GetChildCount(), 1u);
+    m_draw->SetTool(kToolSelect);
 }
 
 TEST_F(DrawWndInput, ArrowKeysMoveTenOrOnePixelAndEscapeMovesNothing)

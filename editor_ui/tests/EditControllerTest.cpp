@@ -153,4 +153,35 @@ TEST_F(EditControllerOnWindow, AGroupIsSelectedWithItsMembersAndRedoneWithThem)
     EXPECT_TRUE(SelectedGlyph::Instance().GetList().GetFirst()->IsContainer());
 }
 
+// Ungroup, undo, redo: the group is off the page again, and the selection
+// the redo restores holds only what is on the page. A delete of it and its
+// undo then give back the two glyphs once each, with no group among them.
+TEST_F(EditControllerOnWindow, ARedoneUngroupSelectsOnlyWhatIsOnThePage)
+{
+    Glyph* a = AddShape(4000, 4000, 2000, 2000);
+    Glyph* b = AddShape(9000, 4000, 2000, 2000);
+    SelectedGlyph::Instance().SelectList(GlyphList { a, b });
+    EditController& controller = EditController::Instance();
+    ASSERT_TRUE(controller.MakeGroup());
+    ASSERT_EQ(Layer()->GetChildCount(), 1u);
+    Glyph* group = Layer()->GetChild(0);
+    SelectedGlyph::Instance().SelectList(GlyphList { group, a, b });
+    ASSERT_TRUE(controller.BreakGroup());
+    ASSERT_EQ(Layer()->GetChildCount(), 2u);
+    ASSERT_TRUE(controller.Undo());
+    ASSERT_EQ(Layer()->GetChildCount(), 1u);
+    ASSERT_TRUE(controller.Redo());
+    ASSERT_EQ(Layer()->GetChildCount(), 2u);
+    const GlyphList& selected = SelectedGlyph::Instance().GetList();
+    EXPECT_FALSE(selected.Contains(group)) << "the broken group is no longer on the page";
+    EXPECT_TRUE(selected.Contains(a) && selected.Contains(b));
+
+    ASSERT_TRUE(controller.DeleteSelection());
+    EXPECT_EQ(Layer()->GetChildCount(), 0u);
+    ASSERT_TRUE(controller.Undo());
+    ASSERT_EQ(Layer()->GetChildCount(), 2u);
+    for (size_t i = 0; i < Layer()->GetChildCount(); ++i)
+        EXPECT_NE(Layer()->GetChild(i), group);
+}
+
 } // namespace

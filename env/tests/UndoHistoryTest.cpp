@@ -132,7 +132,8 @@ TEST(UndoHistory, TrimAndClearNeverDeleteRedoableCommands)
 }
 
 // One step of a modified-state script: p push, u undo, r redo, s save point,
-// m mark modified; then the expected IsModified.
+// m mark modified, c a change pending (a stroke being drawn), d the pending
+// change dropped unmade; then the expected IsModified.
 struct ModifiedCase {
     const char* script;
     bool modified;
@@ -154,6 +155,16 @@ TEST(UndoHistory, ModifiedStateAgainstTheSavePoint)
         { "psm", true },
         { "pu", false },
         { "pupu", false },
+        // A change pending counts until it is pushed; undo then takes it back.
+        { "c", true },
+        { "cd", false },
+        { "cp", true },
+        { "cpu", false },
+        { "pscpu", false },
+        { "pscpur", true },
+        { "psucp", true },
+        { "psucpu", true },
+        { "cs", false },
     };
     for (const ModifiedCase& c : cases) {
         std::string log;
@@ -165,6 +176,8 @@ TEST(UndoHistory, ModifiedStateAgainstTheSavePoint)
             case 'r': h.Redo(); break;
             case 's': h.SetSavePoint(); break;
             case 'm': h.SetModified(); break;
+            case 'c': h.SetChangePending(); break;
+            case 'd': h.DropChangePending(); break;
             }
         }
         EXPECT_EQ(h.IsModified(), c.modified) << c.script;
