@@ -582,5 +582,35 @@ TEST_F(PrintScenesTest, APhotoGoneWhenItsPageIsDrawnIsNamedAfterPrinting)
     EXPECT_TRUE(ask < after) << "the missing photo is told once the pages went";
 }
 
+// Coming back from the photo step to the paper step shows the layout chosen
+// before as chosen, in its maker's category.
+TEST_F(PrintScenesTest, ThePaperStepShowsTheLayoutChosenBefore)
+{
+    WriteTemplate(m_templates.Path(), "twoup", "Acme", TwoUp(), "Two photos");
+    WriteTemplate(m_templates.Path(), "twoup2", "Acme", TwoUp(), "Two photos again");
+    MakeWizard();
+    HandOver({ WritePhoto(m_photos.Path(), "1.jpg", 220, 30, 30) });
+    auto* form = ChooseAllAndGoToPaper();
+    ASSERT_TRUE(form);
+    TemplateRenderWnd* grid = form->GetGrid();
+    ASSERT_EQ(grid->GetCells().size(), 2u);
+    for (RenderCell* shown : grid->GetCells())
+        EXPECT_FALSE(shown->IsSelected()) << "nothing chosen yet";
+    const RECT* cell = grid->GetCells()[1]->GetItemRect();
+    const std::string chosen = grid->GetCells()[1]->GetPath();
+    Click(grid->GetSafeHwnd(), POINT { (cell->left + cell->right) / 2, cell->top + 60 });
+    ASSERT_TRUE(PumpUntil([&] { return Current<LumarcScenePrintPhoto3>() != nullptr; }));
+    Manager()->ChangeScene(scenes::kPrintSelectPhotos);
+    ASSERT_TRUE(PumpUntil([&] { return Current<LumarcScenePrintPhoto>() != nullptr; }));
+    ClickMiddle(Current<LumarcScenePrintPhoto>()->GetButtons().next->GetSafeHwnd());
+    ASSERT_TRUE(PumpUntil([&] { return Current<LumarcScenePrintPhoto2>() != nullptr; }));
+    grid = Current<LumarcScenePrintPhoto2>()->GetGrid();
+    ASSERT_EQ(grid->GetCells().size(), 2u);
+    for (RenderCell* shown : grid->GetCells())
+        EXPECT_EQ(bool(shown->IsSelected()), shown->GetPath() == chosen) << shown->GetPath();
+    lum::user::PumpUntilIdle();
+    SavePicture(Frame()->GetSafeHwnd(), "scene-form-chosen-before");
+}
+
 } // namespace
 } // namespace printuitest
