@@ -65,6 +65,7 @@ bool LayoutPrintJob::Prepare(PrinterInfo* printer, int32_t pageWidth, int32_t pa
     m_pageCount = m_pages->GetPageCount();
     m_failed = false;
     m_printedPages = 0;
+    m_photosNotPrinted.clear();
     TemplateLayoutRecord* layout = PrintCore::Instance() == m_pages ? PrintCore::Instance()->GetTemplate() : nullptr;
     m_borderless = layout && layout->TouchesPageEdge();
 
@@ -437,12 +438,23 @@ int LayoutPrintJob::PrintPageDocument(
                 m_page->SetEditFlag();
             gaveUp = beforeBands && !beforeBands();
         }
-        if (bands && !gaveUp && !Cancelled())
+        const bool drawn = bands && !gaveUp && !Cancelled();
+        if (drawn)
             PrintBands(m_dc);
+        std::vector<std::string> suspects;
         if (m_page) {
             editor::EditLockGuard lock(editor::GetEditLock());
+            if (drawn)
+                suspects = PhotosWithoutPicture();
             m_page->ClearEditFlag();
         }
+        // A photo whose picture could not be had at print time (moved,
+        // deleted or damaged since the layout) is missing from its page: the
+        // page still prints, and the caller names the photo afterwards.
+        for (const std::string& path : suspects)
+            if (!PhotoOpens(path)
+                && std::find(m_photosNotPrinted.begin(), m_photosNotPrinted.end(), path) == m_photosNotPrinted.end())
+                m_photosNotPrinted.push_back(path);
         ReleaseRenderer();
         if (!gaveUp)
             EndPage(m_dc);
@@ -456,6 +468,21 @@ int LayoutPrintJob::PrintPageDocument(
     else
         ++m_printedPages;
     return gaveUp ? 0 : 1;
+}
+
+std::vector<std::string> LayoutPrintJob::PhotosWithoutPicture() const
+{
+    // A source that no longer opens gives the placeholder's size in place of
+    // a picture (or no picture at all, when it opens without a size).
+    std::vector<std::string> paths;
+    for (const PagePhoto& photo : PhotoPrefetch::PhotosOf(m_page)) {
+        const editor::PhotoMaterial& material = *photo.material;
+        const bool placeholder = material.GetImageWidth() == editor::MaterialImage::kPlaceholderSide
+            && material.GetImageHeight() == editor::MaterialImage::kPlaceholderSide;
+        if (material.IsFullResolution() && (!material.GetHeldPicture() || placeholder))
+            paths.push_back(material.GetPath());
+    }
+    return paths;
 }
 
 bool LayoutPrintJob::ComputeGeometry(HDC dc, PageGeometry* geometry)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace lum::print {
 
@@ -74,6 +75,9 @@ public:
     int GetPrintedPages() const { return m_printedPages; }
     int GetPagesToPrint() const { return m_pageToPrint < 0 ? m_pageCount : 1; }
     HDC GetDC() const { return m_dc; }
+    // The photos missing from the printed pages because their pictures could
+    // not be read when their pages were drawn, each once; read after Run.
+    const std::vector<std::string>& GetPhotosNotPrinted() const { return m_photosNotPrinted; }
 
 private:
     // Where a page lands on the printer: BandedCanvas::Setup's arguments.
@@ -111,6 +115,9 @@ private:
     // area (borderless pages).
     bool DrawPassThrough(JpegPassThroughPrint& route, const std::string& file, editor::Glyph& glyph, bool dme);
     bool Cancelled() const;
+    // The photos of the page just drawn that had no picture of their own to
+    // draw (the caller checks their files). The caller holds the edit lock.
+    std::vector<std::string> PhotosWithoutPicture() const;
 
     PrinterInfo* m_printer { nullptr };
     PageSource* m_pages { nullptr };
@@ -133,6 +140,8 @@ private:
     std::atomic<bool> m_done { false };
     std::atomic<bool> m_failed { false };
     std::atomic<int> m_printedPages { 0 };
+    // Written by the worker only, read once it has ended.
+    std::vector<std::string> m_photosNotPrinted;
 };
 
 } // namespace lum::print

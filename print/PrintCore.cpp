@@ -57,6 +57,8 @@ bool CanReadPicture(const char* path)
 
 } // namespace
 
+bool PhotoOpens(const std::string& path) { return CanReadPicture(path.c_str()); }
+
 bool PhotoDecodes(const std::string& path)
 {
     std::unique_ptr<TImage> reader(TImageGenerator::CreateInstance(path.c_str()));

@@ -173,4 +173,7 @@ std::unique_ptr<editor::Glyph> CreatePhotoGlyph(const char* path);
 // file that cannot be read, a damaged picture and one cut short.
 bool PhotoDecodes(const std::string& path);
 
+// Whether the file opens as a picture with a size: its header alone, no decode.
+bool PhotoOpens(const std::string& path);
+
 } // namespace lum::print

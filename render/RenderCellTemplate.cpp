@@ -89,10 +89,12 @@ int RenderCellTemplate::Draw(CDC* dc, const RECT*, const POINT* cursor, BOOL pre
     Fill(hdc, m_target, CellColor::White);
     Fill(hdc, DeflatedRect(m_picture, -8, -8, -8, -8), kBackground);
     const bool over = cursor && PtInRect(&m_picture, *cursor);
-    if (over) {
+    // The chosen template keeps its mark when the cursor is elsewhere, so a
+    // user coming back to the grid sees which one is in use.
+    if (over || m_selected) {
         const RECT highlight = DeflatedRect(m_picture, -6, -6, -6, -6);
         Fill(hdc, highlight, m_selected ? ThemeSelect : kBackground);
-        if (!(pressed && !m_selected)) {
+        if (over && !(pressed && !m_selected)) {
             HPEN pen = CreatePen(PS_INSIDEFRAME, 3, ThemeSelect);
             HGDIOBJ oldPen = SelectObject(hdc, pen);
             HGDIOBJ oldBrush = SelectObject(hdc, GetStockObject(NULL_BRUSH));

@@ -54,3 +54,4 @@
 #define IDS_PRINT_MORE_PHOTOS 11614 // how many more
 #define IDS_PRINT_PHOTOS_GONE 11615 // the photos' names, one a line
 #define IDS_PRINT_PHOTOS_CHANGED 11870 // the photos' names, one a line
+#define IDS_PRINT_PHOTOS_NOT_PRINTED 15200 // the photos' names, one a line

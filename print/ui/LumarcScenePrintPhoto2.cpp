@@ -42,18 +42,31 @@ int LumarcScenePrintPhoto2::OnCreate(LPCREATESTRUCT create)
 {
     if (PrintSceneWnd::OnCreate(create) == -1)
         return -1;
-    // A maker without templates has its button disabled; the first that has some is shown.
+    // A maker without templates has its button disabled; the one holding the
+    // layout chosen before is shown (coming back to the step), else the first
+    // that has some.
+    if (m_grid)
+        m_grid->SetChosenLayout(printui::PaperLayout());
     UIBitmapButton* first = nullptr;
     std::string firstName;
+    bool holdsChosen = false;
     for (size_t i = 0; i < m_categoryButtons.size(); ++i) {
         UIBitmapButton* button = m_categoryButtons[i];
         if (!button)
             continue;
         const BOOL has = m_grid && m_grid->HasTemplates(m_names[i].c_str());
         button->Enable(has);
-        if (has && !first) {
+        if (!has || holdsChosen)
+            continue;
+        bool chosenHere = false;
+        for (const TemplateCategory& category : m_grid->GetCategories())
+            if (category.IsNamed(m_names[i]))
+                for (const std::string& file : category.GetFiles())
+                    chosenHere = chosenHere || m_grid->IsChosenLayout(file);
+        if (!first || chosenHere) {
             first = button;
             firstName = m_names[i];
+            holdsChosen = chosenHere;
         }
     }
     if (first)

@@ -285,6 +285,16 @@ int LumarcScenePrintPhoto3::Print(int page)
     lum::print::PrintProgressDialog progress;
     const int done = job.Run(manager.GetPrinter(index), progress, core->GetPageWidth(), core->GetPageHeight(),
                              core->GetPage(0), m_panel->GetCopies(), false, hAdjust, vAdjust, media, page);
+    // A photo that could not be read when its page was drawn (moved or
+    // damaged after the check above, or while the question was open) is
+    // missing from its page: the pages are not what the user asked for, and
+    // the user hears which photos are missing, unless named just before.
+    std::vector<std::string> notPrinted;
+    for (const std::string& path : job.GetPhotosNotPrinted())
+        if (std::find(gone.begin(), gone.end(), path) == gone.end())
+            notPrinted.push_back(path);
+    if (!notPrinted.empty())
+        TellPhotos(IDS_PRINT_PHOTOS_NOT_PRINTED, notPrinted);
     if (job.HasFailed()) {
         // Pages the printer already took are not lost: the user is told how
         // many, so that only the rest is printed again.

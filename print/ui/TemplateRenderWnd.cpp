@@ -272,7 +272,17 @@ bool TemplateRenderWnd::AddCell(const lum::print::TemplateLayoutRecord& record, 
     cell->SetText4(record.paperSizeName.c_str());
     cell->SetPath(FileNameOf(path).c_str());
     m_cells.push_back(cell);
+    if (IsChosenLayout(path))
+        SelectItem(int(m_cells.size() - 1));
     return read;
+}
+
+bool TemplateRenderWnd::IsChosenLayout(const std::string& path) const
+{
+    if (m_chosenLayout.empty() || FileNameOf(path) != FileNameOf(m_chosenLayout))
+        return false;
+    std::error_code error;
+    return std::filesystem::equivalent(path, m_chosenLayout, error);
 }
 
 void TemplateRenderWnd::OnItemClicked(RenderCell* cell, int)
@@ -282,9 +292,14 @@ void TemplateRenderWnd::OnItemClicked(RenderCell* cell, int)
     m_chosen = cell->GetPath();
     UpdateMru(m_chosen);
     const std::string folder = TemplateFolder();
-    if (!folder.empty())
+    if (!folder.empty()) {
+        m_chosenLayout = folder + "/" + m_chosen;
         if (SceneManager* scenes = GetSceneManager())
-            scenes->GetValues().SetString("Paper Layout", (folder + "/" + m_chosen).c_str());
+            scenes->GetValues().SetString("Paper Layout", m_chosenLayout.c_str());
+    }
+    const auto at = std::find(m_cells.begin(), m_cells.end(), cell);
+    if (at != m_cells.end())
+        SelectItem(int(at - m_cells.begin()));
     if (CWnd* parent = GetParent())
         parent->PostMessage(WM_TEMPLATE_CHOSEN, WPARAM(m_chosen.c_str()), 0);
 }

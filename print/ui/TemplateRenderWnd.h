@@ -53,6 +53,11 @@ public:
 
     const std::vector<TemplateCategory>& GetCategories() const { return m_categories; }
     const std::string& GetChosenFile() const { return m_chosen; }
+    // The layout chosen earlier (its full path): its cell shows as chosen
+    // wherever it is listed.
+    void SetChosenLayout(const std::string& path) { m_chosenLayout = path; }
+    // Whether the file is the layout chosen earlier.
+    bool IsChosenLayout(const std::string& path) const;
 
     // The template folder ("TemplatePath" of the machine's program key); "" when not set.
     static std::string TemplateFolder();
@@ -76,5 +81,6 @@ private:
     CWnd* m_owner { nullptr };
     std::vector<TemplateCategory> m_categories;
     std::string m_chosen;
+    std::string m_chosenLayout;
     std::string m_tip;
 };

@@ -508,5 +508,109 @@ TEST_F(PrintScenesTest, ThreePhotosOnATwoUpLayoutPrintWhereThePreviewShowedThem)
     EXPECT_EQ(controller->GetSettings().printerName, "lumarchive-test");
 }
 
+// Prompts that answer OK and, while the question whether to start is on the
+// screen, let another program take a photo away.
+class PromptsThatMovePhotos : public ScriptedPrompts {
+public:
+    int Show(const std::string& text, UINT style) override
+    {
+        if (text == LoadPrintString(IDS_PRINT_ASK) && onAsk) {
+            onAsk();
+            onAsk = nullptr;
+        }
+        return ScriptedPrompts::Show(text, style);
+    }
+    std::function<void()> onAsk;
+};
+
+// Photos taken away after the step showed: one before Print (named before
+// the question), one while the question is open (gone by the time its page
+// is drawn). The pages print with their frames empty, and the user is told
+// afterwards which photo is missing from them, not left to take the job for
+// what was asked.
+TEST_F(PrintScenesTest, APhotoGoneWhenItsPageIsDrawnIsNamedAfterPrinting)
+{
+    std::string error;
+    lum::print::test::PrivateCups* cups = lum::print::test::PrivateCups::Get(&error);
+    ASSERT_TRUE(cups) << error;
+    WriteTemplate(m_templates.Path(), "twoup", "Acme", TwoUp(), "Two photos");
+    const std::string one = WritePhoto(m_photos.Path(), "1.jpg", 220, 30, 30);
+    const std::string early = WritePhoto(m_photos.Path(), "2 early.jpg", 30, 180, 40);
+    const std::string late = WritePhoto(m_photos.Path(), "3 late.jpg", 40, 60, 220);
+    MakeWizard();
+    HandOver({ one, early, late });
+    auto* form = ChooseAllAndGoToPaper();
+    ASSERT_TRUE(form);
+    TemplateRenderWnd* grid = form->GetGrid();
+    ASSERT_EQ(grid->GetCells().size(), 1u);
+    const RECT* cell = grid->GetCells()[0]->GetItemRect();
+    Click(grid->GetSafeHwnd(), POINT { (cell->left + cell->right) / 2, cell->top + 60 });
+    ASSERT_TRUE(PumpUntil([&] { return Current<LumarcScenePrintPhoto3>() != nullptr; }));
+    auto* print = Current<LumarcScenePrintPhoto3>();
+    ::Sleep(500);
+    lum::user::PumpUntilIdle();
+    ASSERT_TRUE(m_prompts.texts.empty()) << m_prompts.texts.front();
+
+    const auto restore = std::unique_ptr<ScriptedPrompts, void (*)(ScriptedPrompts*)>(
+        &m_prompts, [](ScriptedPrompts* prompts) { SetPrintPrompts(prompts); });
+    const auto prompts = std::make_unique<PromptsThatMovePhotos>();
+    const std::filesystem::path away = m_photos.Path() / "away";
+    std::filesystem::create_directory(away);
+    std::filesystem::rename(early, away / "2 early.jpg");
+    prompts->onAsk = [&] { std::filesystem::rename(late, away / "3 late.jpg"); };
+    const int before = cups->LastJobId("lumarchive-test");
+    print->Print(-1);
+    const auto printedJobs = cups->JobsAfter("lumarchive-test", before);
+    EXPECT_EQ(printedJobs.size(), 2u) << "both pages printed, without the photos that are gone";
+
+    const auto boxOf = [&](UINT id) -> std::string {
+        const std::string words = LoadPrintString(id);
+        const std::string prefix = words.substr(0, words.find("%s"));
+        for (const std::string& text : prompts->texts)
+            if (text.rfind(prefix, 0) == 0)
+                return text;
+        return {};
+    };
+    const std::string gone = boxOf(IDS_PRINT_PHOTOS_GONE);
+    EXPECT_NE(gone.find("2 early.jpg"), std::string::npos) << "named before the question: " << gone;
+    const std::string missing = boxOf(IDS_PRINT_PHOTOS_NOT_PRINTED);
+    EXPECT_NE(missing.find("3 late.jpg"), std::string::npos) << "named after printing: " << missing;
+    EXPECT_EQ(missing.find("2 early.jpg"), std::string::npos) << "told once, before";
+    EXPECT_EQ(missing.find("1.jpg"), std::string::npos) << "printed, not named";
+    const auto ask = std::find(prompts->texts.begin(), prompts->texts.end(), LoadPrintString(IDS_PRINT_ASK));
+    const auto after = std::find(prompts->texts.begin(), prompts->texts.end(), missing);
+    EXPECT_TRUE(ask < after) << "the missing photo is told once the pages went";
+}
+
+// Coming back from the photo step to the paper step shows the layout chosen
+// before as chosen, in its maker's category.
+TEST_F(PrintScenesTest, ThePaperStepShowsTheLayoutChosenBefore)
+{
+    WriteTemplate(m_templates.Path(), "twoup", "Acme", TwoUp(), "Two photos");
+    WriteTemplate(m_templates.Path(), "twoup2", "Acme", TwoUp(), "Two photos again");
+    MakeWizard();
+    HandOver({ WritePhoto(m_photos.Path(), "1.jpg", 220, 30, 30) });
+    auto* form = ChooseAllAndGoToPaper();
+    ASSERT_TRUE(form);
+    TemplateRenderWnd* grid = form->GetGrid();
+    ASSERT_EQ(grid->GetCells().size(), 2u);
+    for (RenderCell* shown : grid->GetCells())
+        EXPECT_FALSE(shown->IsSelected()) << "nothing chosen yet";
+    const RECT* cell = grid->GetCells()[1]->GetItemRect();
+    const std::string chosen = grid->GetCells()[1]->GetPath();
+    Click(grid->GetSafeHwnd(), POINT { (cell->left + cell->right) / 2, cell->top + 60 });
+    ASSERT_TRUE(PumpUntil([&] { return Current<LumarcScenePrintPhoto3>() != nullptr; }));
+    Manager()->ChangeScene(scenes::kPrintSelectPhotos);
+    ASSERT_TRUE(PumpUntil([&] { return Current<LumarcScenePrintPhoto>() != nullptr; }));
+    ClickMiddle(Current<LumarcScenePrintPhoto>()->GetButtons().next->GetSafeHwnd());
+    ASSERT_TRUE(PumpUntil([&] { return Current<LumarcScenePrintPhoto2>() != nullptr; }));
+    grid = Current<LumarcScenePrintPhoto2>()->GetGrid();
+    ASSERT_EQ(grid->GetCells().size(), 2u);
+    for (RenderCell* shown : grid->GetCells())
+        EXPECT_EQ(bool(shown->IsSelected()), shown->GetPath() == chosen) << shown->GetPath();
+    lum::user::PumpUntilIdle();
+    SavePicture(Frame()->GetSafeHwnd(), "scene-form-chosen-before");
+}
+
 } // namespace
 } // namespace printuitest
