@@ -12,6 +12,15 @@ namespace {
 const char* const kHolidaysSection = "Holidays";
 const char* const kEventsSection = "Events";
 
+std::vector<std::string> SectionTexts(const XtsStringList& lines)
+{
+    std::vector<std::string> texts;
+    texts.reserve(static_cast<size_t>(lines.GetCount()));
+    for (int i = 0; i < lines.GetCount(); ++i)
+        texts.push_back(lines.GetAt(i).str());
+    return texts;
+}
+
 } // namespace
 
 BOOL HolidaySet::ReadSection(const char* section, XtsStringList* lines)
@@ -24,17 +33,6 @@ BOOL HolidaySet::ReadSection(const char* section, XtsStringList* lines)
     m_sections.Close();
     m_sections.ClearFileName();
     return TRUE;
-}
-
-BOOL HolidaySet::WriteSection(const char* section, const XtsStringList& lines)
-{
-    // Written directly rather than by closing an IniSection, which keeps a
-    // failed write to itself: a save that did not reach the disk must say so.
-    std::vector<std::string> texts;
-    texts.reserve(static_cast<size_t>(lines.GetCount()));
-    for (int i = 0; i < lines.GetCount(); ++i)
-        texts.push_back(lines.GetAt(i).str());
-    return IniFile::WriteSection(m_path, section, texts) ? TRUE : FALSE;
 }
 
 BOOL HolidaySet::Load(const char* path)
@@ -55,9 +53,12 @@ BOOL HolidaySet::Save()
 {
     if (m_path.empty())
         return FALSE;
-    if (!WriteSection(kHolidaysSection, m_holidayLines))
-        return FALSE;
-    return WriteSection(kEventsSection, m_eventLines);
+    // Both sections in one rewrite of the file: written one after the other, a
+    // failure of the second left a rule moved between them in neither.
+    return IniFile::WriteSections(m_path, { { kHolidaysSection, SectionTexts(m_holidayLines) },
+                                            { kEventsSection, SectionTexts(m_eventLines) } })
+        ? TRUE
+        : FALSE;
 }
 
 BOOL HolidaySet::SaveAs(const char* path)

@@ -38,7 +38,6 @@ public:
 
 private:
     BOOL ReadSection(const char* section, XtsStringList* lines);
-    BOOL WriteSection(const char* section, const XtsStringList& lines);
 
     IniSection m_sections;
     std::string m_path;

@@ -4,13 +4,19 @@
 #include "calendar/HolidaySet.h"
 #include "calendar/RuleKeywords.h"
 #include "calendar/SubstituteHolidays.h"
+#include "CalendarTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -230,4 +236,60 @@ TEST_F(HolidayFile, RulesSurviveRegenerationSaveAndReloadForEveryYear)
     EXPECT_EQ(reloaded.GetRules()->Match(2004, 1, 12)->GetCount(), 1);
     EXPECT_EQ(reloaded.GetRules()->Match(2004, 5, 4)->GetCount(), 1);
     EXPECT_EQ(reloaded.GetRules()->Match(2006, 5, 4)->GetCount(), 0);
+}
+
+// Both sections are replaced by one rewrite of the file. Written one after the
+// other, a failure of the second (a full disk) left the file half new: a rule
+// moved from the holidays to the events was in neither section any more.
+TEST_F(HolidayFile, AFailedSaveLeavesTheOldFileWholeWithTheRuleThatWasMoved)
+{
+    const std::string original = "; the family's days\n"
+                                 "[Holidays]\n"
+                                 "*/5/5\t\t\tMoved\n"
+                                 "[Events]\n"
+                                 "*/12/24\t\t\tParty\n"
+                                 "[Other]\n"
+                                 "kept=1\n";
+    Write(original);
+    HolidaySet set;
+    ASSERT_TRUE(set.Load(m_path.c_str()));
+    RuleList rules;
+    rules.Assign(set.GetRules());
+    DateRule moved(*rules.GetAt(0));
+    ASSERT_TRUE(rules.RemoveEqual(&moved));
+    moved.SetHoliday(FALSE);
+    rules.AddUnique(&moved);
+    for (int day = 1; day <= 28; ++day) {
+        const DateRule event = caltest::YearlyRule(2, day, "an event with a name long enough to fill the file", FALSE);
+        rules.AddUnique(&event);
+    }
+    ASSERT_TRUE(set.SetRules(&rules));
+
+    // A child whose files may not grow beyond a size that holds the new
+    // holidays but not the new events: the save fails part-way, as on a full
+    // disk, after the first section would have been written.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit { 256, 256 };
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(set.Save() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the failure is reported";
+    EXPECT_EQ(Read(), original);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), {}), 1) << "no temporary file is left";
+
+    // Unlimited, the same save writes both sections and keeps the other one.
+    ASSERT_TRUE(set.Save());
+    HolidaySet reloaded;
+    ASSERT_TRUE(reloaded.Load(m_path.c_str()));
+    EXPECT_EQ(reloaded.GetRules()->GetCount(), 30);
+    EXPECT_EQ(reloaded.GetHolidayLines().GetCount(), 0);
+    EXPECT_EQ(reloaded.GetRules()->WithHolidayFlag(FALSE)->GetCount(), 30);
+    EXPECT_NE(Read().find("[Other]\nkept=1\n"), std::string::npos) << Read();
+    EXPECT_EQ(Read().rfind("; the family's days\n", 0), 0u) << Read();
 }
