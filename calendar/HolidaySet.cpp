@@ -1,5 +1,6 @@
 #include "calendar/HolidaySet.h"
 
+#include "calendar/CalendarMath.h"
 #include "calendar/HolidayLineParser.h"
 #include "calendar/RuleKeywords.h"
 #include "env/IniFile.h"
@@ -11,6 +12,58 @@ namespace {
 
 const char* const kHolidaysSection = "Holidays";
 const char* const kEventsSection = "Events";
+
+// A value as the line reader reads it back: decimal, also outside the
+// component's range (month 13 stays 13, a rule that matches nothing; left out,
+// "*//3" would read as the 3rd day of every month). A negative value has no
+// form: "-" starts a range.
+bool AppendLineNumber(int value, std::string* text)
+{
+    if (value < 0)
+        return false;
+    *text += std::to_string(value);
+    return true;
+}
+
+// One date component of a rule line, or false when the reader has no form that
+// gives this component back: it knows single values, "*", ranges with open
+// bounds and, for the day, "the n-th weekday".
+bool AppendLineComponent(const DateRule& rule, int component, std::string* text)
+{
+    const int kind = rule.GetKind(component);
+    const RuleValueList* list = rule.GetValues(component, kind);
+    if (!list)
+        return false;
+    const std::vector<int>& v = list->Items();
+    switch (kind) {
+    case DRK_SIMPLE:
+        return v.size() == 1 && AppendLineNumber(v[0], text);
+    case DRK_EVERY:
+        *text += "*";
+        return v.empty();
+    case DRK_RANGE:
+        if (v.size() != 2 || (v[0] != CAL_NOVALUE && !AppendLineNumber(v[0], text)))
+            return false;
+        *text += "-";
+        return v[1] == CAL_NOVALUE || AppendLineNumber(v[1], text);
+    case DRK_WEEK_COUNT_OF_MONTH:
+        if (component != RC_DAY || v.size() != 2 || v[0] < 1 || v[0] > 5 || v[1] < 0 || v[1] > 6)
+            return false;
+        *text += std::to_string(v[0]) + WeekdayName(v[1], FALSE);
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::vector<std::string> SectionTexts(const XtsStringList& lines)
+{
+    std::vector<std::string> texts;
+    texts.reserve(static_cast<size_t>(lines.GetCount()));
+    for (int i = 0; i < lines.GetCount(); ++i)
+        texts.push_back(lines.GetAt(i).str());
+    return texts;
+}
 
 } // namespace
 
@@ -26,22 +79,12 @@ BOOL HolidaySet::ReadSection(const char* section, XtsStringList* lines)
     return TRUE;
 }
 
-BOOL HolidaySet::WriteSection(const char* section, const XtsStringList& lines)
-{
-    // Written directly rather than by closing an IniSection, which keeps a
-    // failed write to itself: a save that did not reach the disk must say so.
-    std::vector<std::string> texts;
-    texts.reserve(static_cast<size_t>(lines.GetCount()));
-    for (int i = 0; i < lines.GetCount(); ++i)
-        texts.push_back(lines.GetAt(i).str());
-    return IniFile::WriteSection(m_path, section, texts) ? TRUE : FALSE;
-}
-
 BOOL HolidaySet::Load(const char* path)
 {
     if (!path)
         return FALSE;
     m_path = path;
+    m_unwritable = false;
     ReadSection(kHolidaysSection, &m_holidayLines);
     ReadSection(kEventsSection, &m_eventLines);
     m_rules.Clear();
@@ -53,11 +96,16 @@ BOOL HolidaySet::Load(const char* path)
 
 BOOL HolidaySet::Save()
 {
-    if (m_path.empty())
+    // A rule the line format cannot hold would come back as another rule, or
+    // not at all: the file keeps its rules rather than take a wrong one.
+    if (m_path.empty() || m_unwritable)
         return FALSE;
-    if (!WriteSection(kHolidaysSection, m_holidayLines))
-        return FALSE;
-    return WriteSection(kEventsSection, m_eventLines);
+    // Both sections in one rewrite of the file: written one after the other, a
+    // failure of the second left a rule moved between them in neither.
+    return IniFile::WriteSections(m_path, { { kHolidaysSection, SectionTexts(m_holidayLines) },
+                                            { kEventsSection, SectionTexts(m_eventLines) } })
+        ? TRUE
+        : FALSE;
 }
 
 BOOL HolidaySet::SaveAs(const char* path)
@@ -84,6 +132,7 @@ void HolidaySet::Clear()
     m_holidayLines.RemoveAll();
     m_eventLines.RemoveAll();
     m_rules.Clear();
+    m_unwritable = false;
 }
 
 BOOL HolidaySet::AddRule(const DateRule* rule)
@@ -146,7 +195,13 @@ XtsString HolidaySet::RuleLine(const DateRule& rule)
     // ("*/3/20NearbyDay") is not a form the line reader accepts, and the
     // equinox moves between years anyway.
     const int season = rule.GetSeasonIndex();
-    std::string line = season >= 0 ? SeasonKeyword(season) : RuleToDateText(&rule).str();
+    std::string line = season >= 0 ? SeasonKeyword(season) : std::string();
+    for (int component = RC_YEAR; season < 0 && component <= RC_DAY; ++component) {
+        if (component != RC_YEAR)
+            line += "/";
+        if (!AppendLineComponent(rule, component, &line))
+            return XtsString();
+    }
     line += "\t\t\t";
     // The reader ends a name at ";" (a comment follows) and at tabs and line
     // breaks: written as they stand, they would cut the name at the next load.
@@ -165,6 +220,12 @@ void HolidaySet::RebuildLines()
 {
     m_holidayLines.RemoveAll();
     m_eventLines.RemoveAll();
-    for (const DateRule* rule : m_rules.Items())
-        (rule->IsHoliday() ? m_holidayLines : m_eventLines).add(RuleLine(*rule));
+    m_unwritable = false;
+    for (const DateRule* rule : m_rules.Items()) {
+        const XtsString line = RuleLine(*rule);
+        if (line.IsEmpty())
+            m_unwritable = true;
+        else
+            (rule->IsHoliday() ? m_holidayLines : m_eventLines).add(line);
+    }
 }

@@ -33,16 +33,19 @@ public:
 
     void RebuildLines();
 
-    // The line written for a rule: its date text, three tabs and its name.
+    // The line written for a rule: its date text, three tabs and its name;
+    // empty when the line format has no text that reads back as this rule
+    // (a negative value, several values, an even or odd component...). Save
+    // then fails and leaves the file as it is.
     static XtsString RuleLine(const DateRule& rule);
 
 private:
     BOOL ReadSection(const char* section, XtsStringList* lines);
-    BOOL WriteSection(const char* section, const XtsStringList& lines);
 
     IniSection m_sections;
     std::string m_path;
     XtsStringList m_holidayLines;
     XtsStringList m_eventLines;
     RuleList m_rules;
+    bool m_unwritable { false }; // a rule of the set has no line (RuleLine)
 };

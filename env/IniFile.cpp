@@ -3,6 +3,7 @@
 #include "kernel_read.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -118,20 +119,24 @@ bool ReadSection(const std::string& path, const std::string& section, std::vecto
 
 bool WriteSection(const std::string& path, const std::string& section, const std::vector<std::string>& lines)
 {
+    return WriteSections(path, { { section, lines } });
+}
+
+bool WriteSections(const std::string& path, const std::vector<Section>& sections)
+{
     std::string text;
     bool missing = false;
     if (!ReadFile(path, text, missing) && !missing)
-        return false; // an unreadable file is not replaced by one section alone
+        return false; // an unreadable file is not replaced by the given sections alone
     const bool bom = StripBom(text);
     // Keep the file's own line ends.
     const char* eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-    const std::string wanted = Trim(section);
 
     std::string out = bom ? kBom : "";
-    bool inside = false, written = false;
-    auto emitSection = [&] {
-        out += "[" + wanted + "]" + eol;
-        for (std::string line : lines) {
+    std::vector<bool> written(sections.size(), false);
+    auto emitSection = [&](size_t index) {
+        out += "[" + Trim(sections[index].name) + "]" + eol;
+        for (std::string line : sections[index].lines) {
             // One entry is one line: a line break inside it would start new
             // entries, or a new section, when the file is read again.
             for (char& c : line)
@@ -139,27 +144,37 @@ bool WriteSection(const std::string& path, const std::string& section, const std
                     c = ' ';
             out += line + eol;
         }
-        written = true;
+        written[index] = true;
     };
+    auto replaced = [&](const std::string& name) -> std::ptrdiff_t {
+        for (size_t i = 0; i < sections.size(); ++i)
+            if (EqualNoCase(name, Trim(sections[i].name)))
+                return static_cast<std::ptrdiff_t>(i);
+        return -1;
+    };
+    bool inside = false;
     for (const std::string& line : SplitLines(text)) {
         std::string name;
         if (SectionHeader(line, name)) {
-            inside = EqualNoCase(name, wanted);
+            const std::ptrdiff_t index = replaced(name);
+            inside = index >= 0;
             if (inside) {
                 // Later sections of the same name merge into the first.
-                if (!written)
-                    emitSection();
+                if (!written[static_cast<size_t>(index)])
+                    emitSection(static_cast<size_t>(index));
                 continue;
             }
         }
         if (!inside)
             out += line + eol;
     }
-    if (!written) {
+    for (size_t i = 0; i < sections.size(); ++i) {
+        if (written[i] || replaced(sections[i].name) != static_cast<std::ptrdiff_t>(i))
+            continue;
         const std::string blank = std::string(eol) + eol;
         if (out.size() > (bom ? 3u : 0u) && (out.size() < blank.size() || out.compare(out.size() - blank.size(), blank.size(), blank) != 0))
             out += eol; // a blank line between sections, as editors write them
-        emitSection();
+        emitSection(i);
     }
     return lum::ReplaceFileContents(path.c_str(), out.data(), out.size());
 }

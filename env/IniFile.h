@@ -18,4 +18,14 @@ bool ReadSection(const std::string& path, const std::string& section, std::vecto
 // could be written; the file is then unchanged.
 bool WriteSection(const std::string& path, const std::string& section, const std::vector<std::string>& lines);
 
+struct Section {
+    std::string name;
+    std::vector<std::string> lines;
+};
+
+// Replaces several sections in one rewrite of the file, so that the file holds
+// either all of them new or all of them as they were. A section named twice in
+// the list is written once, with the first list's lines.
+bool WriteSections(const std::string& path, const std::vector<Section>& sections);
+
 }

@@ -4,13 +4,19 @@
 #include "calendar/HolidaySet.h"
 #include "calendar/RuleKeywords.h"
 #include "calendar/SubstituteHolidays.h"
+#include "CalendarTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -265,4 +271,119 @@ TEST_F(HolidayFile, RulesSurviveRegenerationSaveAndReloadForEveryYear)
     EXPECT_EQ(reloaded.GetRules()->Match(2004, 1, 12)->GetCount(), 1);
     EXPECT_EQ(reloaded.GetRules()->Match(2004, 5, 4)->GetCount(), 1);
     EXPECT_EQ(reloaded.GetRules()->Match(2006, 5, 4)->GetCount(), 0);
+}
+
+// Both sections are replaced by one rewrite of the file. Written one after the
+// other, a failure of the second (a full disk) left the file half new: a rule
+// moved from the holidays to the events was in neither section any more.
+TEST_F(HolidayFile, AFailedSaveLeavesTheOldFileWholeWithTheRuleThatWasMoved)
+{
+    const std::string original = "; the family's days\n"
+                                 "[Holidays]\n"
+                                 "*/5/5\t\t\tMoved\n"
+                                 "[Events]\n"
+                                 "*/12/24\t\t\tParty\n"
+                                 "[Other]\n"
+                                 "kept=1\n";
+    Write(original);
+    HolidaySet set;
+    ASSERT_TRUE(set.Load(m_path.c_str()));
+    RuleList rules;
+    rules.Assign(set.GetRules());
+    DateRule moved(*rules.GetAt(0));
+    ASSERT_TRUE(rules.RemoveEqual(&moved));
+    moved.SetHoliday(FALSE);
+    rules.AddUnique(&moved);
+    for (int day = 1; day <= 28; ++day) {
+        const DateRule event = caltest::YearlyRule(2, day, "an event with a name long enough to fill the file", FALSE);
+        rules.AddUnique(&event);
+    }
+    ASSERT_TRUE(set.SetRules(&rules));
+
+    // A child whose files may not grow beyond a size that holds the new
+    // holidays but not the new events: the save fails part-way, as on a full
+    // disk, after the first section would have been written.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit { 256, 256 };
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(set.Save() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the failure is reported";
+    EXPECT_EQ(Read(), original);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), {}), 1) << "no temporary file is left";
+
+    // Unlimited, the same save writes both sections and keeps the other one.
+    ASSERT_TRUE(set.Save());
+    HolidaySet reloaded;
+    ASSERT_TRUE(reloaded.Load(m_path.c_str()));
+    EXPECT_EQ(reloaded.GetRules()->GetCount(), 30);
+    EXPECT_EQ(reloaded.GetHolidayLines().GetCount(), 0);
+    EXPECT_EQ(reloaded.GetRules()->WithHolidayFlag(FALSE)->GetCount(), 30);
+    EXPECT_NE(Read().find("[Other]\nkept=1\n"), std::string::npos) << Read();
+    EXPECT_EQ(Read().rfind("; the family's days\n", 0), 0u) << Read();
+}
+
+// A component outside its range was written as nothing: "*//3" for month 13,
+// which the reader took for the 3rd of every month. Every component is now
+// written as the reader reads it back, or the rule has no line and the save
+// fails, leaving the file as it was.
+TEST_F(HolidayFile, HostileComponentsReadBackAsThemselvesOrAreNotWritten)
+{
+    struct Case {
+        const char* name;
+        void (*make)(DateRule&);
+        const char* line; // the date text written, or null when none may be
+    };
+    const Case cases[] = {
+        { "month 13", [](DateRule& r) { r.SetEvery(0); r.SetSingle(1, 13); r.SetSingle(2, 3); }, "*/13/3" },
+        { "month 0", [](DateRule& r) { r.SetEvery(0); r.SetSingle(1, 0); r.SetSingle(2, 3); }, "*/0/3" },
+        { "day 40", [](DateRule& r) { r.SetSingle(0, 2004); r.SetSingle(1, 1); r.SetSingle(2, 40); }, "2004/1/40" },
+        { "day 0", [](DateRule& r) { r.SetSingle(0, 2004); r.SetSingle(1, 2); r.SetSingle(2, 0); }, "2004/2/0" },
+        { "year 2500", [](DateRule& r) { r.SetSingle(0, 2500); r.SetSingle(1, 1); r.SetSingle(2, 1); }, "2500/1/1" },
+        { "huge day", [](DateRule& r) { r.SetEvery(0); r.SetSingle(1, 1); r.SetSingle(2, INT_MAX); }, "*/1/2147483647" },
+        { "month range out", [](DateRule& r) { r.SetEvery(0); r.SetRange(1, 20, 30); r.SetSingle(2, 1); }, "*/20-30/1" },
+        { "open range", [](DateRule& r) { r.SetEvery(0); r.SetRange(1, CAL_NOVALUE, CAL_NOVALUE); r.SetSingle(2, 1); }, "*/-/1" },
+        { "years past 2100", [](DateRule& r) { r.SetRange(0, 1990, 2500); r.SetSingle(1, 5); r.SetSingle(2, 5); }, "1990-2500/5/5" },
+        { "usual", [](DateRule& r) { r.SetEvery(0); r.SetSingle(1, 1); r.SetNthWeekday(2, 1); }, "*/1/2Mon" },
+        { "negative month", [](DateRule& r) { r.SetEvery(0); r.SetSingle(1, -1); r.SetSingle(2, 3); }, nullptr },
+        { "negative bound", [](DateRule& r) { r.SetEvery(0); r.SetRange(1, -5, 3); r.SetSingle(2, 3); }, nullptr },
+        { "sixth Monday", [](DateRule& r) { r.SetEvery(0); r.SetSingle(1, 1); r.SetComponent(2, DRK_WEEK_COUNT_OF_MONTH, { 6, 1 }); }, nullptr },
+        { "weekday 9", [](DateRule& r) { r.SetEvery(0); r.SetSingle(1, 1); r.SetComponent(2, DRK_WEEK_COUNT_OF_MONTH, { 2, 9 }); }, nullptr },
+        { "several months", [](DateRule& r) { r.SetEvery(0); r.SetMultiple(1, { 1, 2 }); r.SetSingle(2, 3); }, nullptr },
+        { "even months", [](DateRule& r) { r.SetEvery(0); r.SetEven(1); r.SetSingle(2, 3); }, nullptr },
+        { "Mondays", [](DateRule& r) { r.SetEvery(0); r.SetSingle(1, 1); r.SetWeekday(1); }, nullptr },
+        { "week of month", [](DateRule& r) { r.SetEvery(0); r.SetSingle(1, 1); r.SetWeekdayOfWeek(2, 1); }, nullptr },
+        { "no month", [](DateRule& r) { r.SetEvery(0); r.SetSingle(2, 3); }, nullptr },
+    };
+    const std::string original = "[Holidays]\n*/1/1\t\t\tNew Year\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DateRule rule;
+        c.make(rule);
+        rule.SetName(c.name);
+        rule.SetHoliday(TRUE);
+        const XtsString line = HolidaySet::RuleLine(rule);
+        Write(original);
+        HolidaySet set;
+        ASSERT_TRUE(set.Load(m_path.c_str()));
+        ASSERT_TRUE(set.AddRule(&rule));
+        if (!c.line) {
+            EXPECT_TRUE(line.IsEmpty()) << line.GetText();
+            EXPECT_FALSE(set.Save());
+            EXPECT_EQ(Read(), original);
+            continue;
+        }
+        EXPECT_EQ(line.str(), std::string(c.line) + "\t\t\t" + c.name);
+        ASSERT_TRUE(set.Save());
+        HolidaySet reloaded;
+        ASSERT_TRUE(reloaded.Load(m_path.c_str()));
+        ASSERT_EQ(reloaded.GetRules()->GetCount(), 2) << Read();
+        EXPECT_TRUE(*reloaded.GetRules()->GetAt(1) == rule) << Read();
+    }
 }

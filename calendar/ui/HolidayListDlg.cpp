@@ -229,8 +229,13 @@ void HolidayListDlg::OnListKeyDown(NMHDR* header, LRESULT* result)
 {
     const auto* key = reinterpret_cast<NMLVKEYDOWN*>(header);
     *result = 0;
-    if ((key->wVKey != VK_UP && key->wVKey != VK_DOWN) || m_list.GetSelectedCount() == 0)
+    if ((key->wVKey != VK_UP && key->wVKey != VK_DOWN) || m_list.GetSelectedCount() == 0) {
+        // Home, End, the page keys and typed letters move the selection as
+        // well, onto any row: an installation row selected so could be edited
+        // or deleted with the buttons still enabled for the row before.
+        PostMessage(WM_HOLIDAY_KEY_MOVED);
         return;
+    }
     const int mark = static_cast<int>(m_list.SendMessage(LVM_GETSELECTIONMARK));
     const int last = m_list.GetItemCount() - 1;
     const int target = key->wVKey == VK_UP ? std::max(mark - 1, 0) : std::min(mark + 1, last);

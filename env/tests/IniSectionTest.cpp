@@ -1,3 +1,4 @@
+#include "env/IniFile.h"
 #include "env/IniSection.h"
 
 #include "TempDir.h"
@@ -139,6 +140,23 @@ TEST(IniSection, CreatesAMissingFileAndKeepsCrLfAndLineBreaksOutOfEntries)
     ini.SetLines(&lines);
     ini.Close();
     EXPECT_EQ(TempDir::Read(dos), "[A]\r\nx\r\n\r\n[B]\r\ny\r\n");
+}
+
+TEST(IniSection, SeveralSectionsAreReplacedInOneRewriteKeepingTheRest)
+{
+    TempDir dir;
+    const std::string file = dir / "holidays.txt";
+    TempDir::Write(file, "; top\n[Events]\nold event\n[Other]\nkeep=1\n[holidays]\nold holiday\n[EVENTS]\nlater event\n");
+    ASSERT_TRUE(IniFile::WriteSections(file, { { "Holidays", { "h1", "h2" } },
+                                               { "Events", { "e1" } },
+                                               { "New", { "n1" } },
+                                               { "new", { "ignored" } } }));
+    // Each replaced section stays where it stood (repeats merge into the
+    // first), a missing one is appended, a name given twice is written once.
+    EXPECT_EQ(TempDir::Read(file), "; top\n[Events]\ne1\n[Other]\nkeep=1\n[Holidays]\nh1\nh2\n\n[New]\nn1\n");
+
+    ASSERT_TRUE(IniFile::WriteSections(dir / "fresh.txt", { { "A", { "x" } }, { "B", {} } }));
+    EXPECT_EQ(TempDir::Read(dir / "fresh.txt"), "[A]\nx\n\n[B]\n");
 }
 
 TEST(IniSection, AFailedWriteLeavesTheFileWhole)

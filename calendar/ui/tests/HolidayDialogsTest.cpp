@@ -332,6 +332,16 @@ TEST_F(HolidayListTest, InstallationRowsCannotBeSelected)
     EXPECT_FALSE(Selected(1)) << "nor does an arrow key select one";
     EXPECT_FALSE(IsWindowEnabled(Item(IDC_HOLIDAY_EDIT)));
     EXPECT_FALSE(IsWindowEnabled(Item(IDC_HOLIDAY_DELETE)));
+
+    // Home and End jump over the rows; the first was left selected under
+    // enabled buttons, so Delete took an installation rule out of the list.
+    ClickRow(2);
+    Press(VK_HOME);
+    EXPECT_FALSE(Selected(0));
+    EXPECT_FALSE(IsWindowEnabled(Item(IDC_HOLIDAY_DELETE)));
+    Press(VK_END);
+    EXPECT_TRUE(Selected(3));
+    EXPECT_TRUE(IsWindowEnabled(Item(IDC_HOLIDAY_EDIT)));
 }
 
 TEST_F(HolidayListTest, AnAddedDuplicateIsSavedOnceAndEveryoneIsTold)
