@@ -13,6 +13,7 @@ BEGIN_MESSAGE_MAP(UIComboBox, CComboBox)
     ON_WM_MOUSEMOVE()
     ON_WM_TIMER()
     ON_WM_KEYDOWN()
+    ON_WM_MOUSEWHEEL()
     // The parent still sees these notifications after the box.
     ON_CONTROL_REFLECT_EX(CBN_SETFOCUS, OnReflectSetFocus)
     ON_CONTROL_REFLECT_EX(CBN_KILLFOCUS, OnReflectKillFocus)
@@ -258,4 +259,22 @@ void UIComboBox::OnKeyDown(UINT key, UINT repeat, UINT flags)
     if (key == VK_TAB)
         PostToEnabledParent(m_hWnd, WM_CONTROL_TAB, reinterpret_cast<WPARAM>(m_hWnd), 0);
     CComboBox::OnKeyDown(key, repeat, flags);
+}
+
+BOOL UIComboBox::OnMouseWheel(UINT flags, short delta, CPoint point)
+{
+    // A closed box steps its choice only when it has the focus and the wheel
+    // turns over it. The system hands a wheel that nothing under the pointer
+    // took to the focus, so without this a typed folder or a chosen format
+    // was replaced while the user turned the wheel over another control; and
+    // over a box without the focus the wheel changes nothing either.
+    if (!GetDroppedState()) {
+        CRect box;
+        GetWindowRect(&box);
+        const HWND focus = ::GetFocus();
+        const bool focused = focus && (focus == m_hWnd || ::IsChild(m_hWnd, focus));
+        if (!focused || !box.PtInRect(point))
+            return TRUE;
+    }
+    return CComboBox::OnMouseWheel(flags, delta, point);
 }

@@ -362,7 +362,7 @@ void UIHotFontCombo::OnTimer(UINT_PTR id)
 BOOL UIHotFontCombo::OnMouseWheel(UINT flags, short delta, CPoint point)
 {
     m_hint.Hide();
-    return CComboBox::OnMouseWheel(flags, delta, point);
+    return UIComboBox::OnMouseWheel(flags, delta, point);
 }
 
 BOOL UIHotFontCombo::OnReflectSelChange()

@@ -8,6 +8,7 @@
 #include "uikit/SkinImage.h"
 #include "uikit/UIBitmapButton.h"
 #include "uikit/UIComboBox.h"
+#include "uikit/UISliderTrans.h"
 #include "uikit/UISpinCtrl.h"
 #include "uikit/UITheme.h"
 
@@ -208,7 +209,8 @@ int UIPrintSettingPanel::OnCreate(LPCREATESTRUCT create)
         const int supported = m_manager.GetBorderless(m_selected, &on);
         m_adjustToggle->Enable(HasPrinters() && !supported);
     }
-    m_quality = std::make_unique<CSliderCtrl>();
+    m_quality = std::make_unique<UISliderTrans>();
+    m_quality->SetBackgroundColor(DialogBackgroundColor);
     if (m_quality->Create(WS_CHILD | TBS_HORZ | TBS_TOP | TBS_AUTOTICKS, CRect(90, 210, 220, 245), this, 0))
         RefreshQuality(TRUE);
     else

@@ -19,6 +19,7 @@
 class TImage;
 class UIBitmapButton;
 class UIComboBox;
+class UISliderTrans;
 class UISpinCtrl;
 
 class UIPrintSettingPanel : public CWnd {
@@ -78,7 +79,7 @@ public:
     UIBitmapButton* GetPropertiesButton() const { return m_properties.get(); }
     UISpinCtrl* GetTopSpin() const { return m_topSpin.get(); }
     UISpinCtrl* GetLeftSpin() const { return m_leftSpin.get(); }
-    CSliderCtrl* GetQualitySlider() const { return m_quality.get(); }
+    UISliderTrans* GetQualitySlider() const { return m_quality.get(); }
     // The value boxes' rectangles (client coordinates).
     static CRect TopValueRect() { return CRect(258 + 67, 83, 258 + 110, 105); }
     static CRect LeftValueRect() { return CRect(258 + 67, 126, 258 + 110, 148); }
@@ -133,7 +134,7 @@ private:
     std::unique_ptr<UIBitmapButton> m_borderless;
     std::unique_ptr<UIBitmapButton> m_thirdToggle;
     std::unique_ptr<UIBitmapButton> m_exif;
-    std::unique_ptr<CSliderCtrl> m_quality;
+    std::unique_ptr<UISliderTrans> m_quality;
     lum::print::PrinterManager m_manager;
     int m_copies { 1 };
     BOOL m_mediaRowShown { TRUE };

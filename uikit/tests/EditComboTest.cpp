@@ -335,3 +335,54 @@ TEST_F(ComboBox, TabIsReportedAndReturnStaysWithTheBox)
 }
 
 } // namespace
+
+namespace {
+
+class ComboWheel : public ComboBox {
+protected:
+    void SetUp() override
+    {
+        ComboBox::SetUp();
+        ASSERT_TRUE(m_typed.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
+                                   CRect(20, 60, 180, 200), &m_host, 22));
+        for (const char* text : { "/photos/a", "/photos/b" })
+            m_typed.AddString(text);
+        uitest::Pump();
+    }
+    static POINT CentreOnScreen(CWnd& window)
+    {
+        CRect rect;
+        window.GetWindowRect(&rect);
+        return rect.CenterPoint();
+    }
+    static std::string TextOf(CWnd& window)
+    {
+        CString text;
+        window.GetWindowText(text);
+        return std::string(text);
+    }
+
+    UIComboBox m_typed;
+};
+
+TEST_F(ComboWheel, TheWheelChangesOnlyTheFocusedBoxUnderThePointer)
+{
+    // A name typed into the focused box survives the wheel turned over the
+    // other box, and the other box keeps its choice.
+    m_typed.SetFocus();
+    m_typed.SetWindowText("/typed/by/hand");
+    uitest::Pump();
+    for (int delta : { -WHEEL_DELTA, WHEEL_DELTA }) {
+        SCOPED_TRACE(delta);
+        lum::user::InjectWheel(CentreOnScreen(m_combo), delta);
+        uitest::Pump();
+        EXPECT_EQ(TextOf(m_typed), "/typed/by/hand");
+        EXPECT_EQ(m_combo.GetCurSel(), 0);
+    }
+    // Over the focused box the wheel steps its choice, as it always did.
+    lum::user::InjectWheel(CentreOnScreen(m_typed), -WHEEL_DELTA);
+    uitest::Pump();
+    EXPECT_EQ(TextOf(m_typed), "/photos/b");
+}
+
+} // namespace

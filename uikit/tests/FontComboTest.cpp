@@ -193,6 +193,23 @@ TEST_F(FontCombo, ChoosingAFacePostsOneNoticeAndKeepsTheName)
     EXPECT_EQ(box->GetCurSel(), 2);
 }
 
+TEST_F(FontCombo, TheWheelElsewhereLeavesTheFocusedFaceAlone)
+{
+    auto box = MakeBox();
+    box->InitItems("DejaVu Sans");
+    box->SetCurSel(1);
+    box->SetFocus();
+    uitest::Pump();
+    CRect rect;
+    box->GetWindowRect(&rect);
+    // Below the box, over the palette: the wheel that nothing there takes
+    // reaches the focused box, which must not change the face.
+    lum::user::InjectWheel(POINT { rect.CenterPoint().x, rect.bottom + 40 }, -WHEEL_DELTA);
+    uitest::Pump();
+    EXPECT_EQ(box->GetCurSel(), 1);
+    EXPECT_EQ(m_host.Count(WM_FONT_CHOSEN), 0);
+}
+
 TEST_F(FontCombo, DestroyedWhileRenderingStopsTheWorkerQuietly)
 {
     auto box = MakeBox(100);

@@ -12,6 +12,7 @@
 
 #include "uikit/UIBitmapButton.h"
 #include "uikit/UIComboBox.h"
+#include "uikit/UISliderTrans.h"
 #include "uikit/UISpinCtrl.h"
 #include "uikit/tests/UiTest.h"
 
@@ -156,6 +157,31 @@ TEST_F(PrintSettingPanelTest, ChoosingAnotherPrinterShowsItsOwnOptions)
         EXPECT_EQ(quality->GetRangeMax(), steps);
         EXPECT_EQ(quality->GetPos(), steps);
         EXPECT_EQ(manager.GetQuality(index), steps) << "the best quality is set on the printer the job uses";
+    }
+}
+
+TEST_F(PrintSettingPanelTest, AClickOnTheQualityTrackSetsThatQualityOnThePrinter)
+{
+    MakePanel(kDefaultQueue);
+    UISliderTrans* quality = m_panel->GetQualitySlider();
+    ASSERT_TRUE(Shown(quality));
+    lum::print::PrinterManager& manager = m_panel->GetPrinterManager();
+    const int index = m_panel->GetPrinterIndex();
+    const int steps = manager.GetQualityCount(index);
+    ASSERT_GT(steps, 1);
+    CRect client;
+    quality->GetClientRect(&client);
+    // A quick tap on the first tick, then on the last: each is the printer's
+    // quality at once, as the slider shows it.
+    for (int step : { 1, steps }) {
+        SCOPED_TRACE(step);
+        const int x = quality->GetValueX(step - 1);
+        ASSERT_GE(x, 0);
+        Click(quality->GetSafeHwnd(), POINT { x, client.Height() / 2 });
+        lum::user::PumpUntilIdle();
+        EXPECT_EQ(quality->GetPos(), step);
+        EXPECT_EQ(manager.GetQuality(index), step);
+        EXPECT_FALSE(quality->IsTracking());
     }
 }
 
