@@ -66,25 +66,27 @@ void KeepCreationTime(const std::string& target, int fd)
 // The cause of a failed write, as the thread's last error, for the user's
 // message: what the user can mend (a full disk, a folder or card that cannot
 // be written). Another cause leaves no error, rather than a wrong one.
-void NoteWriteFailure(int error)
+void NoteWriteFailure(int error) { SetLastError(WriteFailureCause(error)); }
+
+} // namespace
+
+unsigned WriteFailureCause(int error)
 {
     switch (error) {
     case ENOSPC:
-    case EDQUOT: SetLastError(ERROR_DISK_FULL); break;
-    case EROFS: SetLastError(ERROR_WRITE_PROTECT); break;
+    case EDQUOT: return ERROR_DISK_FULL;
+    case EROFS: return ERROR_WRITE_PROTECT;
     case EACCES:
-    case EPERM: SetLastError(ERROR_ACCESS_DENIED); break;
+    case EPERM: return ERROR_ACCESS_DENIED;
     case ENOENT:
-    case ENOTDIR: SetLastError(ERROR_PATH_NOT_FOUND); break;
-    case ENAMETOOLONG: SetLastError(ERROR_FILENAME_EXCED_RANGE); break;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
     case EIO:
     case ENODEV:
-    case ENXIO: SetLastError(ERROR_WRITE_FAULT); break;
-    default: SetLastError(ERROR_SUCCESS); break;
+    case ENXIO: return ERROR_WRITE_FAULT;
+    default: return ERROR_SUCCESS;
     }
 }
-
-} // namespace
 
 unsigned NewFileMode()
 {

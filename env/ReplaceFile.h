@@ -76,4 +76,9 @@ bool ReplaceWithPicture(const std::string& target, TImage& picture, const TImage
 // The permissions a new file of the user gets (0666 under the umask).
 unsigned NewFileMode();
 
+// The cause of a failed write (an errno value) as a system error the user can
+// mend: ERROR_DISK_FULL, ERROR_WRITE_PROTECT, ERROR_ACCESS_DENIED, ...; 0 for
+// any other cause, rather than a wrong one.
+unsigned WriteFailureCause(int error);
+
 } // namespace lum
