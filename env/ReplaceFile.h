@@ -30,6 +30,9 @@ inline constexpr std::string_view kTemporaryMark = ".lumtmp-";
 class ReplacementFile {
 public:
     // Makes the temporary beside `target`; IsOpen says whether it was made.
+    // A `target` that is a link is written where it leads, unless another
+    // user put it into a folder open to all with the sticky bit: such a link
+    // is never followed (the system's own rule for opening it).
     explicit ReplacementFile(std::string target);
     // A temporary never committed is removed.
     ~ReplacementFile();
