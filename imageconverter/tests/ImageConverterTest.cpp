@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 void WritePhoto(const std::string& path, int width, int height, TImage* codec)
@@ -257,6 +259,19 @@ TEST_F(Converter, AWriteFailureKeepsItsCauseForTheUser)
     ImageConverter clean;
     clean.ConvertFiles({ In("good.jpg") }, { Out("again.jpg") }, nullptr, nullptr);
     EXPECT_EQ(clean.GetWriteFailure(), static_cast<DWORD>(ERROR_SUCCESS)) << "nothing failed";
+}
+
+// A pipe named like a photo (a hostile card or share) has no end: it is
+// skipped as a photo that cannot be read, and the batch goes on.
+TEST_F(Converter, APipeNamedLikeAPhotoIsSkippedNotWaitedFor)
+{
+    WriteJpeg(In("good.jpg"), 64, 48);
+    ASSERT_EQ(::mkfifo(In("pipe.jpg").c_str(), 0600), 0);
+    ImageConverter converter;
+    converter.ConvertFiles({ In("pipe.jpg"), In("good.jpg") }, { Out("pipe.jpg"), Out("good.jpg") }, nullptr,
+                           nullptr);
+    EXPECT_EQ(converter.GetNotConverted(), (std::vector<int> { 0 }));
+    EXPECT_EQ(SizeOfFile(Out("good.jpg")).cx, 64);
 }
 
 TEST_F(Converter, OfTwoPhotosBoundForOneNameTheLaterWins)
