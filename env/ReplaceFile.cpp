@@ -63,23 +63,44 @@ void KeepCreationTime(const std::string& target, int fd)
     CloseHandle(handle);
 }
 
+// A link is followed only as the system itself follows one (its protection of
+// links in shared folders): one of the user's own, or one in a folder that is
+// not open to everybody with the sticky bit, or one of that folder's owner.
+// In a folder shared by all users, another user may plant a link under the
+// name a new photo is to take; followed, the photo would take the place of
+// whatever file of this user the link leads to.
+bool MayFollowLink(const std::string& link, const struct stat& named)
+{
+    if (named.st_uid == ::geteuid())
+        return true;
+    const size_t slash = link.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : link.substr(0, slash);
+    struct stat holder {};
+    if (::stat(folder.c_str(), &holder) != 0)
+        return false;
+    const bool sharedByAll = (holder.st_mode & S_ISVTX) && (holder.st_mode & S_IWOTH);
+    return !sharedByAll || holder.st_uid == named.st_uid;
+}
+
 } // namespace
 
-void NoteWriteFailure(int error)
+void NoteWriteFailure(int error) { SetLastError(WriteFailureCause(error)); }
+
+unsigned WriteFailureCause(int error)
 {
     switch (error) {
     case ENOSPC:
-    case EDQUOT: SetLastError(ERROR_DISK_FULL); break;
-    case EROFS: SetLastError(ERROR_WRITE_PROTECT); break;
+    case EDQUOT: return ERROR_DISK_FULL;
+    case EROFS: return ERROR_WRITE_PROTECT;
     case EACCES:
-    case EPERM: SetLastError(ERROR_ACCESS_DENIED); break;
+    case EPERM: return ERROR_ACCESS_DENIED;
     case ENOENT:
-    case ENOTDIR: SetLastError(ERROR_PATH_NOT_FOUND); break;
-    case ENAMETOOLONG: SetLastError(ERROR_FILENAME_EXCED_RANGE); break;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
     case EIO:
     case ENODEV:
-    case ENXIO: SetLastError(ERROR_WRITE_FAULT); break;
-    default: SetLastError(ERROR_SUCCESS); break;
+    case ENXIO: return ERROR_WRITE_FAULT;
+    default: return ERROR_SUCCESS;
     }
 }
 
@@ -109,7 +130,7 @@ ReplacementFile::ReplacementFile(std::string target)
     // where the link leads: renamed over the link, the new picture would
     // take the link's place as a copy and leave the photo as it was.
     struct stat named {};
-    if (::lstat(m_target.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
+    if (::lstat(m_target.c_str(), &named) == 0 && S_ISLNK(named.st_mode) && MayFollowLink(m_target, named)) {
         struct stat led {};
         char* resolved = ::realpath(m_target.c_str(), nullptr);
         if (resolved && ::stat(resolved, &led) == 0 && S_ISREG(led.st_mode))

@@ -30,6 +30,9 @@ inline constexpr std::string_view kTemporaryMark = ".lumtmp-";
 class ReplacementFile {
 public:
     // Makes the temporary beside `target`; IsOpen says whether it was made.
+    // A `target` that is a link is written where it leads, unless another
+    // user put it into a folder open to all with the sticky bit: such a link
+    // is never followed (the system's own rule for opening it).
     explicit ReplacementFile(std::string target);
     // A temporary never committed is removed.
     ~ReplacementFile();
@@ -77,9 +80,12 @@ bool ReplaceWithPicture(const std::string& target, TImage& picture, const TImage
 unsigned NewFileMode();
 
 // The cause of a failed write (an errno value) as the thread's last error, for
-// the user's message: what the user can mend (a full disk, a folder or card
-// that cannot be written). Another cause leaves ERROR_SUCCESS, rather than a
-// wrong one.
+// the user's message (WriteFailureCause below); another cause leaves
+// ERROR_SUCCESS, rather than a wrong one.
 void NoteWriteFailure(int error);
+// The cause of a failed write (an errno value) as a system error the user can
+// mend: ERROR_DISK_FULL, ERROR_WRITE_PROTECT, ERROR_ACCESS_DENIED, ...; 0 for
+// any other cause, rather than a wrong one.
+unsigned WriteFailureCause(int error);
 
 } // namespace lum

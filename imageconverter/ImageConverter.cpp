@@ -14,8 +14,10 @@
 #include "duzo_image.h"
 #include "kernel.h"
 #include "kernel_processors.h"
+#include "winerror.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -32,6 +34,7 @@ struct Outcome {
     bool written { false }; // the encoding is in `temporary` (or measured)
     std::shared_ptr<lum::ReplacementFile> temporary;
     ULONGLONG bytes { 0 };
+    DWORD cause { ERROR_SUCCESS }; // why the encoding could not be written, when the user can mend it
 };
 
 // Items decoded by the worker threads: plain image files whose pixels only
@@ -196,9 +199,14 @@ void ImageConverter::Work(Batch& batch, int index, bool onCallerThread)
                 // Beside its destination until the whole batch is done: a
                 // cancel leaves every destination as it was.
                 auto temporary = std::make_shared<lum::ReplacementFile>(name);
-                if (temporary->IsOpen() && picture->SetImage(encoder.get(), &temporary->Stream(), 1) >= 0) {
+                errno = 0;
+                if (!temporary->IsOpen()) {
+                    outcome.cause = GetLastError();
+                } else if (picture->SetImage(encoder.get(), &temporary->Stream(), 1) >= 0) {
                     outcome.written = true;
                     outcome.temporary = std::move(temporary);
+                } else {
+                    outcome.cause = lum::WriteFailureCause(errno);
                 }
             }
         }
@@ -212,6 +220,7 @@ void ImageConverter::Work(Batch& batch, int index, bool onCallerThread)
 int ImageConverter::Run(Batch& batch)
 {
     m_notConverted.clear();
+    m_writeFailure = ERROR_SUCCESS;
     batch.count = static_cast<int>(batch.names->size());
     {
         lum::MutexLock hold(batch.lock);
@@ -332,8 +341,12 @@ int ImageConverter::Run(Batch& batch)
         // converted.
         for (size_t i = 0; i < batch.outcomes.size(); ++i) {
             Outcome& outcome = batch.outcomes[i];
-            if (!outcome.written || !outcome.temporary->Commit())
-                m_notConverted.push_back(static_cast<int>(i));
+            if (outcome.written && outcome.temporary->Commit())
+                continue;
+            m_notConverted.push_back(static_cast<int>(i));
+            const DWORD cause = outcome.written ? GetLastError() : outcome.cause;
+            if (m_writeFailure == ERROR_SUCCESS)
+                m_writeFailure = cause;
         }
     }
     for (Outcome& outcome : batch.outcomes)

@@ -69,6 +69,10 @@ public:
     // read, no codec for the name, not encoded, or not moved into place), in
     // order; their destinations are as they were. Empty after a cancel.
     const std::vector<int>& GetNotConverted() const { return m_notConverted; }
+    // Why the first of them could not be written, where the user can mend it
+    // (ERROR_DISK_FULL, ERROR_ACCESS_DENIED, ERROR_WRITE_PROTECT, ...); 0 when
+    // none failed so, or they could not be read.
+    DWORD GetWriteFailure() const { return m_writeFailure; }
 
     // The size a picture of (width, height) gets from the scale and the box.
     SIZE TargetSizeFor(int width, int height) const;
@@ -88,6 +92,7 @@ private:
     int m_targetHeight { 0 };
     int m_fitAll { 1 };
     int m_jpegQuality { 7 };
+    DWORD m_writeFailure { 0 };
     int m_tiffCompression { 1 };
     std::vector<int> m_notConverted;
 };

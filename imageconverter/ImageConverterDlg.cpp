@@ -114,14 +114,15 @@ void ServeWaitingMessages()
 }
 
 // A message of the photos named: a few names are enough to find them, and
-// the box stays on the screen.
-void TellNames(UINT format, const std::vector<std::string>& names)
+// the box stays on the screen. A cause the user can mend (a full disk, a
+// file or folder this user may not write) follows the names.
+void TellNames(UINT format, const std::vector<std::string>& names, DWORD cause = 0)
 {
     CString more;
     more.LoadString(IDS_CONV_NOT_CONVERTED_MORE);
     CString text;
     text.Format(format, NameLines(names, 12, more.GetString()).c_str());
-    AfxMessageBox(text.GetString(), MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(WithSystemCause(text.GetString(), cause).c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 } // namespace
@@ -573,7 +574,7 @@ bool ImageConverterDlg::RunConversion()
     // converted: the user learns which, and a run that converted nothing
     // leaves the dialog open to try again.
     if (!notConverted.empty())
-        TellNotConverted(sources, notConverted);
+        TellNotConverted(sources, notConverted, converter.GetWriteFailure());
     return anyConverted;
 }
 
@@ -630,12 +631,13 @@ bool ImageConverterDlg::TellSourcesInTheWay(const std::vector<std::string>& plan
     return false;
 }
 
-void ImageConverterDlg::TellNotConverted(const std::vector<std::string>& sources, const std::vector<int>& indices)
+void ImageConverterDlg::TellNotConverted(const std::vector<std::string>& sources, const std::vector<int>& indices,
+                                         DWORD cause)
 {
     std::vector<std::string> names;
     for (const int index : indices)
         names.emplace_back(GetFileNamePtr(sources[static_cast<size_t>(index)].c_str()));
-    TellNames(IDS_CONV_NOT_CONVERTED, names);
+    TellNames(IDS_CONV_NOT_CONVERTED, names, cause);
 }
 
 // The progress dialog shows the progress; the dialog itself does nothing more.

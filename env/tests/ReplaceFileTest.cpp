@@ -13,6 +13,8 @@
 #include <climits>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -244,6 +246,89 @@ TEST(ReplacementFile, AnotherUsersPhotoThisUserMayNotWriteIsNotWrittenOver)
     EXPECT_EQ(TempDir::Read(shared), "new");
     for (const auto& entry : fs::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().filename().string().find(".lumtmp-"), std::string::npos) << entry.path();
+}
+
+// A folder open to all users with the sticky bit (a shared drop folder):
+// another user plants a link under the name a converted photo is to take,
+// leading to a file of this user elsewhere. The link is not followed, as the
+// system would not open through it, so that file stays as it was; a link the
+// user made there is followed as anywhere. Three users take part (the folder's
+// owner, the one who plants, the one who writes), which only root may set up.
+// The folders above a test's folder opened for others to pass through (the
+// test's private home is closed to them) while it lives, as they were after.
+class PassableAncestors {
+public:
+    explicit PassableAncestors(const fs::path& folder)
+    {
+        for (fs::path at = folder.parent_path(); !at.empty() && at != at.root_path(); at = at.parent_path()) {
+            struct stat st {};
+            if (::stat(at.c_str(), &st) == 0 && !(st.st_mode & S_IXOTH) && ::chmod(at.c_str(), st.st_mode | S_IXOTH) == 0)
+                m_opened.emplace_back(at, st.st_mode & 07777);
+        }
+    }
+    ~PassableAncestors()
+    {
+        for (const auto& [path, mode] : m_opened)
+            (void)::chmod(path.c_str(), mode);
+    }
+    PassableAncestors(const PassableAncestors&) = delete;
+    PassableAncestors& operator=(const PassableAncestors&) = delete;
+
+private:
+    std::vector<std::pair<fs::path, mode_t>> m_opened;
+};
+
+TEST(ReplacementFile, ALinkAnotherUserPlantedInAFolderSharedByAllIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other users";
+    constexpr uid_t kWriter = 65534;
+    constexpr uid_t kPlanter = 65533;
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    fs::create_directory(dir / "drop");
+    fs::create_directory(dir / "mine");
+    ASSERT_EQ(::chmod((dir / "drop").c_str(), 01777), 0);
+    ASSERT_EQ(::chown((dir / "mine").c_str(), kWriter, kWriter), 0);
+    const std::string precious = dir / "mine/precious.png";
+    const std::string own = dir / "mine/own.png";
+    TempDir::Write(precious, "precious");
+    TempDir::Write(own, "old");
+    ASSERT_EQ(::chown(precious.c_str(), kWriter, kWriter), 0);
+    fs::create_symlink("../mine/precious.png", dir / "drop/photo.png");
+    ASSERT_EQ(::lchown((dir / "drop/photo.png").c_str(), kPlanter, kPlanter), 0);
+    fs::create_symlink("../mine/own.png", dir / "drop/mylink.png");
+    // Followed, the link would be within reach of the writer.
+    const PassableAncestors passable(dir.path());
+
+    const pid_t child = fork();
+    if (child == 0) {
+        // Relative names from inside the folder: the test's own folders above
+        // it may be closed to the other users.
+        if (::chdir(dir.path().c_str()) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(kWriter) != 0
+            || ::setuid(kWriter) != 0)
+            _exit(10);
+        lum::ReplacementFile file("drop/photo.png");
+        // The planted link is not this user's to replace either.
+        _exit(!Put(file, "converted") || file.Commit() ? 1 : 0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 10) << "could not become the second user";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the commit through the planted link succeeded";
+    EXPECT_EQ(TempDir::Read(precious), "precious") << "written through another user's link";
+    EXPECT_TRUE(fs::is_symlink(dir / "drop/photo.png"));
+
+    // The user's own link there is followed as anywhere.
+    {
+        lum::ReplacementFile file(dir / "drop/mylink.png");
+        ASSERT_TRUE(Put(file, "new"));
+        ASSERT_TRUE(file.Commit());
+    }
+    EXPECT_EQ(TempDir::Read(own), "new");
+    EXPECT_TRUE(fs::is_symlink(dir / "drop/mylink.png"));
 }
 
 // A photo's creation time is shown and sorted by: writing the photo over, as

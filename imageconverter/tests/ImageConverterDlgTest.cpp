@@ -15,6 +15,7 @@
 
 #include "duzo_image.h"
 #include "kernel_files.h"
+#include "winerror.h"
 #include "env/AppEnv.h"
 #include "env/RegKey.h"
 #include "env/TextFunctions.h"
@@ -876,6 +877,10 @@ TEST(ImageConverterDialog, AReadOnlyFileInTheDestinationIsNotReplaced)
     EXPECT_NE(question.find("kept.jpg"), std::string::npos) << question;
     EXPECT_NE(told.find("kept.jpg"), std::string::npos) << "the photo not converted is named: " << told;
     EXPECT_EQ(told.find("fresh.jpg"), std::string::npos) << told;
+    const std::string cause = WithSystemCause("", ERROR_ACCESS_DENIED).substr(2); // the system's words
+    ASSERT_FALSE(cause.empty());
+    EXPECT_NE(told.find(cause), std::string::npos)
+        << "the user learns why, to mend it: " << told;
     EXPECT_TRUE(TempDir::Read(protectedPath) == protectedBytes) << "the read-only file was replaced";
     EXPECT_EQ(std::filesystem::status(protectedPath).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::group_read

@@ -6,6 +6,7 @@
 #include "render/WrapCoreList.h"
 
 #include "duzo_image.h"
+#include "winerror.h"
 #include "env/Leftovers.h"
 #include "env/tests/StepKill.h"
 #include "env/tests/TempDir.h"
@@ -18,6 +19,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -222,6 +225,53 @@ TEST_F(Converter, AFailedPhotoIsSkippedAndTheOthersGoOn)
     EXPECT_EQ(std::count(progress.calls.begin(), progress.calls.end(), std::pair<int, int> { 100, 1 }), 1);
     EXPECT_EQ(std::count(progress.calls.begin(), progress.calls.end(), std::pair<int, int> { 75, 3 }), 0);
     EXPECT_EQ(std::count(progress.calls.begin(), progress.calls.end(), std::pair<int, int> { 50, 3 }), 1);
+}
+
+// The user is told why photos got no new file when it is something to mend
+// (a file or folder that cannot be written), not for a photo that cannot be
+// read; the first such cause of the batch is the one told.
+TEST_F(Converter, AWriteFailureKeepsItsCauseForTheUser)
+{
+    WriteJpeg(In("good.jpg"), 64, 48);
+    TempDir::Write(In("broken.jpg"), "\xFF\xD8\xFF\xE0 not really a photo");
+    TempDir::Write(Out("locked.jpg"), "kept");
+    std::filesystem::permissions(Out("locked.jpg"), std::filesystem::perms::owner_read);
+    struct Case {
+        const char* what;
+        std::vector<std::string> sources, names;
+        DWORD cause;
+    } cases[] = {
+        { "a photo that cannot be read", { In("broken.jpg") }, { Out("broken.jpg") }, ERROR_SUCCESS },
+        { "a read-only destination", { In("good.jpg") }, { Out("locked.jpg") }, ERROR_ACCESS_DENIED },
+        { "a folder that is gone", { In("good.jpg") }, { m_dir / "gone/good.jpg" }, ERROR_PATH_NOT_FOUND },
+        { "an unreadable photo, then a read-only destination",
+          { In("broken.jpg"), In("good.jpg"), In("good.jpg") },
+          { Out("b.jpg"), Out("locked.jpg"), Out("fine.jpg") }, ERROR_ACCESS_DENIED },
+    };
+    for (const Case& c : cases) {
+        ImageConverter converter;
+        converter.ConvertFiles(c.sources, c.names, nullptr, nullptr);
+        EXPECT_FALSE(converter.GetNotConverted().empty()) << c.what;
+        EXPECT_EQ(converter.GetWriteFailure(), c.cause) << c.what;
+    }
+    EXPECT_EQ(TempDir::Read(Out("locked.jpg")), "kept");
+    EXPECT_EQ(SizeOfFile(Out("fine.jpg")).cx, 64);
+    ImageConverter clean;
+    clean.ConvertFiles({ In("good.jpg") }, { Out("again.jpg") }, nullptr, nullptr);
+    EXPECT_EQ(clean.GetWriteFailure(), static_cast<DWORD>(ERROR_SUCCESS)) << "nothing failed";
+}
+
+// A pipe named like a photo (a hostile card or share) has no end: it is
+// skipped as a photo that cannot be read, and the batch goes on.
+TEST_F(Converter, APipeNamedLikeAPhotoIsSkippedNotWaitedFor)
+{
+    WriteJpeg(In("good.jpg"), 64, 48);
+    ASSERT_EQ(::mkfifo(In("pipe.jpg").c_str(), 0600), 0);
+    ImageConverter converter;
+    converter.ConvertFiles({ In("pipe.jpg"), In("good.jpg") }, { Out("pipe.jpg"), Out("good.jpg") }, nullptr,
+                           nullptr);
+    EXPECT_EQ(converter.GetNotConverted(), (std::vector<int> { 0 }));
+    EXPECT_EQ(SizeOfFile(Out("good.jpg")).cx, 64);
 }
 
 TEST_F(Converter, OfTwoPhotosBoundForOneNameTheLaterWins)
