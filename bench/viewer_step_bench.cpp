@@ -1,7 +1,7 @@
 // Stepping to the next photo in the view scene, on a folder of camera-like
 // photos (4000 x 3000 JPEGs with a 160 x 120 thumbnail in their Exif block, as
-// cameras write them): the time until the preview is painted in the
-// view (target under 30 ms) and until the loader's full picture is painted
+// cameras write them): the time until the preview (or the full picture,
+// where a step shows that first) is painted in the view (target under 30 ms) and until the loader's full picture is painted
 // there (target under 120 ms), each photo once, over 20 steps; median and
 // worst. "Painted" means the view's paint after the picture arrived has run
 // (UpdateWindow). For comparison, the loader's decode alone and
@@ -181,6 +181,12 @@ int main(int argc, char** argv)
         const int decodes = viewer.GetLoader()->GetDecodeCount();
         const auto start = Clock::now();
         viewer.SendMessage(WM_COMMAND, ID_VIEW_NEXT, 0);
+        // The first picture shown: the preview, or the full picture where
+        // that is what the step shows first (made ahead, still in the making).
+        while (!viewer.GetPreviewImage() && !viewer.GetFullImage()) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+            Pump();
+        }
         viewer.GetView().UpdateWindow();
         preview.push_back(Seconds(Clock::now() - start) * 1000);
         double decodedAt = 0;

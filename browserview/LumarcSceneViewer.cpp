@@ -219,12 +219,25 @@ void LumarcSceneViewer::ResetZoomLimits()
     m_zoomMax = std::max(kZoomMaximum, m_view.GetZoom());
 }
 
-void LumarcSceneViewer::ShowPreview(WrapCore* item)
+LumarcSceneViewer::Shown LumarcSceneViewer::ShowPreview(WrapCore* item)
 {
     if (!item->IsReady() || !item->GetPath())
-        return;
-    // Made ahead by the loader when this is the photo it expected next.
-    std::unique_ptr<TImage> preview(m_loader ? m_loader->TakePreview(item->GetPath()) : nullptr);
+        return Shown::Preview;
+    // Made ahead by the loader when this is the photo it expected next; for
+    // a photo without a camera's thumbnail that is its full picture, which
+    // may still be in the making.
+    SIZE fullFor {};
+    bool coming = false;
+    std::unique_ptr<TImage> preview(m_loader ? m_loader->TakePreview(item->GetPath(), &fullFor, &coming) : nullptr);
+    if (coming)
+        return Shown::Coming;
+    CRect view;
+    if (m_view.GetSafeHwnd())
+        m_view.GetClientRect(&view);
+    if (preview && fullFor.cx == view.Width() && fullFor.cy == view.Height() && fullFor.cx > 0 && fullFor.cy > 0) {
+        ShowFull(std::move(preview));
+        return Shown::Full;
+    }
     if (!preview) {
         // Decoded here only when that ends at once: a picture that would cost
         // more (a progressive file of many scans over many pixels) is left to
@@ -232,17 +245,18 @@ void LumarcSceneViewer::ShowPreview(WrapCore* item)
         TDecodeCostLimit quick;
         preview.reset(ViewerImageLoader::LoadPreviewImage(item->GetPath(), kPreviewSide));
         if (!preview && quick.Refused() && m_loader)
-            return;
+            return Shown::Preview;
     }
     if (!preview) {
         ShowCannotShow();
-        return;
+        return Shown::Preview;
     }
     m_realWidth = preview->FindInt32("real_width", preview->GetWidth());
     m_realHeight = preview->FindInt32("real_height", preview->GetHeight());
     m_preview = std::move(preview);
     m_view.SetImage(m_preview.get(), m_realWidth, m_realHeight);
     ResetZoomLimits();
+    return Shown::Preview;
 }
 
 void LumarcSceneViewer::ShowCannotShow()
@@ -340,12 +354,27 @@ int LumarcSceneViewer::GoTo(int index)
     m_sourceVersion.reset();
     if (item && GetFileVersion(item->GetPath(), &shown))
         m_sourceVersion = shown;
-    ShowPreview(item);
-    QueueCurrent();
+    switch (ShowPreview(item)) {
+    case Shown::Preview:
+        QueueCurrent();
+        break;
+    case Shown::Coming:
+        // The user waits for it as for the loader's picture.
+        YieldRendering(item->GetManager());
+        break;
+    case Shown::Full:
+        break;
+    }
     // The photo the user is likely to step to next, in the direction of this
-    // step: its preview is made meanwhile.
-    if (m_loader && count > 1)
-        m_loader->PreviewAhead(m_items->At(((index + m_direction) % count + count) % count));
+    // step: its preview is made meanwhile (its full picture for this view,
+    // when it has no camera's thumbnail).
+    if (m_loader && count > 1) {
+        CRect view;
+        if (m_view.GetSafeHwnd())
+            m_view.GetClientRect(&view);
+        m_loader->PreviewAhead(m_items->At(((index + m_direction) % count + count) % count),
+                               { view.Width(), view.Height() });
+    }
     m_strip.SelectItem(item);
     ForgetReplacedFiles(item);
     UpdateButtons();
@@ -449,6 +478,12 @@ LRESULT LumarcSceneViewer::OnImageLoaded(WPARAM wParam, LPARAM lParam)
         ShowCannotShow();
         return 0;
     }
+    ShowFull(std::move(owned));
+    return 0;
+}
+
+void LumarcSceneViewer::ShowFull(std::unique_ptr<TImage> owned)
+{
     m_view.SetImage(nullptr, 0, 0);
     AskSaveChanges(FALSE, FALSE);
     m_preview.reset();
@@ -461,7 +496,6 @@ LRESULT LumarcSceneViewer::OnImageLoaded(WPARAM wParam, LPARAM lParam)
     m_view.SetImage(m_full.get(), m_realWidth, m_realHeight);
     ResetZoomLimits();
     UpdateButtons();
-    return 0;
 }
 
 LRESULT LumarcSceneViewer::OnStripPick(WPARAM, LPARAM)

@@ -101,7 +101,13 @@ protected:
 private:
     WrapCore* CurrentItem() const;
     bool CurrentIsImageFile() const;
-    void ShowPreview(WrapCore* item);
+    // What a step shows at once: a preview (the loader decodes the full
+    // picture), the full picture made ahead for this view, or nothing yet
+    // (the full picture being made ahead comes as the loader's would).
+    enum class Shown { Preview, Full, Coming };
+    Shown ShowPreview(WrapCore* item);
+    // The photo's full picture on show, from the loader or made ahead.
+    void ShowFull(std::unique_ptr<TImage> full);
     void ShowCannotShow();
     // The photo on show and those of the strip's cells in sight whose files
     // another program replaced (size or time changed) make new thumbnails:

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <utility>
 
 ViewerImageLoader::ViewerImageLoader(HWND window) : m_window(window), m_parallel(GetUsableProcessorCount() >= 2)
 {
@@ -78,29 +79,42 @@ void ViewerImageLoader::Hold(bool held)
         m_work.NotifyAll();
 }
 
-void ViewerImageLoader::PreviewAhead(WrapCore* item)
+void ViewerImageLoader::PreviewAhead(WrapCore* item, SIZE view)
 {
     lum::MutexLock hold(m_lock);
     m_aheadItem = WrapCoreRef(item);
+    m_aheadView = view;
     if (item)
         m_work.NotifyAll();
 }
 
-TImage* ViewerImageLoader::TakePreview(const char* path)
+TImage* ViewerImageLoader::TakePreview(const char* path, SIZE* fullFor, bool* coming)
 {
+    if (fullFor)
+        *fullFor = SIZE {};
+    if (coming)
+        *coming = false;
     FileVersion now;
     if (!path || !GetFileVersion(path, &now))
         return nullptr;
     lum::MutexLock hold(m_lock);
     // Being made: it comes sooner than a decode begun now would, and the
-    // processor is not spent on the same file twice.
+    // processor is not spent on the same file twice. A full picture takes
+    // as long as the loader's decode: the window is not held for it.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!m_stop && m_aheadMaking == path)
+    while (!m_stop && m_aheadMaking == path && !(coming && m_aheadMakingFull))
         if (!m_aheadDone.WaitUntil(m_lock, deadline) && std::chrono::steady_clock::now() >= deadline)
             return nullptr;
+    if (!m_stop && coming && m_aheadMaking == path && m_aheadMakingFull) {
+        m_aheadPostIndex = m_current.load();
+        *coming = true;
+        return nullptr;
+    }
     if (!m_ahead.preview || m_ahead.path != path || m_ahead.version != now)
         return nullptr;
     m_ahead.path.clear();
+    if (fullFor)
+        *fullFor = m_ahead.fullFor;
     return m_ahead.preview.release();
 }
 
@@ -110,22 +124,28 @@ bool ViewerImageLoader::HasPreviewOf(const char* path) const
     return path && m_ahead.preview && m_ahead.path == path;
 }
 
+TImage* ViewerImageLoader::LoadEmbeddedPreview(const char* path, int box)
+{
+    if (!path || box < kEmbeddedSide)
+        return nullptr;
+    auto embedded = std::make_unique<TImage>();
+    if (!DecodeEmbeddedPreview(path, kEmbeddedSide, kEmbeddedSide, embedded.get()))
+        return nullptr;
+    embedded->SetFileName(path); // the view's facts are the file's
+    // A camera may embed one larger than the box.
+    if (embedded->GetWidth() > box || embedded->GetHeight() > box) {
+        const double scale = std::min(double(box) / embedded->GetWidth(), double(box) / embedded->GetHeight());
+        TEffectImage::ConvertDepth(embedded.get(), 24);
+        TEffectImage::Resize(embedded.get(), std::max(1, int(embedded->GetWidth() * scale)),
+                             std::max(1, int(embedded->GetHeight() * scale)));
+    }
+    return embedded.release();
+}
+
 TImage* ViewerImageLoader::LoadPreviewImage(const char* path, int box)
 {
-    if (path && box >= kEmbeddedSide) {
-        auto embedded = std::make_unique<TImage>();
-        if (DecodeEmbeddedPreview(path, kEmbeddedSide, kEmbeddedSide, embedded.get())) {
-            embedded->SetFileName(path); // the view's facts are the file's
-            // A camera may embed one larger than the box.
-            if (embedded->GetWidth() > box || embedded->GetHeight() > box) {
-                const double scale = std::min(double(box) / embedded->GetWidth(), double(box) / embedded->GetHeight());
-                TEffectImage::ConvertDepth(embedded.get(), 24);
-                TEffectImage::Resize(embedded.get(), std::max(1, int(embedded->GetWidth() * scale)),
-                                     std::max(1, int(embedded->GetHeight() * scale)));
-            }
-            return embedded.release();
-        }
-    }
+    if (TImage* embedded = LoadEmbeddedPreview(path, box))
+        return embedded;
     LONG width = 0, height = 0;
     std::unique_ptr<TImage> picture = OpenPhoto(path, &width, &height);
     if (!picture || width <= 0 || height <= 0)
@@ -209,6 +229,7 @@ void ViewerImageLoader::RunAhead()
         // The preview wished for, of a photo at hand only (fetching one is
         // for the photo on show alone).
         WrapCoreRef wished = std::move(m_aheadItem);
+        const SIZE view = m_aheadView;
         if (!wished->IsReady() || !wished->GetPath() || (m_ahead.preview && m_ahead.path == wished->GetPath()))
             continue;
         Ahead made;
@@ -219,12 +240,47 @@ void ViewerImageLoader::RunAhead()
             // Within what a step may wait for (the step takes this preview,
             // waiting for it): a costlier picture is the loader's to decode.
             TDecodeCostLimit quick;
-            made.preview.reset(LoadPreviewImage(made.path.c_str(), kPreviewSide));
+            made.preview.reset(LoadEmbeddedPreview(made.path.c_str(), kPreviewSide));
+            // Without a camera's thumbnail a JPEG's reduced decode reads and
+            // decodes the whole file, as its decode for the view does: the
+            // full picture is made instead, and the step shows it at once.
+            if (!made.preview && view.cx > 0 && view.cy > 0
+                && TImageGenerator::GetImageType(made.path.c_str(), -1, 1) == DUZO_IMAGE_JPEG) {
+                hold.Lock();
+                m_aheadMakingFull = true;
+                m_aheadDone.NotifyAll(); // a step waiting for it waits no more
+                hold.Unlock();
+                made.preview.reset(LoadViewerImage(made.path.c_str(), view));
+                if (made.preview)
+                    made.fullFor = view;
+            }
+            if (!made.preview && !quick.Refused())
+                made.preview.reset(LoadPreviewImage(made.path.c_str(), kPreviewSide));
         }
+        // The file as it is now (a step that came meanwhile takes only that).
+        FileVersion now;
+        const bool unchanged = GetFileVersion(made.path.c_str(), &now) && now == made.version;
         hold.Lock();
-        if (made.preview)
+        const int postTo = std::exchange(m_aheadPostIndex, -1);
+        if (postTo >= 0 && postTo == m_current.load()) {
+            // The step came while it was made: it goes to the window as the
+            // loader's picture would, or, not made, the loader decodes it.
+            TImage* image = made.fullFor.cx > 0 && unchanged ? made.preview.release() : nullptr;
+            if (image) {
+                m_posted.insert(image);
+                if (!::PostMessage(m_window, WM_IMAGE_LOADED, reinterpret_cast<WPARAM>(image), postTo)) {
+                    m_posted.erase(image);
+                    delete image;
+                }
+            } else {
+                m_queue.push_back({ postTo, wished, view });
+                m_work.NotifyAll();
+            }
+        } else if (made.preview) {
             m_ahead = std::move(made);
+        }
         m_aheadMaking.clear();
+        m_aheadMakingFull = false;
         m_aheadDone.NotifyAll();
     }
 }

@@ -77,12 +77,21 @@ public:
     void Hold(bool held) EXCLUDES(m_lock);
 
     // Asks for the preview of `item` to be made (a later wish replaces an
-    // earlier one; null withdraws it).
-    void PreviewAhead(WrapCore* item) EXCLUDES(m_lock);
+    // earlier one; null withdraws it). `view`: the size of the window the
+    // picture will be shown fitted into; a JPEG without an Exif thumbnail is
+    // then decoded for that view (its full picture, as LoadViewerImage(path,
+    // view) makes it), which costs as much as its reduced decode, so that the
+    // step to it needs no second decode.
+    void PreviewAhead(WrapCore* item, SIZE view = {}) EXCLUDES(m_lock);
     // The preview made ahead of the file at `path` when it is that file as it
-    // is now, else null; one being made of it is waited for. The caller owns
-    // it; it is the loader's no more.
-    TImage* TakePreview(const char* path) EXCLUDES(m_lock);
+    // is now, else null; a preview being made of it is waited for. The caller
+    // owns it; it is the loader's no more. `fullFor` gets the view size it is
+    // the full picture for (zero: a preview only). A full picture being made
+    // of it is not waited for: with `coming` given, it is posted to the
+    // window as the loader's picture for the current index when made (or
+    // that index is queued for the loader, should it not be made), and
+    // `coming` is set.
+    TImage* TakePreview(const char* path, SIZE* fullFor = nullptr, bool* coming = nullptr) EXCLUDES(m_lock);
     bool HasPreviewOf(const char* path) const EXCLUDES(m_lock);
 
     // The picture of the viewer: halved while a side is above kLargestSide,
@@ -100,6 +109,9 @@ public:
     // has one, else the whole picture shrunk; "real_width" and "real_height"
     // give the size in the file.
     static TImage* LoadPreviewImage(const char* path, int box);
+    // The camera's Exif thumbnail of the photo as its preview (see
+    // kEmbeddedSide), shrunk into `box`; null when it has none that serves.
+    static TImage* LoadEmbeddedPreview(const char* path, int box);
     // The side of the box a camera's embedded thumbnail must fill to stand in
     // for the preview (160 x 120 is the usual one): shown stretched for the
     // moment until the full picture comes, where a reduced decode would read
@@ -127,14 +139,20 @@ private:
     // The photo whose preview is wished for, and the preview made, with the
     // file's size and time when it was read.
     WrapCoreRef m_aheadItem GUARDED_BY(m_lock);
+    SIZE m_aheadView GUARDED_BY(m_lock) {};
     struct Ahead {
         std::string path;
         FileVersion version; // of the file it was made of
         std::unique_ptr<TImage> preview;
+        SIZE fullFor {}; // the view it is the full picture for (zero: a preview)
     };
     Ahead m_ahead GUARDED_BY(m_lock);
     // The file whose preview the preview thread is making (empty: none).
     std::string m_aheadMaking GUARDED_BY(m_lock);
+    // The one being made is a full picture for a view (no camera thumbnail).
+    bool m_aheadMakingFull GUARDED_BY(m_lock) { false };
+    // The index the full picture being made is wished for on show (-1: none).
+    int m_aheadPostIndex GUARDED_BY(m_lock) { -1 };
     lum::CondVar m_aheadDone;
     // A full picture is being decoded (a preview ahead waits for it on one processor).
     bool m_decoding GUARDED_BY(m_lock) { false };

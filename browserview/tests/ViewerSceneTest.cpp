@@ -158,6 +158,11 @@ protected:
     }
     void Command(UINT id) { m_viewer.SendMessage(WM_COMMAND, id, 0); }
     LONG ShownWidth() const { return m_viewer.GetFullImage() ? m_viewer.GetFullImage()->FindInt32("real_width", 0) : 0; }
+    // What a step shows at once: its preview, or the full picture made ahead.
+    const TImage* FirstShown() const
+    {
+        return m_viewer.GetPreviewImage() ? m_viewer.GetPreviewImage() : m_viewer.GetFullImage();
+    }
 
     uitest::PrivateRegistry m_registry;
     TempDir m_dir { "viewer" };
@@ -380,16 +385,16 @@ TEST_F(ViewerScene, ThePreviewMadeAheadIsTakenOnlyForTheFileAsItIsNow)
     };
     ASSERT_TRUE(waitAhead(1)) << "the photo after the one on show";
     Command(ID_VIEW_NEXT);
-    ASSERT_TRUE(m_viewer.GetPreviewImage());
-    EXPECT_EQ(m_viewer.GetPreviewImage()->FindInt32("real_width", 0), 336);
+    ASSERT_TRUE(FirstShown());
+    EXPECT_EQ(FirstShown()->FindInt32("real_width", 0), 336);
     EXPECT_FALSE(m_viewer.GetLoader()->HasPreviewOf(items->At(1)->GetPath())) << "taken, not kept twice";
     ASSERT_TRUE(WaitForFullImage());
     ASSERT_TRUE(waitAhead(2));
-    // The file changes after its preview was made: the step shows the file as it is.
+    // The file changes after its picture was made: the step shows the file as it is.
     WriteJpeg(items->At(2)->GetPath(), 500, 240);
     Command(ID_VIEW_NEXT);
-    ASSERT_TRUE(m_viewer.GetPreviewImage());
-    EXPECT_EQ(m_viewer.GetPreviewImage()->FindInt32("real_width", 0), 500);
+    ASSERT_TRUE(FirstShown());
+    EXPECT_EQ(FirstShown()->FindInt32("real_width", 0), 500);
     ASSERT_TRUE(WaitForFullImage());
     // Going back asks for the photo before.
     Command(ID_VIEW_PREVIOUS);
@@ -405,18 +410,46 @@ TEST_F(ViewerScene, TheNextPreviewIsMadeAtTheStepNotAfterTheFullPicture)
     auto items = Photos(4, 1600, 1200);
     Open(items);
     Command(ID_VIEW_NEXT);
-    ASSERT_TRUE(m_viewer.GetPreviewImage());
-    // No message is handled here: the full picture of photo 1 is not shown.
+    // No message is handled here: photo 1's picture, if still on its way,
+    // is not taken, and the one after it is made all the same.
     const bool ahead = lum::test::WaitFor([&] { return m_viewer.GetLoader()->HasPreviewOf(items->At(2)->GetPath()); },
                                           10000, "the preview after the next");
-    EXPECT_TRUE(m_viewer.GetPreviewImage()) << "the full picture is still on its way";
     ASSERT_TRUE(ahead);
     Command(ID_VIEW_NEXT);
     EXPECT_FALSE(m_viewer.GetLoader()->HasPreviewOf(items->At(2)->GetPath())) << "the step took it";
-    ASSERT_TRUE(m_viewer.GetPreviewImage());
-    EXPECT_EQ(m_viewer.GetPreviewImage()->FindInt32("real_width", 0), 1600 + 32);
+    ASSERT_TRUE(FirstShown());
+    EXPECT_EQ(FirstShown()->FindInt32("real_width", 0), 1600 + 32);
     ASSERT_TRUE(WaitForFullImage());
     EXPECT_EQ(ShownWidth(), 1600 + 32);
+}
+
+// A photo without a camera's thumbnail costs as much to preview (a decode of
+// the whole file at an eighth) as to decode for the view: made ahead, it is
+// made whole, and the step shows it at once with no decode of its own.
+TEST_F(ViewerScene, APhotoWithoutCameraThumbnailMadeAheadIsShownWholeAtTheStep)
+{
+    auto items = Photos(3, 1600, 1200);
+    Open(items);
+    ASSERT_TRUE(lum::test::WaitFor([&] { return m_viewer.GetLoader()->HasPreviewOf(items->At(1)->GetPath()); },
+                                   30000, "photo 1 made ahead"));
+    const int before = m_viewer.GetLoader()->GetDecodeCount();
+    Command(ID_VIEW_NEXT);
+    EXPECT_FALSE(m_viewer.GetPreviewImage()) << "no preview: the picture is whole";
+    ASSERT_TRUE(m_viewer.GetFullImage());
+    EXPECT_EQ(ShownWidth(), 1600 + 16);
+    EXPECT_EQ(m_viewer.GetLoader()->GetDecodeCount(), before) << "the loader decodes nothing for it";
+    // Stepped to while it is still being made (a camera-sized photo): it
+    // comes as the loader's picture would, decoded once.
+    std::filesystem::create_directories(m_dir.path() + "/large");
+    auto large = Photos(3, 4000, 3000, m_dir.path() + "/large");
+    m_viewer.DestroyWindow();
+    uitest::Pump();
+    Open(large);
+    const int openDecodes = m_viewer.GetLoader()->GetDecodeCount();
+    Command(ID_VIEW_NEXT);
+    ASSERT_TRUE(WaitForFullImage());
+    EXPECT_EQ(ShownWidth(), 4000 + 16);
+    EXPECT_LE(m_viewer.GetLoader()->GetDecodeCount() - openDecodes, 1);
 }
 
 TEST_F(ViewerScene, AFullPictureIsAsSharpAsTheViewShowsIt)
