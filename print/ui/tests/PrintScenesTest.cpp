@@ -21,6 +21,7 @@
 
 #include "test_cut_photos.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -561,7 +562,25 @@ TEST_F(PrintScenesTest, APhotoGoneWhenItsPageIsDrawnIsNamedAfterPrinting)
     const int before = cups->LastJobId("lumarchive-test");
     print->Print(-1);
     const auto printedJobs = cups->JobsAfter("lumarchive-test", before);
-    EXPECT_EQ(printedJobs.size(), 2u) << "both pages printed, without the photos that are gone";
+    ASSERT_EQ(printedJobs.size(), 2u) << "both pages printed, without the photos that are gone";
+    // The frames of the gone photos are left paper white: no black box, no
+    // thumbnail passed off as the photo. Frames at 20 to 190 mm across, 20
+    // to 138 mm and 159 to 277 mm down; rasters at 50 dpi.
+    const auto centreOf = [](const lum::print::test::Raster& raster, int topMm) {
+        const unsigned char* at = raster.At(105 * 50 * 10 / 254, (topMm + 59) * 50 * 10 / 254);
+        return std::array<int, 3> { at[0], at[1], at[2] };
+    };
+    lum::print::test::Raster first, second;
+    ASSERT_TRUE(lum::print::test::RasterisePdf(cups->SpoolDocument(printedJobs[0].id), 50, first));
+    ASSERT_TRUE(lum::print::test::RasterisePdf(cups->SpoolDocument(printedJobs[1].id), 50, second));
+    const std::array<int, 3> printed = centreOf(first, 20), earlyFrame = centreOf(first, 159),
+                             lateFrame = centreOf(second, 20);
+    EXPECT_GT(printed[0], 180) << "the photo still there prints";
+    EXPECT_LT(printed[2], 90);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_GT(earlyFrame[k], 240) << "gone before the question: left white, channel " << k;
+        EXPECT_GT(lateFrame[k], 240) << "gone during the question: left white, channel " << k;
+    }
 
     const auto boxOf = [&](UINT id) -> std::string {
         const std::string words = LoadPrintString(id);
