@@ -147,8 +147,13 @@ BOOL CMainFrame::ProcessCommandLine(const LumarchiveCommandLineInfo& line)
 
 BOOL CMainFrame::StartAutoPlay(const LumarchiveCommandLineInfo& line)
 {
-    if (InGroup("ACQUISITION"))
+    if (InGroup("ACQUISITION")) {
+        // The import is open: starting another one would take its steps away
+        // from the user. The medium is not passed over unseen: the user is
+        // told it was left for them to pick in the open import.
+        AfxMessageBox(FormatShellText(IDS_MEDIUM_WHILE_IMPORTING, line.m_autoPlay.value), MB_OK | MB_ICONINFORMATION);
         return TRUE;
+    }
     GlobalValues& values = Values();
     values.SetString("AutoPlay Drive", line.m_autoPlay.value);
     values.SetBool("Import Auto Acquire", FALSE);

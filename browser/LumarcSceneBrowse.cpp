@@ -1308,6 +1308,29 @@ void LumarcSceneBrowse::NavigateInHistory(const std::string& location)
     // an empty list of a folder that is not there helps nobody.
     if (const std::optional<std::string> shown = ShownFolder(); shown && !PathUtil().Exists(shown->c_str()))
         LeaveVanishedFolder(*shown);
+    else
+        LeaveVanishedKeyword(location);
+}
+
+void LumarcSceneBrowse::LeaveVanishedKeyword(const std::string& location)
+{
+    // A keyword the history names may have been deleted since it was shown:
+    // the tree then marks its nearest keyword still there (or keeps what it
+    // marked before), while the list would show the gone keyword, empty.
+    // The list follows the tree's choice, with no history step.
+    if (location.rfind("KEY://", 0) != 0 || !m_keywordTree || !m_keywordTree->m_hWnd
+        || m_keywordTree->GetItems().empty())
+        return;
+    const std::string marked = m_keywordTree->GetCurrentUri();
+    if (marked == location)
+        return;
+    if (!marked.empty() && location.compare(0, marked.size() + 1, marked + "/") == 0) {
+        Navigate(marked.c_str(), FALSE, nullptr);
+        return;
+    }
+    m_keywordTree->SelectItem(nullptr);
+    m_keywordTree->Invalidate();
+    Navigate(nullptr, FALSE, nullptr);
 }
 
 std::optional<std::string> LumarcSceneBrowse::ShownFolder() const

@@ -173,6 +173,9 @@ private:
     // Back or Forward to `location`; a folder removed since it was shown
     // leaves the browser to its nearest folder still there.
     void NavigateInHistory(const std::string& location);
+    // After a history step to a keyword deleted since: the list shows what
+    // the keyword tree marks instead.
+    void LeaveVanishedKeyword(const std::string& location);
     // The keyword window's buttons for the keyword location `uri`, as the
     // keyword tree selects it now.
     void UpdateKeywordButtons();

@@ -441,7 +441,7 @@ int LayoutPrintJob::PrintPageDocument(
         const bool drawn = bands && !gaveUp && !Cancelled();
         if (drawn)
             PrintBands(m_dc);
-        std::vector<std::string> suspects;
+        std::vector<MissingPhoto> suspects;
         if (m_page) {
             editor::EditLockGuard lock(editor::GetEditLock());
             if (drawn)
@@ -449,12 +449,13 @@ int LayoutPrintJob::PrintPageDocument(
             m_page->ClearEditFlag();
         }
         // A photo whose picture could not be had at print time (moved,
-        // deleted or damaged since the layout) is missing from its page: the
-        // page still prints, and the caller names the photo afterwards.
-        for (const std::string& path : suspects)
-            if (!PhotoOpens(path)
-                && std::find(m_photosNotPrinted.begin(), m_photosNotPrinted.end(), path) == m_photosNotPrinted.end())
-                m_photosNotPrinted.push_back(path);
+        // deleted or damaged since the layout) is missing from its page (its
+        // frame left white, or at most its thumbnail drawn): the page still
+        // prints, and the caller names the photo afterwards.
+        for (const MissingPhoto& photo : suspects)
+            if ((photo.certain || !PhotoOpens(photo.path))
+                && std::find(m_photosNotPrinted.begin(), m_photosNotPrinted.end(), photo.path) == m_photosNotPrinted.end())
+                m_photosNotPrinted.push_back(photo.path);
         ReleaseRenderer();
         if (!gaveUp)
             EndPage(m_dc);
@@ -470,19 +471,24 @@ int LayoutPrintJob::PrintPageDocument(
     return gaveUp ? 0 : 1;
 }
 
-std::vector<std::string> LayoutPrintJob::PhotosWithoutPicture() const
+std::vector<LayoutPrintJob::MissingPhoto> LayoutPrintJob::PhotosWithoutPicture() const
 {
     // A source that no longer opens gives the placeholder's size in place of
-    // a picture (or no picture at all, when it opens without a size).
-    std::vector<std::string> paths;
+    // a picture (a photo that small of its own is told apart by the caller);
+    // one that opens but does not decode gives none, and the drawing falls
+    // back to the thumbnail. The prefetch leaves both blank and says so.
+    std::vector<MissingPhoto> photos;
     for (const PagePhoto& photo : PhotoPrefetch::PhotosOf(m_page)) {
         const editor::PhotoMaterial& material = *photo.material;
+        if (!material.IsFullResolution())
+            continue;
         const bool placeholder = material.GetImageWidth() == editor::MaterialImage::kPlaceholderSide
             && material.GetImageHeight() == editor::MaterialImage::kPlaceholderSide;
-        if (material.IsFullResolution() && (!material.GetHeldPicture() || placeholder))
-            paths.push_back(material.GetPath());
+        const bool certain = !material.GetHeldPicture() || (m_prefetch && m_prefetch->LeftBlank(&material));
+        if (certain || placeholder)
+            photos.push_back({ material.GetPath(), certain });
     }
-    return paths;
+    return photos;
 }
 
 bool LayoutPrintJob::ComputeGeometry(HDC dc, PageGeometry* geometry)

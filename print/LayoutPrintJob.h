@@ -115,9 +115,13 @@ private:
     // area (borderless pages).
     bool DrawPassThrough(JpegPassThroughPrint& route, const std::string& file, editor::Glyph& glyph, bool dme);
     bool Cancelled() const;
+    struct MissingPhoto {
+        std::string path;
+        bool certain; // else only the placeholder's size: the caller checks the file
+    };
     // The photos of the page just drawn that had no picture of their own to
-    // draw (the caller checks their files). The caller holds the edit lock.
-    std::vector<std::string> PhotosWithoutPicture() const;
+    // draw. The caller holds the edit lock.
+    std::vector<MissingPhoto> PhotosWithoutPicture() const;
 
     PrinterInfo* m_printer { nullptr };
     PageSource* m_pages { nullptr };

@@ -5,8 +5,12 @@
 #include "editor/GlyphList.h"
 #include "editor/GlyphMaterial.h"
 #include "editor/PhotoMaterial.h"
+#include "print/PrintCore.h"
+
+#include "duzo_image.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace lum::print {
 
@@ -70,15 +74,50 @@ void PhotoPrefetch::Run()
         m_queue.pop_front();
         hold.Unlock();
         // A photo already in full resolution (drawn by another path) is left as it is.
+        bool blank = false;
         if (!task.photo->IsFullResolution()) {
             std::unique_ptr<TImage> picture = task.photo->LoadFullImage();
+            blank = !HasOwnPicture(*task.photo, picture.get());
+            if (blank)
+                picture = BlankPicture();
             editor::EditLockGuard edit(editor::GetEditLock());
             task.photo->BeginFullResolution(std::move(picture));
         }
         hold.Lock();
+        if (blank && std::find(m_blank.begin(), m_blank.end(), task.photo) == m_blank.end())
+            m_blank.push_back(task.photo);
         --m_pending[size_t(task.page)];
         m_changed.NotifyAll();
     }
+}
+
+bool PhotoPrefetch::LeftBlank(const editor::PhotoMaterial* photo) const
+{
+    lum::MutexLock hold(m_lock);
+    return std::find(m_blank.begin(), m_blank.end(), photo) != m_blank.end();
+}
+
+bool PhotoPrefetch::HasOwnPicture(const editor::PhotoMaterial& photo, const TImage* picture)
+{
+    if (!picture || !picture->IsValid())
+        return false;
+    // A file that no longer opens gives the placeholder's size; a photo that
+    // small of its own still opens.
+    constexpr LONG side = editor::MaterialImage::kPlaceholderSide;
+    return picture->GetWidth() != side || picture->GetHeight() != side || PhotoOpens(photo.GetPath());
+}
+
+std::unique_ptr<TImage> PhotoPrefetch::BlankPicture()
+{
+    // White: the paper shows through the photo's frame. The placeholder (a
+    // black square) or the small thumbnail would spend ink on something that
+    // is not the photo, as if it were.
+    constexpr LONG side = editor::MaterialImage::kPlaceholderSide;
+    auto picture = std::make_unique<TImage>();
+    if (!picture->Create(side, side, 24) || !picture->GetBits())
+        return nullptr;
+    std::memset(picture->GetBits(), 0xFF, picture->GetSize());
+    return picture;
 }
 
 std::vector<PagePhoto> PhotoPrefetch::PhotosOf(editor::Glyph* page)

@@ -13,8 +13,11 @@
 #include "env/Mutex.h"
 
 #include <deque>
+#include <memory>
 #include <thread>
 #include <vector>
+
+class TImage;
 
 namespace lum::editor {
 class Glyph;
@@ -46,6 +49,10 @@ public:
     // Drops what is queued and waits for the running decodes.
     void Stop() EXCLUDES(m_lock);
 
+    // Whether the photo was given a blank (white) picture because its own
+    // could not be had: its file went or no longer decodes.
+    bool LeftBlank(const editor::PhotoMaterial* photo) const EXCLUDES(m_lock);
+
     // The photo materials of a page's glyphs, containers searched through.
     // The caller holds the edit lock.
     static std::vector<PagePhoto> PhotosOf(editor::Glyph* page);
@@ -56,14 +63,19 @@ private:
         int page;
     };
     void Run() EXCLUDES(m_lock);
+    // Whether `picture` is the photo's own: not missing and not the
+    // placeholder a file that no longer opens gives.
+    static bool HasOwnPicture(const editor::PhotoMaterial& photo, const TImage* picture);
+    static std::unique_ptr<TImage> BlankPicture();
 
     std::vector<std::vector<editor::PhotoMaterial*>> m_pages;
-    lum::Mutex m_lock;
+    mutable lum::Mutex m_lock;
     lum::CondVar m_changed;
     std::deque<Task> m_queue GUARDED_BY(m_lock);
     // Per page: -1 not requested, else the decodes still to finish.
     std::vector<int> m_pending GUARDED_BY(m_lock);
     bool m_stopping GUARDED_BY(m_lock) { false };
+    std::vector<const editor::PhotoMaterial*> m_blank GUARDED_BY(m_lock);
     std::vector<std::thread> m_threads;
 };
 

@@ -41,6 +41,7 @@
 #define IDS_DECORATION_UNSAVED 11023
 #define IDS_LAYOUT_OPEN 11025 // a second start's request refused while a print layout is made
 #define IDS_LAUNCHER_TIP 12000
+#define IDS_MEDIUM_WHILE_IMPORTING 15250 // an announced medium met an open import; takes the medium for its %s
 #define IDS_INIT_TOOL_RUNNING 14000
 #define IDS_SHARED_OBJECTS_UNAVAILABLE 14001 // takes the folder for its %s
 #define IDS_LIBRARY_OPEN_ELSEWHERE 14002 // takes the library's path for its %s

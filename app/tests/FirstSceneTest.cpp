@@ -65,7 +65,12 @@ public:
         for (const std::string& argument : arguments)
             m_arguments.Add(argument.c_str());
     }
-    int DoMessageBox(LPCSTR, UINT, UINT) override { return IDOK; }
+    int DoMessageBox(LPCSTR prompt, UINT, UINT) override
+    {
+        boxes.emplace_back(prompt);
+        return IDOK;
+    }
+    std::vector<std::string> boxes;
 
 protected:
     void InstallScenes() override
@@ -184,6 +189,33 @@ TEST_F(FirstScene, AHandedOverLineSwitchesTheRunningProgram)
     std::vector<std::string> toDelete { "left over" };
     CLumarchiveSceneManager::Existing()->GetValues().GetStringList("Import File List to Delete", toDelete);
     EXPECT_TRUE(toDelete.empty()) << "the import starts with nothing to delete";
+}
+
+// A medium announced while the user is in the import: the open import keeps
+// its steps, and the user is told that the medium was not imported and how
+// to import it, rather than the announcement vanishing without a word.
+TEST_F(FirstScene, AMediumAnnouncedDuringTheImportIsToldNotDropped)
+{
+    EXPECT_EQ(Start({ "-s", "ACQUISITION" }), "ACQUISITION/SELECT_DEVICE");
+    m_app->boxes.clear();
+    bool optionsAsked = false;
+    modalsteps::WhileModal steps({ modalsteps::InDialog("Import Options", [&](HWND dialog) {
+        optionsAsked = true;
+        apptest::ClickDialogItem(dialog, IDCANCEL);
+    }) });
+    LumarchiveCommandLineInfo line;
+    line.m_autoPlay = { TRUE, "/media/SECONDCARD" };
+    ASSERT_TRUE(second_start::WriteHandOff(line, second_start::HandOffPath(0x76000001)));
+    EXPECT_EQ(m_app->m_pMainWnd->SendMessage(WM_SECOND_INSTANCE_ARGS, 0, 0x76000001), TRUE);
+    uitest::Pump();
+    EXPECT_EQ(Current(), "ACQUISITION/SELECT_DEVICE") << "the open import keeps its step";
+    EXPECT_FALSE(optionsAsked);
+    EXPECT_EQ(g_autoImports, 0);
+    std::string drive;
+    CLumarchiveSceneManager::Existing()->GetValues().GetString("AutoPlay Drive", drive);
+    EXPECT_NE(drive, "/media/SECONDCARD") << "no automatic import is set up behind the import";
+    ASSERT_EQ(m_app->boxes.size(), 1u) << "the user is told";
+    EXPECT_NE(m_app->boxes.front().find("/media/SECONDCARD"), std::string::npos) << m_app->boxes.front();
 }
 
 // A folder registered by a second start while the browser shows: the

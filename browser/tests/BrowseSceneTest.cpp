@@ -863,6 +863,53 @@ TEST_F(BrowseSceneTest, BackToAFolderRemovedMeanwhileGoesToItsNearestParent)
     EXPECT_EQ(tree.FindItemByPath(trip.c_str()), nullptr);
 }
 
+// Back to a keyword deleted since it was shown: the list shows what the
+// keyword tree marks (the nearest keyword above it, or none), never the gone
+// keyword's empty list beside another keyword marked in the tree.
+TEST_F(BrowseSceneTest, BackToAKeywordDeletedMeanwhileShowsWhatTheTreeMarks)
+{
+    DbManager* library = DbManager::Instance();
+    const int coast = library->CreateKeyword(0, "Coast");
+    const int pier = library->CreateKeyword(coast, "Pier");
+    const int forest = library->CreateKeyword(0, "Forest");
+    const browsertest::KeywordsGoAgain left { pier, coast, forest };
+    ASSERT_GT(coast, 0);
+    ASSERT_GT(pier, 0);
+    ASSERT_GT(forest, 0);
+    const std::string coastUri = "KEY://" + std::to_string(coast);
+    const std::string pierUri = coastUri + "/" + std::to_string(pier);
+    const std::string forestUri = "KEY://" + std::to_string(forest);
+    BrowserKeywordTree* keywords = m_scene->GetKeywordTree();
+    keywords->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
+    const auto deleteKeyword = [&](int keyword) {
+        RecordRef<ADODBAccessor> gone(new DeleteKeywordListRecordByKeywordID(nullptr, keyword));
+        ASSERT_TRUE(library->Submit(gone.Get(), nullptr, TRUE));
+        keywords->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0); // as another program tells it
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return !keywords->IsLoading() && !keywords->FindById(keyword); }))
+            << "the tree lets the keyword go";
+    };
+    const auto visit = [&](const std::string& uri) {
+        m_scene->Navigate(uri.c_str(), TRUE, nullptr);
+        return browsertest::PumpUntil([&] { return keywords->GetCurrentUri() == uri; });
+    };
+
+    ASSERT_TRUE(visit(pierUri));
+    ASSERT_TRUE(visit(forestUri));
+    deleteKeyword(pier);
+    m_scene->RunCommand(ID_HISTORY_BACK);
+    lum::user::PumpUntilIdle();
+    EXPECT_EQ(keywords->GetCurrentUri(), coastUri) << "the tree marks the keyword above the gone one";
+    EXPECT_EQ(m_scene->GetCurrentUri(), coastUri) << "and the list shows it";
+
+    ASSERT_TRUE(visit(forestUri));
+    ASSERT_TRUE(visit(coastUri));
+    deleteKeyword(forest);
+    m_scene->RunCommand(ID_HISTORY_BACK);
+    lum::user::PumpUntilIdle();
+    EXPECT_EQ(keywords->GetCurrentUri(), "") << "a gone top keyword leaves none marked, not Coast";
+    EXPECT_EQ(m_scene->GetCurrentUri(), "") << "and the list shows no keyword";
+}
+
 // Folders whose names begin with a dot (other programs' caches and settings)
 // are not listed, as the folder pane does not show them; opened by name, such
 // a folder shows what it holds.

@@ -267,8 +267,22 @@ int LumarcScenePrintPhoto3::Print(int page)
     const std::vector<std::string> changed = core->GetPhotosChangedSinceLayout(page);
     if (!changed.empty())
         TellPhotos(IDS_PRINT_PHOTOS_CHANGED, changed);
-    if (ShowPrintMessage(IDS_PRINT_ASK, MB_ICONQUESTION | MB_OKCANCEL) != IDOK)
-        return 0;
+    // A photo replaced while the question is open would print as the new
+    // file without a word: it is named as those above, and the question put
+    // again, until the answer finds no photo changed that was not named.
+    std::vector<std::string> told = changed;
+    for (;;) {
+        if (ShowPrintMessage(IDS_PRINT_ASK, MB_ICONQUESTION | MB_OKCANCEL) != IDOK)
+            return 0;
+        std::vector<std::string> fresh;
+        for (const std::string& path : core->GetPhotosChangedSinceLayout(page))
+            if (std::find(told.begin(), told.end(), path) == told.end())
+                fresh.push_back(path);
+        if (fresh.empty())
+            break;
+        TellPhotos(IDS_PRINT_PHOTOS_CHANGED, fresh);
+        told.insert(told.end(), fresh.begin(), fresh.end());
+    }
     int32_t hAdjust = 0, vAdjust = 0;
     if (m_panel->IsAdjustmentOn()) {
         hAdjust = int32_t(m_panel->GetLeftOffset() * 100.0f);

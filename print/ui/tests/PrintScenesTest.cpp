@@ -21,6 +21,7 @@
 
 #include "test_cut_photos.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -561,7 +562,25 @@ TEST_F(PrintScenesTest, APhotoGoneWhenItsPageIsDrawnIsNamedAfterPrinting)
     const int before = cups->LastJobId("lumarchive-test");
     print->Print(-1);
     const auto printedJobs = cups->JobsAfter("lumarchive-test", before);
-    EXPECT_EQ(printedJobs.size(), 2u) << "both pages printed, without the photos that are gone";
+    ASSERT_EQ(printedJobs.size(), 2u) << "both pages printed, without the photos that are gone";
+    // The frames of the gone photos are left paper white: no black box, no
+    // thumbnail passed off as the photo. Frames at 20 to 190 mm across, 20
+    // to 138 mm and 159 to 277 mm down; rasters at 50 dpi.
+    const auto centreOf = [](const lum::print::test::Raster& raster, int topMm) {
+        const unsigned char* at = raster.At(105 * 50 * 10 / 254, (topMm + 59) * 50 * 10 / 254);
+        return std::array<int, 3> { at[0], at[1], at[2] };
+    };
+    lum::print::test::Raster first, second;
+    ASSERT_TRUE(lum::print::test::RasterisePdf(cups->SpoolDocument(printedJobs[0].id), 50, first));
+    ASSERT_TRUE(lum::print::test::RasterisePdf(cups->SpoolDocument(printedJobs[1].id), 50, second));
+    const std::array<int, 3> printed = centreOf(first, 20), earlyFrame = centreOf(first, 159),
+                             lateFrame = centreOf(second, 20);
+    EXPECT_GT(printed[0], 180) << "the photo still there prints";
+    EXPECT_LT(printed[2], 90);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_GT(earlyFrame[k], 240) << "gone before the question: left white, channel " << k;
+        EXPECT_GT(lateFrame[k], 240) << "gone during the question: left white, channel " << k;
+    }
 
     const auto boxOf = [&](UINT id) -> std::string {
         const std::string words = LoadPrintString(id);
@@ -610,6 +629,54 @@ TEST_F(PrintScenesTest, ThePaperStepShowsTheLayoutChosenBefore)
         EXPECT_EQ(bool(shown->IsSelected()), shown->GetPath() == chosen) << shown->GetPath();
     lum::user::PumpUntilIdle();
     SavePicture(Frame()->GetSafeHwnd(), "scene-form-chosen-before");
+}
+
+// A photo replaced by another program while the question whether to start
+// is open would print as the new file, unlike the preview, without a word:
+// it is named as one changed before, and the question put again.
+TEST_F(PrintScenesTest, APhotoReplacedWhileTheQuestionIsOpenIsNamedAndAskedAgain)
+{
+    std::string error;
+    lum::print::test::PrivateCups* cups = lum::print::test::PrivateCups::Get(&error);
+    ASSERT_TRUE(cups) << error;
+    WriteTemplate(m_templates.Path(), "twoup", "Acme", TwoUp(), "Two photos");
+    const std::string one = WritePhoto(m_photos.Path(), "1.jpg", 220, 30, 30);
+    const std::string two = WritePhoto(m_photos.Path(), "2.jpg", 30, 180, 40);
+    const std::string swapped = WritePhoto(m_photos.Path(), "3 swapped.jpg", 40, 60, 220);
+    MakeWizard();
+    HandOver({ one, two, swapped });
+    auto* form = ChooseAllAndGoToPaper();
+    ASSERT_TRUE(form);
+    TemplateRenderWnd* grid = form->GetGrid();
+    ASSERT_EQ(grid->GetCells().size(), 1u);
+    const RECT* cell = grid->GetCells()[0]->GetItemRect();
+    Click(grid->GetSafeHwnd(), POINT { (cell->left + cell->right) / 2, cell->top + 60 });
+    ASSERT_TRUE(PumpUntil([&] { return Current<LumarcScenePrintPhoto3>() != nullptr; }));
+    auto* print = Current<LumarcScenePrintPhoto3>();
+    ::Sleep(500);
+    lum::user::PumpUntilIdle();
+    ASSERT_TRUE(m_prompts.texts.empty()) << m_prompts.texts.front();
+
+    const auto restore = std::unique_ptr<ScriptedPrompts, void (*)(ScriptedPrompts*)>(
+        &m_prompts, [](ScriptedPrompts* prompts) { SetPrintPrompts(prompts); });
+    const auto prompts = std::make_unique<PromptsThatMovePhotos>();
+    prompts->onAsk = [&] {
+        lum::print::test::WriteBytes(swapped, lum::print::test::EncodeJpeg(160, 90, 20, 200, 200));
+        std::filesystem::last_write_time(swapped, std::filesystem::last_write_time(swapped) + std::chrono::hours(1));
+    };
+    const int before = cups->LastJobId("lumarchive-test");
+    print->Print(-1);
+    EXPECT_EQ(cups->JobsAfter("lumarchive-test", before).size(), 2u) << "printed once asked again";
+
+    const std::string ask = LoadPrintString(IDS_PRINT_ASK);
+    const std::string words = LoadPrintString(IDS_PRINT_PHOTOS_CHANGED);
+    const std::string prefix = words.substr(0, words.find("%s"));
+    ASSERT_EQ(prompts->texts.size(), 3u);
+    EXPECT_EQ(prompts->texts[0], ask);
+    EXPECT_EQ(prompts->texts[1].rfind(prefix, 0), 0u) << prompts->texts[1];
+    EXPECT_NE(prompts->texts[1].find("3 swapped.jpg"), std::string::npos) << prompts->texts[1];
+    EXPECT_EQ(prompts->texts[1].find("1.jpg"), std::string::npos) << "only the one replaced";
+    EXPECT_EQ(prompts->texts[2], ask) << "asked again once told";
 }
 
 } // namespace
