@@ -1291,17 +1291,29 @@ TEST_F(LiveServer, RygelTakesUploadsWithBlockProgressAndDeletesOne)
     std::sort(titles.begin(), titles.end());
     EXPECT_EQ(titles, std::vector<std::string>({ "Beach.jpg", "Existing.jpg", "Hut.jpg" }));
 
+    // Its copy is downloaded into the cache, as its thumbnail does. A photo
+    // just uploaded can be listed before the server serves it (on a busy
+    // machine): the folder is listed and the download tried again a while.
     std::vector<MediaItemNode*> items;
-    ASSERT_TRUE(folder->GetItems(&items));
-    auto hut = std::find_if(items.begin(), items.end(), [](MediaItemNode* item) {
-        return std::string(item->GetTitle()) == "Hut.jpg";
-    });
-    ASSERT_NE(hut, items.end());
+    std::vector<MediaItemNode*>::iterator hut;
+    bool downloaded = false;
+    for (int attempt = 0; attempt < 40 && !downloaded; ++attempt) {
+        if (attempt > 0) {
+            Sleep(250);
+            folder->ResetAfterChange();
+            ASSERT_TRUE(List(folder));
+        }
+        ASSERT_TRUE(folder->GetItems(&items));
+        hut = std::find_if(items.begin(), items.end(),
+                           [](MediaItemNode* item) { return std::string(item->GetTitle()) == "Hut.jpg"; });
+        ASSERT_NE(hut, items.end());
+        downloaded = manager->DownloadToFile((*hut)->GetResourceURL(), (*hut)->GetCachePath(), 0,
+                                             (*hut)->GetServerName());
+    }
+    ASSERT_TRUE(downloaded) << "the uploaded photo was never served";
     const std::string hutId = (*hut)->GetObjectId();
     EXPECT_EQ((*hut)->GetContent(), hutId) << "a listed photo's object on the server, which a delete targets";
-    // Its copy was downloaded into the cache, as its thumbnail does.
     const std::string copy = (*hut)->GetCachePath();
-    ASSERT_TRUE(manager->DownloadToFile((*hut)->GetResourceURL(), copy.c_str(), 0, (*hut)->GetServerName()));
     bool retry = true, gone = true;
     EXPECT_TRUE(folder->DeleteItem(hutId.c_str(), &retry, &gone));
     EXPECT_FALSE(gone);
