@@ -41,6 +41,38 @@ protected:
         uitest::PrivateRegistry::SetMachineString(nullptr, "TemplatePath", m_templates.Path().c_str());
     }
 
+    // Photos of `names` (red, green, blue) two a page, handed over with the
+    // private scheduler's printer: the print step once it has shown and
+    // checked them without a word, their paths in `paths`; null (with a
+    // failure) when it does not come so.
+    LumarcScenePrintPhoto3* ToQuietPrintStep(const std::array<const char*, 3>& names, std::array<std::string, 3>* paths)
+    {
+        WriteTemplate(m_templates.Path(), "twoup", "Acme", TwoUp(), "Two photos");
+        *paths = { WritePhoto(m_photos.Path(), names[0], 220, 30, 30), WritePhoto(m_photos.Path(), names[1], 30, 180, 40),
+                   WritePhoto(m_photos.Path(), names[2], 40, 60, 220) };
+        MakeWizard();
+        HandOver({ (*paths)[0], (*paths)[1], (*paths)[2] });
+        auto* form = ChooseAllAndGoToPaper();
+        if (!form || form->GetGrid()->GetCells().size() != 1u) {
+            ADD_FAILURE() << "no paper step with the one two-up layout";
+            return nullptr;
+        }
+        TemplateRenderWnd* grid = form->GetGrid();
+        const RECT* cell = grid->GetCells()[0]->GetItemRect();
+        Click(grid->GetSafeHwnd(), POINT { (cell->left + cell->right) / 2, cell->top + 60 });
+        if (!PumpUntil([&] { return Current<LumarcScenePrintPhoto3>() != nullptr; })) {
+            ADD_FAILURE() << "no print step";
+            return nullptr;
+        }
+        ::Sleep(500);
+        lum::user::PumpUntilIdle();
+        if (!m_prompts.texts.empty()) {
+            ADD_FAILURE() << m_prompts.texts.front();
+            return nullptr;
+        }
+        return Current<LumarcScenePrintPhoto3>();
+    }
+
     // Three photos two a page; once the print step shows and has checked
     // them, `change` acts on the second one's file. Each print button (this
     // page with it, this page without it, all pages) must then name it, and
@@ -534,23 +566,10 @@ TEST_F(PrintScenesTest, APhotoGoneWhenItsPageIsDrawnIsNamedAfterPrinting)
     std::string error;
     lum::print::test::PrivateCups* cups = lum::print::test::PrivateCups::Get(&error);
     ASSERT_TRUE(cups) << error;
-    WriteTemplate(m_templates.Path(), "twoup", "Acme", TwoUp(), "Two photos");
-    const std::string one = WritePhoto(m_photos.Path(), "1.jpg", 220, 30, 30);
-    const std::string early = WritePhoto(m_photos.Path(), "2 early.jpg", 30, 180, 40);
-    const std::string late = WritePhoto(m_photos.Path(), "3 late.jpg", 40, 60, 220);
-    MakeWizard();
-    HandOver({ one, early, late });
-    auto* form = ChooseAllAndGoToPaper();
-    ASSERT_TRUE(form);
-    TemplateRenderWnd* grid = form->GetGrid();
-    ASSERT_EQ(grid->GetCells().size(), 1u);
-    const RECT* cell = grid->GetCells()[0]->GetItemRect();
-    Click(grid->GetSafeHwnd(), POINT { (cell->left + cell->right) / 2, cell->top + 60 });
-    ASSERT_TRUE(PumpUntil([&] { return Current<LumarcScenePrintPhoto3>() != nullptr; }));
-    auto* print = Current<LumarcScenePrintPhoto3>();
-    ::Sleep(500);
-    lum::user::PumpUntilIdle();
-    ASSERT_TRUE(m_prompts.texts.empty()) << m_prompts.texts.front();
+    std::array<std::string, 3> paths;
+    auto* print = ToQuietPrintStep({ "1.jpg", "2 early.jpg", "3 late.jpg" }, &paths);
+    ASSERT_TRUE(print);
+    const std::string early = paths[1], late = paths[2];
 
     const auto restore = std::unique_ptr<ScriptedPrompts, void (*)(ScriptedPrompts*)>(
         &m_prompts, [](ScriptedPrompts* prompts) { SetPrintPrompts(prompts); });
@@ -639,23 +658,10 @@ TEST_F(PrintScenesTest, APhotoReplacedWhileTheQuestionIsOpenIsNamedAndAskedAgain
     std::string error;
     lum::print::test::PrivateCups* cups = lum::print::test::PrivateCups::Get(&error);
     ASSERT_TRUE(cups) << error;
-    WriteTemplate(m_templates.Path(), "twoup", "Acme", TwoUp(), "Two photos");
-    const std::string one = WritePhoto(m_photos.Path(), "1.jpg", 220, 30, 30);
-    const std::string two = WritePhoto(m_photos.Path(), "2.jpg", 30, 180, 40);
-    const std::string swapped = WritePhoto(m_photos.Path(), "3 swapped.jpg", 40, 60, 220);
-    MakeWizard();
-    HandOver({ one, two, swapped });
-    auto* form = ChooseAllAndGoToPaper();
-    ASSERT_TRUE(form);
-    TemplateRenderWnd* grid = form->GetGrid();
-    ASSERT_EQ(grid->GetCells().size(), 1u);
-    const RECT* cell = grid->GetCells()[0]->GetItemRect();
-    Click(grid->GetSafeHwnd(), POINT { (cell->left + cell->right) / 2, cell->top + 60 });
-    ASSERT_TRUE(PumpUntil([&] { return Current<LumarcScenePrintPhoto3>() != nullptr; }));
-    auto* print = Current<LumarcScenePrintPhoto3>();
-    ::Sleep(500);
-    lum::user::PumpUntilIdle();
-    ASSERT_TRUE(m_prompts.texts.empty()) << m_prompts.texts.front();
+    std::array<std::string, 3> paths;
+    auto* print = ToQuietPrintStep({ "1.jpg", "2.jpg", "3 swapped.jpg" }, &paths);
+    ASSERT_TRUE(print);
+    const std::string swapped = paths[2];
 
     const auto restore = std::unique_ptr<ScriptedPrompts, void (*)(ScriptedPrompts*)>(
         &m_prompts, [](ScriptedPrompts* prompts) { SetPrintPrompts(prompts); });
