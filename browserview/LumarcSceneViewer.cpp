@@ -378,6 +378,13 @@ int LumarcSceneViewer::GoTo(int index)
     m_strip.SelectItem(item);
     ForgetReplacedFiles(item);
     UpdateButtons();
+    // Painted now: a paint waits for the queue to empty, which a key held
+    // down keeps filled, and the picture, the strip's selection and the
+    // buttons on screen would each show a different step.
+    if (m_view.GetSafeHwnd())
+        m_view.UpdateWindow();
+    if (m_strip.GetSafeHwnd())
+        m_strip.UpdateWindow();
     return 1;
 }
 
@@ -871,9 +878,38 @@ BOOL LumarcSceneViewer::PreTranslateMessage(MSG* msg)
     return SceneWnd::PreTranslateMessage(msg);
 }
 
+bool LumarcSceneViewer::IsRepeatFallenBehind(const MSG* msg)
+{
+    // A key held down repeats faster than a step to a large photo ends: the
+    // repeats wait in the queue, and each one stepped on after the key was
+    // let go, the picture and the strip painted only now and then between
+    // them. A repeat behind which the same key waits again steps no more:
+    // the one the user is still holding down does, and none outlives the
+    // key. Presses of their own (quick taps) each step.
+    if (!(msg->lParam & (1 << 30)))
+        return false;
+    MSG waiting;
+    return ::PeekMessage(&waiting, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | PM_NOYIELD)
+        && waiting.wParam == msg->wParam;
+}
+
 BOOL LumarcSceneViewer::OnKeyDown(const MSG* msg)
 {
     if (m_items && m_items->Count() >= 2 && GetKeyState(VK_CONTROL) >= 0) {
+        switch (msg->wParam) {
+        case VK_BACK:
+        case VK_LEFT:
+        case VK_UP:
+        case VK_RETURN:
+        case VK_SPACE:
+        case VK_RIGHT:
+        case VK_DOWN:
+            if (IsRepeatFallenBehind(msg))
+                return TRUE;
+            break;
+        default:
+            break;
+        }
         switch (msg->wParam) {
         case VK_BACK:
         case VK_LEFT:

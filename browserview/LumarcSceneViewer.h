@@ -126,6 +126,9 @@ private:
     // The arrow, space, return and backspace keys step through the items;
     // TRUE when the key was taken.
     BOOL OnKeyDown(const MSG* msg);
+    // The key's repeat came while the program was behind: the same key waits
+    // again in the queue.
+    static bool IsRepeatFallenBehind(const MSG* msg);
     // A command of the menu bar or the tool buttons.
     BOOL OnToolButton(WPARAM wParam, LPARAM lParam);
     void OnAdjust(UINT command);

@@ -35,6 +35,8 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -373,6 +375,60 @@ TEST_F(ViewerScene, QuickTapsOnNextStepOncePerTap)
     EXPECT_EQ(m_viewer.GetCurrentIndex(), 4) << "one step a tap";
     EXPECT_EQ(ShownWidth(), 4000 + 64);
     EXPECT_LE(m_viewer.GetLoader()->GetDecodeCount() - before, 2) << "at most photo 1 and the photo on show";
+}
+
+// The keys as the program's message loop hands them over, posted at once as
+// they wait in the queue while a step to a large photo is being made.
+void HandKeysToViewer(LumarcSceneViewer& viewer, const std::vector<std::pair<UINT, LPARAM>>& keys)
+{
+    for (const auto& [message, flags] : keys)
+        ::PostMessage(viewer.GetSafeHwnd(), message, VK_RIGHT, flags);
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (!viewer.PreTranslateMessage(&msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessage(&msg);
+        }
+}
+
+// A key held down while the program is behind: its repeats wait in the
+// queue. Each used to step on after the key was let go, the picture and the
+// strip painted at different steps meanwhile. Now a repeat with the key's
+// next one waiting behind it steps no more: the press and the last repeat
+// step, and the picture, the strip and the next step agree. Quick taps, each
+// a press of its own, step once a tap however late they are handled.
+TEST_F(ViewerScene, AKeyHeldDownStepsNoMoreOnceLetGo)
+{
+    auto items = Photos(7, 1600, 1200);
+    Open(items);
+    constexpr LPARAM kPress = 1;
+    constexpr LPARAM kRepeat = 1 | (1 << 30);
+    constexpr LPARAM kRelease = 1 | (1 << 30) | (1u << 31);
+    const struct {
+        const char* what;
+        std::vector<std::pair<UINT, LPARAM>> keys;
+        int steps;
+    } cases[] = {
+        { "held: a press and five repeats",
+          { { WM_KEYDOWN, kPress }, { WM_KEYDOWN, kRepeat }, { WM_KEYDOWN, kRepeat }, { WM_KEYDOWN, kRepeat },
+            { WM_KEYDOWN, kRepeat }, { WM_KEYDOWN, kRepeat }, { WM_KEYUP, kRelease } },
+          2 },
+        { "three quick taps",
+          { { WM_KEYDOWN, kPress }, { WM_KEYUP, kRelease }, { WM_KEYDOWN, kPress }, { WM_KEYUP, kRelease },
+            { WM_KEYDOWN, kPress }, { WM_KEYUP, kRelease } },
+          3 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int from = m_viewer.GetCurrentIndex();
+        HandKeysToViewer(m_viewer, c.keys);
+        EXPECT_EQ(m_viewer.GetCurrentIndex(), (from + c.steps) % items->Count());
+        ASSERT_TRUE(WaitForFullImage());
+        const int at = m_viewer.GetCurrentIndex();
+        EXPECT_EQ(m_viewer.GetStrip().GetSelectedItem(), items->At(at));
+        EXPECT_EQ(m_viewer.GetView().GetImage(), m_viewer.GetFullImage());
+        EXPECT_EQ(ShownWidth(), 1600 + 16 * at);
+    }
 }
 
 TEST_F(ViewerScene, ThePreviewMadeAheadIsTakenOnlyForTheFileAsItIsNow)

@@ -272,6 +272,11 @@ void DisplayWindow::keyReleaseEvent(QKeyEvent* event)
 {
     if (!m_hwnd)
         return;
+    // A key held down repeats as key downs alone, each one after the first
+    // marked as a repeat: the window system's release before each repeat
+    // would make every repeat a press of its own.
+    if (event->isAutoRepeat())
+        return;
     UINT vk = VirtualKeyOfQtKey(event->key());
     if (!vk && event->text().isEmpty())
         return;

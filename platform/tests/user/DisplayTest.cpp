@@ -359,6 +359,36 @@ TEST_F(DisplayTest, AWindowThatTakesNoActivationStaysInactiveWhenShown)
     DestroyWindow(active);
 }
 
+// A key held down: the window system sends a release before each repeat;
+// the window gets key downs alone, the repeats marked, and one key up.
+TEST_F(DisplayTest, AKeyHeldDownRepeatsAsMarkedKeyDowns)
+{
+    HWND hwnd = CreateWindowEx(0, RecordingClass(), "", WS_POPUP | WS_VISIBLE, 200, 200, 100, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+    Settle();
+    QWindow* shown = QtWindowOf(hwnd);
+    ASSERT_NE(shown, nullptr);
+    Log().Clear();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QGuiApplication::sendEvent(shown, &press);
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier, QString(), true);
+        QGuiApplication::sendEvent(shown, &up);
+        QKeyEvent again(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), true);
+        QGuiApplication::sendEvent(shown, &again);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+    QGuiApplication::sendEvent(shown, &release);
+    Settle();
+    auto downs = Received(hwnd, { WM_KEYDOWN });
+    ASSERT_EQ(downs.size(), 3u);
+    EXPECT_EQ(downs[0].lParam & (1 << 30), 0) << "the first press is no repeat";
+    EXPECT_NE(downs[1].lParam & (1 << 30), 0);
+    EXPECT_NE(downs[2].lParam & (1 << 30), 0);
+    EXPECT_EQ(Received(hwnd, { WM_KEYUP }).size(), 1u);
+    DestroyWindow(hwnd);
+}
+
 TEST_F(DisplayTest, QtInputArrivesAsOurMessages)
 {
     HWND hwnd = CreateWindowEx(0, RecordingClass(), "", WS_POPUP | WS_VISIBLE, 200, 200, 100, 100, nullptr, nullptr,
