@@ -233,7 +233,11 @@ void CalendarViewWnd::TellChosenLater()
     // The scene posts its empty choice when it changes the location, and the
     // library may answer before that notice is handled: sent now, this one
     // would be undone by it, leaving chosen photos that the link bar and the
-    // buttons ignore.
+    // buttons ignore. A calendar put aside for the thumbnail list, reading
+    // its year again after the library changed, keeps quiet: the bar and the
+    // buttons show the list's choice.
+    if (!IsWindowVisible())
+        return;
     if (CWnd* parent = GetParent())
         parent->PostMessage(WM_ITEM_PICKED, m_selection.Count(), m_selection.Count());
 }
@@ -386,7 +390,7 @@ LRESULT CalendarViewWnd::OnPhotoIndexChanged(WPARAM wParam, LPARAM)
         // The photos chosen are let go with the tree they stood in (a date
         // change may have taken them to another month or year): the scene's
         // link bar and buttons, which showed them, show the date again.
-        if (hadSelection)
+        if (hadSelection && IsWindowVisible())
             TellParent(WM_ITEM_PICKED, 0, 0);
     }
     return 0;

@@ -322,3 +322,48 @@ TEST_F(BrowseDatePanesTest, TheNewKeywordButtonIsEnabledOnlyWhereItMakesAKeyword
 }
 
 } // namespace
+
+// The calendar's year shown, then a folder shown and photos chosen there: a
+// keyword given or a date changed tells every window that the library
+// changed. The calendar, put aside, reads its year again without a word; the
+// buttons keep following the photos chosen in the list, so that Mail and
+// Rotate stay at hand.
+TEST_F(BrowseDatePanesTest, TheCalendarPutAsideLeavesTheListsChoiceToTheButtons)
+{
+    const std::string noon = m_folder / "noon.jpg";
+    const PhotoRow first = browsertest::DatedRow(noon, 1991, 6, 2, 12);
+    const PhotoRow second = browsertest::DatedRow(m_folder / "night.jpg", 1991, 6, 2, 23);
+    ASSERT_TRUE(browsertest::WriteJpeg(first.FullPath, 200, 150, 70));
+    ASSERT_TRUE(browsertest::WriteJpeg(second.FullPath, 200, 150, 90));
+    ASSERT_TRUE(DbManager::Instance()->AddPhotoRows({ first, second }, FALSE));
+    CalendarViewWnd* view = m_scene->GetCalendarView();
+    const auto yearRead = [&] {
+        return browsertest::PumpUntil([&] {
+            WrapCoreList all;
+            view->GetAllFiles(&all);
+            return view->GetPendingRequestCount() == 0 && all.Count() == 2;
+        });
+    };
+    m_scene->Navigate("CAL://1991/0/0", TRUE, nullptr);
+    ASSERT_TRUE(yearRead());
+    browsertest::Settle(300);
+
+    const std::vector<std::string> chosen { noon };
+    m_scene->Navigate(m_folder.path().c_str(), TRUE, &chosen);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 2; }));
+    browsertest::Settle(300);
+    ASSERT_EQ(List().SelectedCount(), 1);
+    const auto enabled = [&](UINT command) {
+        CWnd* button = m_scene->GetToolbarButton(command);
+        return button && Enabled(button->m_hWnd);
+    };
+    ASSERT_TRUE(enabled(ID_SEND_MAIL));
+    ASSERT_TRUE(enabled(ID_ROTATE_CLOCKWISE));
+
+    view->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
+    ASSERT_TRUE(yearRead());
+    browsertest::Settle(300);
+    EXPECT_EQ(List().SelectedCount(), 1);
+    EXPECT_TRUE(enabled(ID_SEND_MAIL)) << "the list's photo is still chosen";
+    EXPECT_TRUE(enabled(ID_ROTATE_CLOCKWISE));
+}
