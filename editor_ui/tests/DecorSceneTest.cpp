@@ -163,6 +163,29 @@ MaterialImage* DocumentPhoto()
     return dynamic_cast<MaterialImage*>(MaterialStocker::Instance().Get(picture->GetInt(tag::MaterialId)));
 }
 
+// A popup menu still open this long after it was asked for holds no entry the
+// test's step can choose (the step waits for ever inside the menu's own loop,
+// where no wait of the test can end): it is closed, so that the test fails at
+// its checks instead of hanging the whole test program.
+class DecorMenuDeadline {
+public:
+    DecorMenuDeadline() { m_timer = SetTimer(nullptr, 0, 15000, &DecorMenuDeadline::Tick); }
+    ~DecorMenuDeadline() { KillTimer(nullptr, m_timer); }
+    DecorMenuDeadline(const DecorMenuDeadline&) = delete;
+    DecorMenuDeadline& operator=(const DecorMenuDeadline&) = delete;
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        HWND menu = FindWindow("fpmMenuClass", nullptr);
+        if (!menu || !IsWindowVisible(menu))
+            return;
+        lum::user::InjectKey(VK_ESCAPE, true);
+        lum::user::InjectKey(VK_ESCAPE, false);
+    }
+    UINT_PTR m_timer { 0 };
+};
+
 // Takes up a blue pen in the scene's drawing window and draws `runs`
 // press-drag-release runs with it, the first from (6000, 6000) page units to
 // 9000 right and 5400 down, each next one 3000 lower; the tool stays up, so
@@ -1002,6 +1025,7 @@ TEST_F(DecorSceneTest, ZoomCopyPasteAndUndoOfADeleteRunFromTheButtonsMenusAndKey
     // A right click on the page point and the entry of its menu chosen.
     const auto fromMenu = [&](POINT page, UINT command) {
         modalsteps::WhileModal modal({ modalsteps::ChooseMenuEntry(command) });
+        DecorMenuDeadline deadline;
         const POINT at = uitest::ToScreen(window, toClient(page));
         lum::user::InjectMouse(WM_MOUSEMOVE, at);
         lum::user::InjectMouse(WM_RBUTTONDOWN, at, MK_RBUTTON);
