@@ -66,8 +66,16 @@ Material* PictureMaterial::Clone() const
 
 CFile* PictureMaterial::OpenSource(int32_t mode)
 {
-    if (mode != 3)
-        return Material::OpenSource(mode);
+    if (mode != 3) {
+        CFile* file = Material::OpenSource(mode);
+        if (file && file->GetLength() > 0)
+            return file;
+        // The file is gone (removed, renamed, its card taken out) while the page
+        // still shows the picture: a copy carries the picture it is shown with,
+        // not nothing, which the paste would show as the placeholder.
+        std::unique_ptr<CFile> shown = EncodeShownPicture();
+        return shown ? HoldOpenFile(std::move(shown)) : file;
+    }
     CloseSource();
     SourceDescriptor source;
     std::unique_ptr<TImage> reader = OpenImageReader(&source);
@@ -90,6 +98,18 @@ CFile* PictureMaterial::OpenSource(int32_t mode)
         return nullptr;
     picture->CopyAttr(&attributes);
     return HoldOpenFile(EncodeJpegToMemory(*picture));
+}
+
+std::unique_ptr<CFile> PictureMaterial::EncodeShownPicture()
+{
+    if (const TImage* held = GetHeldPicture())
+        return EncodeJpegToMemory(*held);
+    lum::MutexLock hold(GetThumbnailLock());
+    const TImage* thumbnail = GetThumbnailLocked();
+    // A picture never read has only the placeholder, which is not the picture.
+    if (!thumbnail || (GetImageWidth() == kPlaceholderSide && GetImageHeight() == kPlaceholderSide))
+        return nullptr;
+    return EncodeJpegToMemory(*thumbnail);
 }
 
 void FilePartMaterial::Draw(CanvasMapper* canvas, int32_t cx, int32_t cy, int32_t w, int32_t h, int32_t angle,

@@ -16,7 +16,9 @@ public:
     void Draw(CanvasMapper* canvas, int32_t centerX, int32_t centerY, int32_t width, int32_t height, int32_t angle,
         bool toComposite) override;
     Material* Clone() const override;
-    // Mode 3 embeds a JPEG of at most 1500 x 1500; the others the source's bytes.
+    // Mode 3 embeds a JPEG of at most 1500 x 1500; the others the source's
+    // bytes, or, when the source can no longer be read, a JPEG of the picture
+    // shown (the held picture, else the thumbnail).
     CFile* OpenSource(int32_t mode) override;
     void BuildThumbnail() override { BuildStandardThumbnail(); }
     std::unique_ptr<TImage> LoadFullImage() override { return LoadStandardFullImage(); }
@@ -24,6 +26,10 @@ public:
     {
         return LoadStandardFullImage(divisor, reduced);
     }
+
+private:
+    // A JPEG in memory of the picture shown; null when only the placeholder was.
+    std::unique_ptr<CFile> EncodeShownPicture();
 };
 
 class FilePartMaterial : public MaterialImage {

@@ -793,6 +793,11 @@ LRESULT DrawWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_inPlace.reset();
         m_selectTool.OnWindowGone();
         m_penTool.OnWindowGone();
+        // What the next click on this window was to make (the pen taken up, a
+        // text or shape chosen) goes with the window: a drawing window made
+        // later starts with the select tool, and a mode left behind made its
+        // right click offer only the pen's entry and its cursor the pen's.
+        ToolSettings::Instance().TakeMode();
         return result;
     }
     case WM_SIZE: {

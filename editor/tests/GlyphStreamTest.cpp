@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 
 namespace lum::editor {
@@ -151,6 +152,47 @@ TEST_F(GlyphStreamTest, SharedPhotoIsEmbeddedOnceAndSharedAfterReading)
     EXPECT_NE(newId, id);
     EXPECT_EQ(target.GetChild(1)->GetInt(tag::MaterialId), newId);
     EXPECT_EQ(MaterialStocker::Instance().Get(newId)->GetRefCount(), 2);
+}
+
+// A picture on the page whose file was then removed (or its card taken out)
+// is still shown; copied, it went as an empty material and pasted as the
+// placeholder. The copy now carries the picture it is shown with.
+TEST_F(GlyphStreamTest, APictureWhoseFileIsGoneIsCopiedAsItIsShown)
+{
+    test::MaterialFiles files;
+    const std::string path = files.WritePicture("gone.jpg", 64, 48, 30, 220);
+    GlyphComposite root;
+    Glyph* picture = root.AddChild(CreatePictureGlyph(2000, 2000, 6400, 4800, 0, path.c_str(), 0).release());
+    ASSERT_NE(picture, nullptr);
+    Material* shown = MaterialStocker::Instance().Get(picture->GetInt(tag::MaterialId));
+    ASSERT_NE(shown, nullptr);
+    shown->EnsureThumbnail();
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+
+    CMemFile file;
+    ASSERT_EQ(WriteGlyphSelection(&file, GlyphList { picture }), S_OK);
+    GlyphComposite target;
+    ASSERT_EQ(ReadBytes(Bytes(file), &target), S_OK);
+    ASSERT_EQ(target.GetChildCount(), 1u);
+    Material* pasted = MaterialStocker::Instance().Get(target.GetChild(0)->GetInt(tag::MaterialId));
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->GetWidth(), 64) << "the picture, not the placeholder";
+    EXPECT_EQ(pasted->GetHeight(), 48);
+
+    // A picture never shown, its file gone, has nothing to carry: an empty
+    // material as before, never a picture made up.
+    const std::string never = files.WritePicture("never.jpg", 64, 48);
+    Glyph* unseen = root.AddChild(CreatePictureGlyph(2000, 2000, 6400, 4800, 0, never.c_str(), 0).release());
+    ASSERT_NE(unseen, nullptr);
+    MaterialStocker::Instance().Get(unseen->GetInt(tag::MaterialId))->DropThumbnail();
+    ASSERT_EQ(std::remove(never.c_str()), 0);
+    CMemFile second;
+    ASSERT_EQ(WriteGlyphSelection(&second, GlyphList { unseen }), S_OK);
+    GlyphComposite again;
+    ASSERT_EQ(ReadBytes(Bytes(second), &again), S_OK);
+    ASSERT_EQ(again.GetChildCount(), 1u);
+    Material* empty = MaterialStocker::Instance().Get(again.GetChild(0)->GetInt(tag::MaterialId));
+    EXPECT_TRUE(empty == nullptr || empty->GetWidth() != 64);
 }
 
 TEST_F(GlyphStreamTest, DocumentOfMixedGlyphsReadsBackEqual)

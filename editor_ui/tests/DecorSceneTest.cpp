@@ -37,6 +37,7 @@
 #include "kernel_files.h"
 #include "test_wait.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -161,6 +162,29 @@ MaterialImage* DocumentPhoto()
     Glyph* picture = AsContainer(DecorCore::Instance().GetPhotoLayer())->GetChild(0);
     return dynamic_cast<MaterialImage*>(MaterialStocker::Instance().Get(picture->GetInt(tag::MaterialId)));
 }
+
+// A popup menu still open this long after it was asked for holds no entry the
+// test's step can choose (the step waits for ever inside the menu's own loop,
+// where no wait of the test can end): it is closed, so that the test fails at
+// its checks instead of hanging the whole test program.
+class DecorMenuDeadline {
+public:
+    DecorMenuDeadline() { m_timer = SetTimer(nullptr, 0, 15000, &DecorMenuDeadline::Tick); }
+    ~DecorMenuDeadline() { KillTimer(nullptr, m_timer); }
+    DecorMenuDeadline(const DecorMenuDeadline&) = delete;
+    DecorMenuDeadline& operator=(const DecorMenuDeadline&) = delete;
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        HWND menu = FindWindow("fpmMenuClass", nullptr);
+        if (!menu || !IsWindowVisible(menu))
+            return;
+        lum::user::InjectKey(VK_ESCAPE, true);
+        lum::user::InjectKey(VK_ESCAPE, false);
+    }
+    UINT_PTR m_timer { 0 };
+};
 
 // Takes up a blue pen in the scene's drawing window and draws `runs`
 // press-drag-release runs with it, the first from (6000, 6000) page units to
@@ -1001,6 +1025,7 @@ TEST_F(DecorSceneTest, ZoomCopyPasteAndUndoOfADeleteRunFromTheButtonsMenusAndKey
     // A right click on the page point and the entry of its menu chosen.
     const auto fromMenu = [&](POINT page, UINT command) {
         modalsteps::WhileModal modal({ modalsteps::ChooseMenuEntry(command) });
+        DecorMenuDeadline deadline;
         const POINT at = uitest::ToScreen(window, toClient(page));
         lum::user::InjectMouse(WM_MOUSEMOVE, at);
         lum::user::InjectMouse(WM_RBUTTONDOWN, at, MK_RBUTTON);
@@ -1060,6 +1085,59 @@ TEST_F(DecorSceneTest, ZoomCopyPasteAndUndoOfADeleteRunFromTheButtonsMenusAndKey
     }
     EXPECT_EQ(steps, (std::vector<int32_t> { 50, 75, 100, 150, 200, 300, 400, 400 }));
     EXPECT_FALSE(scene->GetZoomInButton()->IsEnabled());
+}
+
+// The pen taken up and the scene left with it still in hand: back in the
+// scene (a second photo decorated in one session) the page's right click
+// offered only the pen's entry, with no Copy, and the cursor was the pen's,
+// though the drawing window had the select tool. The mode went along with
+// the window that used it no more.
+TEST_F(DecorSceneTest, ThePenLeftInHandWhenTheSceneWasLeftIsNotInHandOnComingBack)
+{
+    LumarcSceneDecor* scene = Open(m_photo);
+    ASSERT_NE(scene, nullptr);
+    DrawWithThePen(scene);
+    ASSERT_EQ(ToolSettings::Instance().mode, ToolSettings::kPen);
+    ScriptedDecorPrompts prompts;
+    prompts.saveAnswer = SaveChangesDlg::kDontSave;
+    Manager()->ChangeScene(scenes::kView);
+    uitest::Pump();
+    EXPECT_EQ(ToolSettings::Instance().mode, 0);
+
+    scene = Open(m_photo);
+    ASSERT_NE(scene, nullptr);
+    DrawWnd* draw = scene->GetDrawWnd();
+    ASSERT_NE(AddShape(9000, 8000, 4000, 3000), nullptr);
+    POINT at { 9000, 8000 };
+    draw->GetLayout().GetCurrentPage()->PageToWindow(&at, 1);
+    at = uitest::ToScreen(draw->GetSafeHwnd(), at);
+    // What the menu offers is read and the menu closed, whatever it holds.
+    std::vector<UINT> offered;
+    modalsteps::WhileModal modal({ [&] {
+        HWND window = FindWindow("fpmMenuClass", nullptr);
+        auto* menu = window && IsWindowVisible(window)
+            ? reinterpret_cast<FlatPopupMenu*>(GetWindowLongPtr(window, GWLP_USERDATA))
+            : nullptr;
+        if (!menu)
+            return false;
+        for (int i = 0; i < menu->GetItemCount(); ++i)
+            if (!(menu->GetItemFlags(i) & FlatPopupMenu::kDisabled))
+                offered.push_back(menu->GetItemId(i));
+        lum::user::InjectKey(VK_ESCAPE, true);
+        lum::user::InjectKey(VK_ESCAPE, false);
+        return true;
+    } });
+    lum::user::InjectMouse(WM_MOUSEMOVE, at);
+    lum::user::InjectMouse(WM_RBUTTONDOWN, at, MK_RBUTTON);
+    lum::user::InjectMouse(WM_RBUTTONUP, at);
+    EXPECT_TRUE(lum::test::WaitFor(
+        [&] {
+            uitest::Pump();
+            return modalsteps::WhileModal::Done();
+        },
+        15000, "the page's menu"));
+    EXPECT_NE(std::find(offered.begin(), offered.end(), 30102u), offered.end()) << "Copy is offered";
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), 30125u), offered.end()) << "no pen is in hand";
 }
 
 // The wheel turned over a pane that takes none (the back button, the
