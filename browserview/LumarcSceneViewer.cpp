@@ -223,14 +223,17 @@ LumarcSceneViewer::Shown LumarcSceneViewer::ShowPreview(WrapCore* item)
 {
     if (!item->IsReady() || !item->GetPath())
         return Shown::Preview;
-    // Made ahead by the loader when this is the photo it expected next; for
-    // a photo without a camera's thumbnail that is its full picture, which
-    // may still be in the making.
+    // Made ahead by the loader when this is the photo it expected next: the
+    // full picture of a JPEG, which may still be in the making (its camera's
+    // thumbnail is shown meanwhile).
     SIZE fullFor {};
     bool coming = false;
     std::unique_ptr<TImage> preview(m_loader ? m_loader->TakePreview(item->GetPath(), &fullFor, &coming) : nullptr);
-    if (coming)
+    if (coming) {
+        if (preview)
+            ShowAsPreview(std::move(preview));
         return Shown::Coming;
+    }
     CRect view;
     if (m_view.GetSafeHwnd())
         m_view.GetClientRect(&view);
@@ -251,12 +254,17 @@ LumarcSceneViewer::Shown LumarcSceneViewer::ShowPreview(WrapCore* item)
         ShowCannotShow();
         return Shown::Preview;
     }
+    ShowAsPreview(std::move(preview));
+    return Shown::Preview;
+}
+
+void LumarcSceneViewer::ShowAsPreview(std::unique_ptr<TImage> preview)
+{
     m_realWidth = preview->FindInt32("real_width", preview->GetWidth());
     m_realHeight = preview->FindInt32("real_height", preview->GetHeight());
     m_preview = std::move(preview);
     m_view.SetImage(m_preview.get(), m_realWidth, m_realHeight);
     ResetZoomLimits();
-    return Shown::Preview;
 }
 
 void LumarcSceneViewer::ShowCannotShow()

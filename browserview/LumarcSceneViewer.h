@@ -103,9 +103,11 @@ private:
     bool CurrentIsImageFile() const;
     // What a step shows at once: a preview (the loader decodes the full
     // picture), the full picture made ahead for this view, or nothing yet
-    // (the full picture being made ahead comes as the loader's would).
+    // (the full picture being made ahead comes as the loader's would; its
+    // camera's thumbnail, when it has one, is shown meanwhile).
     enum class Shown { Preview, Full, Coming };
     Shown ShowPreview(WrapCore* item);
+    void ShowAsPreview(std::unique_ptr<TImage> preview);
     // The photo's full picture on show, from the loader or made ahead.
     void ShowFull(std::unique_ptr<TImage> full);
     void ShowCannotShow();

@@ -108,7 +108,11 @@ TImage* ViewerImageLoader::TakePreview(const char* path, SIZE* fullFor, bool* co
     if (!m_stop && coming && m_aheadMaking == path && m_aheadMakingFull) {
         m_aheadPostIndex = m_current.load();
         *coming = true;
-        return nullptr;
+        // The camera's thumbnail handed over before it, shown meanwhile.
+        if (!m_ahead.preview || m_ahead.path != path || m_ahead.version != now)
+            return nullptr;
+        m_ahead.path.clear();
+        return m_ahead.preview.release();
     }
     if (!m_ahead.preview || m_ahead.path != path || m_ahead.version != now)
         return nullptr;
@@ -118,10 +122,10 @@ TImage* ViewerImageLoader::TakePreview(const char* path, SIZE* fullFor, bool* co
     return m_ahead.preview.release();
 }
 
-bool ViewerImageLoader::HasPreviewOf(const char* path) const
+bool ViewerImageLoader::HasPreviewOf(const char* path, bool whole) const
 {
     lum::MutexLock hold(m_lock);
-    return path && m_ahead.preview && m_ahead.path == path;
+    return path && m_ahead.preview && m_ahead.path == path && (!whole || m_ahead.fullFor.cx > 0);
 }
 
 TImage* ViewerImageLoader::LoadEmbeddedPreview(const char* path, int box)
@@ -241,12 +245,24 @@ void ViewerImageLoader::RunAhead()
             // waiting for it): a costlier picture is the loader's to decode.
             TDecodeCostLimit quick;
             made.preview.reset(LoadEmbeddedPreview(made.path.c_str(), kPreviewSide));
-            // Without a camera's thumbnail a JPEG's reduced decode reads and
-            // decodes the whole file, as its decode for the view does: the
-            // full picture is made instead, and the step shows it at once.
-            if (!made.preview && view.cx > 0 && view.cy > 0
+            // A JPEG's full picture for the view is made here too: stepping
+            // on, the user then waits for no decode of the loader's (or for
+            // the rest of this one, begun a step earlier). A camera's
+            // thumbnail is handed over first, for a step that comes
+            // meanwhile to show; without one a reduced decode would read and
+            // decode the whole file as the decode for the view does, so none
+            // is made.
+            bool previewHandedOver = false;
+            if (view.cx > 0 && view.cy > 0
                 && TImageGenerator::GetImageType(made.path.c_str(), -1, 1) == DUZO_IMAGE_JPEG) {
                 hold.Lock();
+                if (made.preview) {
+                    m_ahead.path = made.path;
+                    m_ahead.version = made.version;
+                    m_ahead.preview = std::move(made.preview);
+                    m_ahead.fullFor = SIZE {};
+                    previewHandedOver = true;
+                }
                 m_aheadMakingFull = true;
                 m_aheadDone.NotifyAll(); // a step waiting for it waits no more
                 hold.Unlock();
@@ -254,7 +270,7 @@ void ViewerImageLoader::RunAhead()
                 if (made.preview)
                     made.fullFor = view;
             }
-            if (!made.preview && !quick.Refused())
+            if (!made.preview && !previewHandedOver && !quick.Refused())
                 made.preview.reset(LoadPreviewImage(made.path.c_str(), kPreviewSide));
         }
         // The file as it is now (a step that came meanwhile takes only that).

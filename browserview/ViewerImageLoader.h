@@ -78,10 +78,11 @@ public:
 
     // Asks for the preview of `item` to be made (a later wish replaces an
     // earlier one; null withdraws it). `view`: the size of the window the
-    // picture will be shown fitted into; a JPEG without an Exif thumbnail is
-    // then decoded for that view (its full picture, as LoadViewerImage(path,
-    // view) makes it), which costs as much as its reduced decode, so that the
-    // step to it needs no second decode.
+    // picture will be shown fitted into; a JPEG is then decoded for that view
+    // too (its full picture, as LoadViewerImage(path, view) makes it), after
+    // its Exif thumbnail, which is handed over first, so that the step to it
+    // needs no decode of its own. One without an Exif thumbnail gets no
+    // reduced decode: that would cost as much as its full picture.
     void PreviewAhead(WrapCore* item, SIZE view = {}) EXCLUDES(m_lock);
     // The preview made ahead of the file at `path` when it is that file as it
     // is now, else null; a preview being made of it is waited for. The caller
@@ -89,10 +90,12 @@ public:
     // the full picture for (zero: a preview only). A full picture being made
     // of it is not waited for: with `coming` given, it is posted to the
     // window as the loader's picture for the current index when made (or
-    // that index is queued for the loader, should it not be made), and
-    // `coming` is set.
+    // that index is queued for the loader, should it not be made), `coming`
+    // is set, and the Exif thumbnail made before it, if any, is returned.
     TImage* TakePreview(const char* path, SIZE* fullFor = nullptr, bool* coming = nullptr) EXCLUDES(m_lock);
-    bool HasPreviewOf(const char* path) const EXCLUDES(m_lock);
+    // Whether a preview made ahead of `path` waits to be taken (with `whole`:
+    // its full picture for a view).
+    bool HasPreviewOf(const char* path, bool whole = false) const EXCLUDES(m_lock);
 
     // The picture of the viewer: halved while a side is above kLargestSide,
     // decoded at that size (else at its own), with "real_width" and

@@ -549,7 +549,8 @@ TEST_F(ViewerScene, AStepToACameraPhotoPreviewsItsEmbeddedThumbnail)
     }
     Open(items);
     m_viewer.GetLoader()->Hold(true);
-    Command(ID_VIEW_NEXT);
+    // Backwards: the photo after the one on show may be whole already.
+    Command(ID_VIEW_PREVIOUS);
     const TImage* preview = m_viewer.GetPreviewImage();
     ASSERT_TRUE(preview);
     EXPECT_EQ(lum::test::SeePhoto(*preview).corners, lum::test::ShownCorners(1));
@@ -560,6 +561,46 @@ TEST_F(ViewerScene, AStepToACameraPhotoPreviewsItsEmbeddedThumbnail)
     m_viewer.GetLoader()->Hold(false);
     ASSERT_TRUE(WaitForFullImage());
     EXPECT_EQ(lum::test::SeePhoto(*m_viewer.GetFullImage()).Width(), 0) << "the photo itself follows";
+}
+
+// Stepping on to a camera photo, the user waits for no decode begun at the
+// step: its full picture was made ahead after its thumbnail. Stepped to
+// while still being made, the thumbnail shows until the picture comes, and
+// the photo is decoded once all the same.
+TEST_F(ViewerScene, ACameraPhotoMadeAheadIsShownWholeAndDecodedOnce)
+{
+    auto items = std::make_shared<WrapCoreList>();
+    for (int i = 0; i < 4; ++i) {
+        const std::string path = m_dir / ("camera" + std::to_string(i) + ".jpg");
+        ASSERT_TRUE(lum::test::WriteJpegBytes(path, lum::test::JpegWithEmbeddedThumbnail(1, 4000, 3000, 160, 120)));
+        items->Add(new WrapCoreForImage(path.c_str(), nullptr, nullptr, FALSE));
+    }
+    Open(items);
+    ASSERT_TRUE(lum::test::WaitFor(
+        [&] { return m_viewer.GetLoader()->HasPreviewOf(items->At(1)->GetPath(), true); }, 30000,
+        "photo 1 made whole ahead"));
+    const int before = m_viewer.GetLoader()->GetDecodeCount();
+    Command(ID_VIEW_NEXT);
+    EXPECT_FALSE(m_viewer.GetPreviewImage()) << "no thumbnail: the picture is whole";
+    ASSERT_TRUE(m_viewer.GetFullImage());
+    EXPECT_EQ(lum::test::SeePhoto(*m_viewer.GetFullImage()).Width(), 0) << "the photo, not its thumbnail";
+    EXPECT_EQ(m_viewer.GetFullImage()->FindInt32("real_width", 0), 4000);
+    // On to the next as soon as its thumbnail is at hand, its picture likely
+    // still being made: the thumbnail, or the whole picture, shows, and the
+    // rest comes as the loader's picture would, with no decode of the loader's.
+    ASSERT_TRUE(lum::test::WaitFor([&] { return m_viewer.GetLoader()->HasPreviewOf(items->At(2)->GetPath()); },
+                                   30000, "photo 2's thumbnail made ahead"));
+    Command(ID_VIEW_NEXT);
+    const TImage* first = FirstShown();
+    ASSERT_TRUE(first);
+    if (m_viewer.GetPreviewImage()) {
+        EXPECT_EQ(lum::test::SeePhoto(*first).corners, lum::test::ShownCorners(1)) << "the camera's thumbnail";
+    }
+    ASSERT_TRUE(WaitForFullImage());
+    EXPECT_EQ(m_viewer.GetCurrentIndex(), 2);
+    EXPECT_EQ(lum::test::SeePhoto(*m_viewer.GetFullImage()).Width(), 0);
+    EXPECT_EQ(m_viewer.GetLoader()->GetDecodeCount(), before) << "the loader decoded neither";
+    EXPECT_EQ(m_viewer.GetView().GetImage(), m_viewer.GetFullImage());
 }
 
 // A quick tap on Zoom, Rotate and Save (press and release both queued before
