@@ -347,6 +347,7 @@ int LumarcSceneViewer::GoTo(int index)
     // on the way back.
     m_items->SetCurrent(m_items->At(index));
     ++m_showing;
+    m_sharperAsked = false;
     if (m_loader)
         m_loader->SetCurrent(m_showing);
     m_operations.Clear(false);
@@ -489,6 +490,14 @@ LRESULT LumarcSceneViewer::OnImageLoaded(WPARAM wParam, LPARAM lParam)
     if (static_cast<int>(lParam) != m_showing || m_cannotShow)
         return 0; // the user has moved on: the late picture goes
     EndYieldRendering();
+    if (m_full && !m_preview) {
+        // The sharper picture asked for when zoomed in: shown while the
+        // picture on show is still the file's own; one that failed (too
+        // large for the memory) leaves the photo as it is on show.
+        if (owned && !m_operations.IsModified() && owned->GetWidth() > m_full->GetWidth())
+            ShowFull(std::move(owned));
+        return 0;
+    }
     if (!owned) {
         ShowCannotShow();
         return 0;
@@ -529,6 +538,21 @@ void LumarcSceneViewer::ZoomIn()
 {
     m_view.SetFitMode(0);
     m_view.SetZoom(std::min(m_view.GetZoom() * 3 / 2, m_zoomMax));
+    AskSharperPicture();
+}
+
+void LumarcSceneViewer::AskSharperPicture()
+{
+    // Only the file's own picture: a changed one is the changes' to show.
+    WrapCore* item = CurrentItem();
+    if (!m_loader || !item || !m_full || m_preview || m_cannotShow || m_sharperAsked || m_operations.IsModified()
+        || m_full->GetWidth() >= m_realWidth)
+        return;
+    const long shownWidth = long(m_realWidth) * m_view.GetZoom() / 100;
+    if (shownWidth <= long(m_full->GetWidth()))
+        return;
+    m_sharperAsked = true;
+    m_loader->Request(m_showing, item, { m_realWidth, m_realHeight });
 }
 
 void LumarcSceneViewer::ZoomOut()

@@ -603,6 +603,49 @@ TEST_F(ViewerScene, ACameraPhotoMadeAheadIsShownWholeAndDecodedOnce)
     EXPECT_EQ(m_viewer.GetView().GetImage(), m_viewer.GetFullImage());
 }
 
+// A camera photo is decoded at the scale the fitted view needs; zoomed in
+// past that, it is decoded at its own size, so that it stays sharp, at the
+// zoom the user chose. A turned picture stays the one on show.
+TEST_F(ViewerScene, ZoomedInPastItsDecodedSizeAPhotoIsDecodedWhole)
+{
+    Open(Photos(2, 4000, 3000));
+    ASSERT_LT(m_viewer.GetFullImage()->GetWidth(), 2000) << "decoded for the fitted view";
+    for (const bool turned : { false, true }) {
+        SCOPED_TRACE(turned ? "turned first" : "as the file is");
+        Command(ID_VIEW_NEXT);
+        ASSERT_TRUE(WaitForFullImage());
+        const LONG decoded = m_viewer.GetFullImage()->GetWidth();
+        const LONG real = ShownWidth();
+        if (turned)
+            Command(ID_VIEW_ROTATE_RIGHT);
+        const int before = m_viewer.GetLoader()->GetDecodeCount();
+        // Zoomed in until the picture shown is wider than the one decoded.
+        while (long(m_viewer.GetView().GetZoom()) * real / 100 <= decoded)
+            Command(ID_VIEW_ZOOM_IN);
+        const int zoom = m_viewer.GetView().GetZoom();
+        if (!turned) {
+            ASSERT_TRUE(lum::test::WaitFor(
+                [&] {
+                    uitest::Pump();
+                    return m_viewer.GetFullImage() && m_viewer.GetFullImage()->GetWidth() == real;
+                },
+                30000, "the photo at its own size"));
+            EXPECT_EQ(m_viewer.GetFullImage()->GetHeight(), 3000);
+            EXPECT_EQ(m_viewer.GetView().GetImage(), m_viewer.GetFullImage());
+            EXPECT_EQ(m_viewer.GetView().GetZoom(), zoom) << "the zoom the user chose";
+            Command(ID_VIEW_ZOOM_IN);
+            uitest::Pump();
+            EXPECT_EQ(m_viewer.GetLoader()->GetDecodeCount(), before + 1) << "once";
+        } else {
+            ::Sleep(300);
+            uitest::Pump();
+            EXPECT_EQ(m_viewer.GetLoader()->GetDecodeCount(), before) << "the turned picture is the one to show";
+            EXPECT_TRUE(m_viewer.IsModified());
+            EXPECT_EQ(m_viewer.GetFullImage()->GetHeight(), decoded);
+        }
+    }
+}
+
 // A quick tap on Zoom, Rotate and Save (press and release both queued before
 // the menu opens, as a touchpad's tap) and then one click on an entry: the
 // entry is chosen, no second click needed.
