@@ -106,15 +106,19 @@ void ViewerImageLoader::PreviewAhead(WrapCore* item, SIZE view)
         m_lanes[lane].wish = WrapCoreRef();
     if (!item || LaneMaking(item->GetPath()) >= 0 || LaneHolding(item->GetPath()) >= 0)
         return;
-    // A lane with nothing to do, else one whose picture no step waits for
-    // (it begins when that one is made); never the one the step waits for,
-    // so that the photo after it is made beside it.
+    // A lane with nothing to do only while every busy lane makes the
+    // picture the step on show waits for, so that the photo after it is
+    // made beside it. A lane busy with a photo no step waits for (one
+    // stepped past, or the next one of a photo shown whole) takes the wish
+    // (it begins when that one is made): a key held down does not have
+    // both processors decoding photos already passed.
+    const int current = m_current.load();
     int chosen = -1;
     for (int lane = 0; lane < m_laneCount && chosen < 0; ++lane)
-        if (m_lanes[lane].making.empty())
+        if (!m_lanes[lane].making.empty() && m_lanes[lane].postIndex != current)
             chosen = lane;
     for (int lane = 0; lane < m_laneCount && chosen < 0; ++lane)
-        if (m_lanes[lane].postIndex < 0)
+        if (m_lanes[lane].making.empty())
             chosen = lane;
     if (chosen < 0)
         chosen = 0;
