@@ -552,6 +552,10 @@ void LumarcSceneViewer::AskSharperPicture()
     if (shownWidth <= long(m_full->GetWidth()))
         return;
     m_sharperAsked = true;
+    // Only a JPEG is decoded for a view's size; other formats come halved to
+    // the same picture whatever the size asked.
+    if (!item->GetPath() || TImageGenerator::GetImageType(item->GetPath(), -1, 1) != DUZO_IMAGE_JPEG)
+        return;
     m_loader->Request(m_showing, item, { m_realWidth, m_realHeight });
 }
 

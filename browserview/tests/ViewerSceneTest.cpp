@@ -644,6 +644,22 @@ TEST_F(ViewerScene, ZoomedInPastItsDecodedSizeAPhotoIsDecodedWhole)
             EXPECT_EQ(m_viewer.GetFullImage()->GetHeight(), decoded);
         }
     }
+    // Another format comes halved whatever the size asked: no decode is made again.
+    const std::string png = m_dir / "wide.png";
+    ASSERT_TRUE(lum::test::WriteOrientedPhoto(png, lum::test::PhotoFormat::Png, 1, 3000, 240));
+    auto wide = std::make_shared<WrapCoreList>();
+    wide->Add(new WrapCoreForImage(png.c_str(), nullptr, nullptr, FALSE));
+    m_viewer.DestroyWindow();
+    uitest::Pump();
+    Open(wide);
+    ASSERT_EQ(m_viewer.GetFullImage()->GetWidth(), 1500) << "halved to the size limit";
+    const int before = m_viewer.GetLoader()->GetDecodeCount();
+    while (m_viewer.GetView().GetZoom() * 3000 / 100 <= 1500)
+        Command(ID_VIEW_ZOOM_IN);
+    ::Sleep(300);
+    uitest::Pump();
+    EXPECT_EQ(m_viewer.GetLoader()->GetDecodeCount(), before);
+    EXPECT_EQ(m_viewer.GetFullImage()->GetWidth(), 1500);
 }
 
 // A quick tap on Zoom, Rotate and Save (press and release both queued before
