@@ -21,7 +21,9 @@
 // against 8.5-10.9 and 49-50 ms (at 1/4) for main run alternately
 // (bench/README.md). With --camera (load 6-7, three runs): 12 MP preview
 // 15-22 ms and full picture 82-102 ms; 24 MP 26-38 and 139-173 ms, where
-// djpeg -scale 2/8 alone takes 86-125 ms.
+// djpeg -scale 2/8 alone takes 86-125 ms. With every photo made whole ahead
+// on two lanes (load 11-15, five runs against main in turn): 24 MP full
+// picture 88-108 ms (main 101-121), 12 MP 20-39 ms (main 67-76).
 #include "browserview/LumarcSceneViewer.h"
 
 #include "env/FreedMemory.h"

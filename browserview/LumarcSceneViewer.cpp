@@ -223,14 +223,17 @@ LumarcSceneViewer::Shown LumarcSceneViewer::ShowPreview(WrapCore* item)
 {
     if (!item->IsReady() || !item->GetPath())
         return Shown::Preview;
-    // Made ahead by the loader when this is the photo it expected next; for
-    // a photo without a camera's thumbnail that is its full picture, which
-    // may still be in the making.
+    // Made ahead by the loader when this is the photo it expected next: the
+    // full picture of a JPEG, which may still be in the making (its camera's
+    // thumbnail is shown meanwhile).
     SIZE fullFor {};
     bool coming = false;
     std::unique_ptr<TImage> preview(m_loader ? m_loader->TakePreview(item->GetPath(), &fullFor, &coming) : nullptr);
-    if (coming)
+    if (coming) {
+        if (preview)
+            ShowAsPreview(std::move(preview));
         return Shown::Coming;
+    }
     CRect view;
     if (m_view.GetSafeHwnd())
         m_view.GetClientRect(&view);
@@ -251,12 +254,17 @@ LumarcSceneViewer::Shown LumarcSceneViewer::ShowPreview(WrapCore* item)
         ShowCannotShow();
         return Shown::Preview;
     }
+    ShowAsPreview(std::move(preview));
+    return Shown::Preview;
+}
+
+void LumarcSceneViewer::ShowAsPreview(std::unique_ptr<TImage> preview)
+{
     m_realWidth = preview->FindInt32("real_width", preview->GetWidth());
     m_realHeight = preview->FindInt32("real_height", preview->GetHeight());
     m_preview = std::move(preview);
     m_view.SetImage(m_preview.get(), m_realWidth, m_realHeight);
     ResetZoomLimits();
-    return Shown::Preview;
 }
 
 void LumarcSceneViewer::ShowCannotShow()
@@ -339,6 +347,7 @@ int LumarcSceneViewer::GoTo(int index)
     // on the way back.
     m_items->SetCurrent(m_items->At(index));
     ++m_showing;
+    m_sharperAsked = false;
     if (m_loader)
         m_loader->SetCurrent(m_showing);
     m_operations.Clear(false);
@@ -481,6 +490,14 @@ LRESULT LumarcSceneViewer::OnImageLoaded(WPARAM wParam, LPARAM lParam)
     if (static_cast<int>(lParam) != m_showing || m_cannotShow)
         return 0; // the user has moved on: the late picture goes
     EndYieldRendering();
+    if (m_full && !m_preview) {
+        // The sharper picture asked for when zoomed in: shown while the
+        // picture on show is still the file's own; one that failed (too
+        // large for the memory) leaves the photo as it is on show.
+        if (owned && !m_operations.IsModified() && owned->GetWidth() > m_full->GetWidth())
+            ShowFull(std::move(owned));
+        return 0;
+    }
     if (!owned) {
         ShowCannotShow();
         return 0;
@@ -521,6 +538,25 @@ void LumarcSceneViewer::ZoomIn()
 {
     m_view.SetFitMode(0);
     m_view.SetZoom(std::min(m_view.GetZoom() * 3 / 2, m_zoomMax));
+    AskSharperPicture();
+}
+
+void LumarcSceneViewer::AskSharperPicture()
+{
+    // Only the file's own picture: a changed one is the changes' to show.
+    WrapCore* item = CurrentItem();
+    if (!m_loader || !item || !m_full || m_preview || m_cannotShow || m_sharperAsked || m_operations.IsModified()
+        || m_full->GetWidth() >= m_realWidth)
+        return;
+    const long shownWidth = long(m_realWidth) * m_view.GetZoom() / 100;
+    if (shownWidth <= long(m_full->GetWidth()))
+        return;
+    m_sharperAsked = true;
+    // Only a JPEG is decoded for a view's size; other formats come halved to
+    // the same picture whatever the size asked.
+    if (!item->GetPath() || TImageGenerator::GetImageType(item->GetPath(), -1, 1) != DUZO_IMAGE_JPEG)
+        return;
+    m_loader->Request(m_showing, item, { m_realWidth, m_realHeight });
 }
 
 void LumarcSceneViewer::ZoomOut()

@@ -103,9 +103,14 @@ private:
     bool CurrentIsImageFile() const;
     // What a step shows at once: a preview (the loader decodes the full
     // picture), the full picture made ahead for this view, or nothing yet
-    // (the full picture being made ahead comes as the loader's would).
+    // (the full picture being made ahead comes as the loader's would; its
+    // camera's thumbnail, when it has one, is shown meanwhile).
     enum class Shown { Preview, Full, Coming };
     Shown ShowPreview(WrapCore* item);
+    void ShowAsPreview(std::unique_ptr<TImage> preview);
+    // Zoomed in past the size the full picture was decoded at for the fitted
+    // view: the photo is decoded at its own size, once, to stay sharp.
+    void AskSharperPicture();
     // The photo's full picture on show, from the loader or made ahead.
     void ShowFull(std::unique_ptr<TImage> full);
     void ShowCannotShow();
@@ -159,6 +164,9 @@ private:
     // they were asked for, so that one asked for a photo shown before (at
     // this index too, after a delete or a save) is never taken for this one.
     int m_showing { 0 };
+    // The photo on show was asked for at its own size (zoomed in past the
+    // size it was decoded at for the fitted view).
+    bool m_sharperAsked { false };
     bool m_cannotShow { false };
     // The photo's file as it was when put on show (none when it could not be
     // looked at): the changes are made again on the file at the save, and

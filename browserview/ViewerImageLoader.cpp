@@ -15,10 +15,12 @@
 #include <memory>
 #include <utility>
 
-ViewerImageLoader::ViewerImageLoader(HWND window) : m_window(window), m_parallel(GetUsableProcessorCount() >= 2)
+ViewerImageLoader::ViewerImageLoader(HWND window)
+    : m_window(window), m_parallel(GetUsableProcessorCount() >= 2), m_laneCount(m_parallel ? kLanes : 1)
 {
     m_thread = std::thread([this] { Run(); });
-    m_aheadThread = std::thread([this] { RunAhead(); });
+    for (int lane = 0; lane < m_laneCount; ++lane)
+        m_aheadThreads[lane] = std::thread([this, lane] { RunAhead(lane); });
 }
 
 ViewerImageLoader::~ViewerImageLoader()
@@ -32,8 +34,9 @@ ViewerImageLoader::~ViewerImageLoader()
     }
     if (m_thread.joinable())
         m_thread.join();
-    if (m_aheadThread.joinable())
-        m_aheadThread.join();
+    for (std::thread& ahead : m_aheadThreads)
+        if (ahead.joinable())
+            ahead.join();
     lum::MutexLock hold(m_lock);
     for (TImage* image : m_posted)
         delete image;
@@ -79,13 +82,49 @@ void ViewerImageLoader::Hold(bool held)
         m_work.NotifyAll();
 }
 
+int ViewerImageLoader::LaneMaking(const char* path) const
+{
+    for (int lane = 0; path && lane < m_laneCount; ++lane)
+        if (m_lanes[lane].making == path)
+            return lane;
+    return -1;
+}
+
+int ViewerImageLoader::LaneHolding(const char* path) const
+{
+    for (int lane = 0; path && lane < m_laneCount; ++lane)
+        if (m_lanes[lane].made.preview && m_lanes[lane].made.path == path)
+            return lane;
+    return -1;
+}
+
 void ViewerImageLoader::PreviewAhead(WrapCore* item, SIZE view)
 {
     lum::MutexLock hold(m_lock);
-    m_aheadItem = WrapCoreRef(item);
-    m_aheadView = view;
-    if (item)
-        m_work.NotifyAll();
+    // A later wish replaces an earlier one not begun yet.
+    for (int lane = 0; lane < m_laneCount; ++lane)
+        m_lanes[lane].wish = WrapCoreRef();
+    if (!item || LaneMaking(item->GetPath()) >= 0 || LaneHolding(item->GetPath()) >= 0)
+        return;
+    // A lane with nothing to do only while every busy lane makes the
+    // picture the step on show waits for, so that the photo after it is
+    // made beside it. A lane busy with a photo no step waits for (one
+    // stepped past, or the next one of a photo shown whole) takes the wish
+    // (it begins when that one is made): a key held down does not have
+    // both processors decoding photos already passed.
+    const int current = m_current.load();
+    int chosen = -1;
+    for (int lane = 0; lane < m_laneCount && chosen < 0; ++lane)
+        if (!m_lanes[lane].making.empty() && m_lanes[lane].postIndex != current)
+            chosen = lane;
+    for (int lane = 0; lane < m_laneCount && chosen < 0; ++lane)
+        if (m_lanes[lane].making.empty())
+            chosen = lane;
+    if (chosen < 0)
+        chosen = 0;
+    m_lanes[chosen].wish = WrapCoreRef(item);
+    m_lanes[chosen].view = view;
+    m_work.NotifyAll();
 }
 
 TImage* ViewerImageLoader::TakePreview(const char* path, SIZE* fullFor, bool* coming)
@@ -102,26 +141,36 @@ TImage* ViewerImageLoader::TakePreview(const char* path, SIZE* fullFor, bool* co
     // processor is not spent on the same file twice. A full picture takes
     // as long as the loader's decode: the window is not held for it.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!m_stop && m_aheadMaking == path && !(coming && m_aheadMakingFull))
+    for (int lane = LaneMaking(path); !m_stop && lane >= 0 && !(coming && m_lanes[lane].makingFull);
+         lane = LaneMaking(path))
         if (!m_aheadDone.WaitUntil(m_lock, deadline) && std::chrono::steady_clock::now() >= deadline)
             return nullptr;
-    if (!m_stop && coming && m_aheadMaking == path && m_aheadMakingFull) {
-        m_aheadPostIndex = m_current.load();
+    const int making = LaneMaking(path);
+    if (!m_stop && coming && making >= 0 && m_lanes[making].makingFull) {
+        m_lanes[making].postIndex = m_current.load();
         *coming = true;
-        return nullptr;
+        // The camera's thumbnail handed over before it, shown meanwhile.
+        Ahead& made = m_lanes[making].made;
+        if (!made.preview || made.path != path || made.version != now)
+            return nullptr;
+        made.path.clear();
+        return made.preview.release();
     }
-    if (!m_ahead.preview || m_ahead.path != path || m_ahead.version != now)
+    const int holding = LaneHolding(path);
+    if (holding < 0 || m_lanes[holding].made.version != now)
         return nullptr;
-    m_ahead.path.clear();
+    Ahead& made = m_lanes[holding].made;
+    made.path.clear();
     if (fullFor)
-        *fullFor = m_ahead.fullFor;
-    return m_ahead.preview.release();
+        *fullFor = made.fullFor;
+    return made.preview.release();
 }
 
-bool ViewerImageLoader::HasPreviewOf(const char* path) const
+bool ViewerImageLoader::HasPreviewOf(const char* path, bool whole) const
 {
     lum::MutexLock hold(m_lock);
-    return path && m_ahead.preview && m_ahead.path == path;
+    const int lane = LaneHolding(path);
+    return lane >= 0 && (!whole || m_lanes[lane].made.fullFor.cx > 0);
 }
 
 TImage* ViewerImageLoader::LoadEmbeddedPreview(const char* path, int box)
@@ -218,50 +267,64 @@ bool ViewerImageLoader::AheadMayRun() const
     return !m_held && (m_parallel || (m_queue.empty() && !m_decoding));
 }
 
-void ViewerImageLoader::RunAhead()
+void ViewerImageLoader::RunAhead(int lane)
 {
     lum::MutexLock hold(m_lock);
     for (;;) {
-        while (!m_stop && (!m_aheadItem || !AheadMayRun()))
+        while (!m_stop && (!m_lanes[lane].wish || !AheadMayRun()))
             m_work.Wait(m_lock);
         if (m_stop)
             return;
         // The preview wished for, of a photo at hand only (fetching one is
         // for the photo on show alone).
-        WrapCoreRef wished = std::move(m_aheadItem);
-        const SIZE view = m_aheadView;
-        if (!wished->IsReady() || !wished->GetPath() || (m_ahead.preview && m_ahead.path == wished->GetPath()))
+        WrapCoreRef wished = std::move(m_lanes[lane].wish);
+        const SIZE view = m_lanes[lane].view;
+        if (!wished->IsReady() || !wished->GetPath() || LaneMaking(wished->GetPath()) >= 0
+            || LaneHolding(wished->GetPath()) >= 0)
             continue;
         Ahead made;
         made.path = wished->GetPath();
-        m_aheadMaking = made.path;
+        m_lanes[lane].making = made.path;
         hold.Unlock();
         if (GetFileVersion(made.path.c_str(), &made.version)) {
             // Within what a step may wait for (the step takes this preview,
             // waiting for it): a costlier picture is the loader's to decode.
             TDecodeCostLimit quick;
             made.preview.reset(LoadEmbeddedPreview(made.path.c_str(), kPreviewSide));
-            // Without a camera's thumbnail a JPEG's reduced decode reads and
-            // decodes the whole file, as its decode for the view does: the
-            // full picture is made instead, and the step shows it at once.
-            if (!made.preview && view.cx > 0 && view.cy > 0
+            // A JPEG's full picture for the view is made here too: stepping
+            // on, the user then waits for no decode of the loader's (or for
+            // the rest of this one, begun a step earlier). A camera's
+            // thumbnail is handed over first, for a step that comes
+            // meanwhile to show; without one a reduced decode would read and
+            // decode the whole file as the decode for the view does, so none
+            // is made.
+            bool previewHandedOver = false;
+            if (view.cx > 0 && view.cy > 0
                 && TImageGenerator::GetImageType(made.path.c_str(), -1, 1) == DUZO_IMAGE_JPEG) {
                 hold.Lock();
-                m_aheadMakingFull = true;
+                if (made.preview) {
+                    Ahead& slot = m_lanes[lane].made;
+                    slot.path = made.path;
+                    slot.version = made.version;
+                    slot.preview = std::move(made.preview);
+                    slot.fullFor = SIZE {};
+                    previewHandedOver = true;
+                }
+                m_lanes[lane].makingFull = true;
                 m_aheadDone.NotifyAll(); // a step waiting for it waits no more
                 hold.Unlock();
                 made.preview.reset(LoadViewerImage(made.path.c_str(), view));
                 if (made.preview)
                     made.fullFor = view;
             }
-            if (!made.preview && !quick.Refused())
+            if (!made.preview && !previewHandedOver && !quick.Refused())
                 made.preview.reset(LoadPreviewImage(made.path.c_str(), kPreviewSide));
         }
         // The file as it is now (a step that came meanwhile takes only that).
         FileVersion now;
         const bool unchanged = GetFileVersion(made.path.c_str(), &now) && now == made.version;
         hold.Lock();
-        const int postTo = std::exchange(m_aheadPostIndex, -1);
+        const int postTo = std::exchange(m_lanes[lane].postIndex, -1);
         if (postTo >= 0 && postTo == m_current.load()) {
             // The step came while it was made: it goes to the window as the
             // loader's picture would, or, not made, the loader decodes it.
@@ -277,10 +340,10 @@ void ViewerImageLoader::RunAhead()
                 m_work.NotifyAll();
             }
         } else if (made.preview) {
-            m_ahead = std::move(made);
+            m_lanes[lane].made = std::move(made);
         }
-        m_aheadMaking.clear();
-        m_aheadMakingFull = false;
+        m_lanes[lane].making.clear();
+        m_lanes[lane].makingFull = false;
         m_aheadDone.NotifyAll();
     }
 }

@@ -15,13 +15,17 @@
 // while it was fetched is fetched to its end (it is at hand when the user
 // comes back) but not decoded; one whose window goes is given up.
 //
-// A second thread makes the preview of the photo the user will most likely
+// Preview threads make the preview of the photo the user will most likely
 // step to next (PreviewAhead, asked at each step), so that the step takes it
-// (TakePreview) instead of decoding the file on the user-interface thread. It
-// runs beside the full picture's decode where the process may use two
-// processors or more; on one, only while no full picture waits (stepping
-// faster than the full pictures arrive then makes none). A step to the photo
-// whose preview is being made waits for it rather than decode it again.
+// (TakePreview) instead of decoding the file on the user-interface thread.
+// They run beside the full picture's decode where the process may use two
+// processors or more; on one, a single thread only while no full picture
+// waits (stepping faster than the full pictures arrive then makes none). A
+// step to the photo whose preview is being made waits for it rather than
+// decode it again. Where two processors may be used there are two: stepping
+// on while a step waits for the photo's picture being made ahead, the one
+// after it is begun beside it, so that stepping back to back each photo's
+// decode began a step before it is shown.
 //
 // Threads: Request, SetCurrent, TakeImage, PreviewAhead, TakePreview and Stop
 // on the user-interface thread, the decoding on the loader's two. The request
@@ -78,10 +82,11 @@ public:
 
     // Asks for the preview of `item` to be made (a later wish replaces an
     // earlier one; null withdraws it). `view`: the size of the window the
-    // picture will be shown fitted into; a JPEG without an Exif thumbnail is
-    // then decoded for that view (its full picture, as LoadViewerImage(path,
-    // view) makes it), which costs as much as its reduced decode, so that the
-    // step to it needs no second decode.
+    // picture will be shown fitted into; a JPEG is then decoded for that view
+    // too (its full picture, as LoadViewerImage(path, view) makes it), after
+    // its Exif thumbnail, which is handed over first, so that the step to it
+    // needs no decode of its own. One without an Exif thumbnail gets no
+    // reduced decode: that would cost as much as its full picture.
     void PreviewAhead(WrapCore* item, SIZE view = {}) EXCLUDES(m_lock);
     // The preview made ahead of the file at `path` when it is that file as it
     // is now, else null; a preview being made of it is waited for. The caller
@@ -89,10 +94,12 @@ public:
     // the full picture for (zero: a preview only). A full picture being made
     // of it is not waited for: with `coming` given, it is posted to the
     // window as the loader's picture for the current index when made (or
-    // that index is queued for the loader, should it not be made), and
-    // `coming` is set.
+    // that index is queued for the loader, should it not be made), `coming`
+    // is set, and the Exif thumbnail made before it, if any, is returned.
     TImage* TakePreview(const char* path, SIZE* fullFor = nullptr, bool* coming = nullptr) EXCLUDES(m_lock);
-    bool HasPreviewOf(const char* path) const EXCLUDES(m_lock);
+    // Whether a preview made ahead of `path` waits to be taken (with `whole`:
+    // its full picture for a view).
+    bool HasPreviewOf(const char* path, bool whole = false) const EXCLUDES(m_lock);
 
     // The picture of the viewer: halved while a side is above kLargestSide,
     // decoded at that size (else at its own), with "real_width" and
@@ -125,9 +132,12 @@ private:
         SIZE view;
     };
     void Run();
-    void RunAhead();
-    // Whether the preview thread may decode now.
+    void RunAhead(int lane);
+    // Whether the preview threads may decode now.
     bool AheadMayRun() const REQUIRES(m_lock);
+    // The lane making the preview of `path`, and the one holding it made (-1: none).
+    int LaneMaking(const char* path) const REQUIRES(m_lock);
+    int LaneHolding(const char* path) const REQUIRES(m_lock);
 
     const HWND m_window;
     std::atomic<int> m_current { -1 };
@@ -136,31 +146,37 @@ private:
     lum::CondVar m_work;
     std::deque<Request_> m_queue GUARDED_BY(m_lock);
     std::set<TImage*> m_posted GUARDED_BY(m_lock);
-    // The photo whose preview is wished for, and the preview made, with the
-    // file's size and time when it was read.
-    WrapCoreRef m_aheadItem GUARDED_BY(m_lock);
-    SIZE m_aheadView GUARDED_BY(m_lock) {};
     struct Ahead {
         std::string path;
         FileVersion version; // of the file it was made of
         std::unique_ptr<TImage> preview;
         SIZE fullFor {}; // the view it is the full picture for (zero: a preview)
     };
-    Ahead m_ahead GUARDED_BY(m_lock);
-    // The file whose preview the preview thread is making (empty: none).
-    std::string m_aheadMaking GUARDED_BY(m_lock);
-    // The one being made is a full picture for a view (no camera thumbnail).
-    bool m_aheadMakingFull GUARDED_BY(m_lock) { false };
-    // The index the full picture being made is wished for on show (-1: none).
-    int m_aheadPostIndex GUARDED_BY(m_lock) { -1 };
+    // A preview thread's work: the photo wished for (at most one lane holds
+    // a wish), the file being made (empty: none), whether that is its full
+    // picture for a view, the index a step waits for it on show (-1: none),
+    // and the preview made, with the file's size and time when it was read.
+    // Two lanes where two processors may be used: stepping on, the photo
+    // after the one a step waits for is begun beside it.
+    struct Lane {
+        WrapCoreRef wish;
+        SIZE view {};
+        std::string making;
+        bool makingFull { false };
+        int postIndex { -1 };
+        Ahead made;
+    };
+    static constexpr int kLanes = 2;
+    Lane m_lanes[kLanes] GUARDED_BY(m_lock);
     lum::CondVar m_aheadDone;
     // A full picture is being decoded (a preview ahead waits for it on one processor).
     bool m_decoding GUARDED_BY(m_lock) { false };
     const bool m_parallel;
+    const int m_laneCount;
     bool m_stop GUARDED_BY(m_lock) { false };
     bool m_held GUARDED_BY(m_lock) { false };
     // The batch dialog fetching the photo in hand (null: none).
     HWND m_fetching GUARDED_BY(m_lock) { nullptr };
     std::thread m_thread;
-    std::thread m_aheadThread;
+    std::thread m_aheadThreads[kLanes];
 };

@@ -549,7 +549,8 @@ TEST_F(ViewerScene, AStepToACameraPhotoPreviewsItsEmbeddedThumbnail)
     }
     Open(items);
     m_viewer.GetLoader()->Hold(true);
-    Command(ID_VIEW_NEXT);
+    // Backwards: the photo after the one on show may be whole already.
+    Command(ID_VIEW_PREVIOUS);
     const TImage* preview = m_viewer.GetPreviewImage();
     ASSERT_TRUE(preview);
     EXPECT_EQ(lum::test::SeePhoto(*preview).corners, lum::test::ShownCorners(1));
@@ -560,6 +561,105 @@ TEST_F(ViewerScene, AStepToACameraPhotoPreviewsItsEmbeddedThumbnail)
     m_viewer.GetLoader()->Hold(false);
     ASSERT_TRUE(WaitForFullImage());
     EXPECT_EQ(lum::test::SeePhoto(*m_viewer.GetFullImage()).Width(), 0) << "the photo itself follows";
+}
+
+// Stepping on to a camera photo, the user waits for no decode begun at the
+// step: its full picture was made ahead after its thumbnail. Stepped to
+// while still being made, the thumbnail shows until the picture comes, and
+// the photo is decoded once all the same.
+TEST_F(ViewerScene, ACameraPhotoMadeAheadIsShownWholeAndDecodedOnce)
+{
+    auto items = std::make_shared<WrapCoreList>();
+    for (int i = 0; i < 4; ++i) {
+        const std::string path = m_dir / ("camera" + std::to_string(i) + ".jpg");
+        ASSERT_TRUE(lum::test::WriteJpegBytes(path, lum::test::JpegWithEmbeddedThumbnail(1, 4000, 3000, 160, 120)));
+        items->Add(new WrapCoreForImage(path.c_str(), nullptr, nullptr, FALSE));
+    }
+    Open(items);
+    ASSERT_TRUE(lum::test::WaitFor(
+        [&] { return m_viewer.GetLoader()->HasPreviewOf(items->At(1)->GetPath(), true); }, 30000,
+        "photo 1 made whole ahead"));
+    const int before = m_viewer.GetLoader()->GetDecodeCount();
+    Command(ID_VIEW_NEXT);
+    EXPECT_FALSE(m_viewer.GetPreviewImage()) << "no thumbnail: the picture is whole";
+    ASSERT_TRUE(m_viewer.GetFullImage());
+    EXPECT_EQ(lum::test::SeePhoto(*m_viewer.GetFullImage()).Width(), 0) << "the photo, not its thumbnail";
+    EXPECT_EQ(m_viewer.GetFullImage()->FindInt32("real_width", 0), 4000);
+    // On to the next as soon as its thumbnail is at hand, its picture likely
+    // still being made: the thumbnail, or the whole picture, shows, and the
+    // rest comes as the loader's picture would, with no decode of the loader's.
+    ASSERT_TRUE(lum::test::WaitFor([&] { return m_viewer.GetLoader()->HasPreviewOf(items->At(2)->GetPath()); },
+                                   30000, "photo 2's thumbnail made ahead"));
+    Command(ID_VIEW_NEXT);
+    const TImage* first = FirstShown();
+    ASSERT_TRUE(first);
+    if (m_viewer.GetPreviewImage()) {
+        EXPECT_EQ(lum::test::SeePhoto(*first).corners, lum::test::ShownCorners(1)) << "the camera's thumbnail";
+    }
+    ASSERT_TRUE(WaitForFullImage());
+    EXPECT_EQ(m_viewer.GetCurrentIndex(), 2);
+    EXPECT_EQ(lum::test::SeePhoto(*m_viewer.GetFullImage()).Width(), 0);
+    EXPECT_EQ(m_viewer.GetLoader()->GetDecodeCount(), before) << "the loader decoded neither";
+    EXPECT_EQ(m_viewer.GetView().GetImage(), m_viewer.GetFullImage());
+}
+
+// A camera photo is decoded at the scale the fitted view needs; zoomed in
+// past that, it is decoded at its own size, so that it stays sharp, at the
+// zoom the user chose. A turned picture stays the one on show.
+TEST_F(ViewerScene, ZoomedInPastItsDecodedSizeAPhotoIsDecodedWhole)
+{
+    Open(Photos(2, 4000, 3000));
+    ASSERT_LT(m_viewer.GetFullImage()->GetWidth(), 2000) << "decoded for the fitted view";
+    for (const bool turned : { false, true }) {
+        SCOPED_TRACE(turned ? "turned first" : "as the file is");
+        Command(ID_VIEW_NEXT);
+        ASSERT_TRUE(WaitForFullImage());
+        const LONG decoded = m_viewer.GetFullImage()->GetWidth();
+        const LONG real = ShownWidth();
+        if (turned)
+            Command(ID_VIEW_ROTATE_RIGHT);
+        const int before = m_viewer.GetLoader()->GetDecodeCount();
+        // Zoomed in until the picture shown is wider than the one decoded.
+        while (long(m_viewer.GetView().GetZoom()) * real / 100 <= decoded)
+            Command(ID_VIEW_ZOOM_IN);
+        const int zoom = m_viewer.GetView().GetZoom();
+        if (!turned) {
+            ASSERT_TRUE(lum::test::WaitFor(
+                [&] {
+                    uitest::Pump();
+                    return m_viewer.GetFullImage() && m_viewer.GetFullImage()->GetWidth() == real;
+                },
+                30000, "the photo at its own size"));
+            EXPECT_EQ(m_viewer.GetFullImage()->GetHeight(), 3000);
+            EXPECT_EQ(m_viewer.GetView().GetImage(), m_viewer.GetFullImage());
+            EXPECT_EQ(m_viewer.GetView().GetZoom(), zoom) << "the zoom the user chose";
+            Command(ID_VIEW_ZOOM_IN);
+            uitest::Pump();
+            EXPECT_EQ(m_viewer.GetLoader()->GetDecodeCount(), before + 1) << "once";
+        } else {
+            ::Sleep(300);
+            uitest::Pump();
+            EXPECT_EQ(m_viewer.GetLoader()->GetDecodeCount(), before) << "the turned picture is the one to show";
+            EXPECT_TRUE(m_viewer.IsModified());
+            EXPECT_EQ(m_viewer.GetFullImage()->GetHeight(), decoded);
+        }
+    }
+    // Another format comes halved whatever the size asked: no decode is made again.
+    const std::string png = m_dir / "wide.png";
+    ASSERT_TRUE(lum::test::WriteOrientedPhoto(png, lum::test::PhotoFormat::Png, 1, 3000, 240));
+    auto wide = std::make_shared<WrapCoreList>();
+    wide->Add(new WrapCoreForImage(png.c_str(), nullptr, nullptr, FALSE));
+    m_viewer.DestroyWindow();
+    uitest::Pump();
+    Open(wide);
+    ASSERT_EQ(m_viewer.GetFullImage()->GetWidth(), 1500) << "halved to the size limit";
+    const int before = m_viewer.GetLoader()->GetDecodeCount();
+    while (m_viewer.GetView().GetZoom() * 3000 / 100 <= 1500)
+        Command(ID_VIEW_ZOOM_IN);
+    ::Sleep(300);
+    uitest::Pump();
+    EXPECT_EQ(m_viewer.GetLoader()->GetDecodeCount(), before);
+    EXPECT_EQ(m_viewer.GetFullImage()->GetWidth(), 1500);
 }
 
 // A quick tap on Zoom, Rotate and Save (press and release both queued before

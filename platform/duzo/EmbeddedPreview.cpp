@@ -39,12 +39,18 @@ LineLevel LevelOf(const TImage& picture, bool rows, LONG index)
 }
 
 // A bar is black or near-black, as its outermost line shows, and flat: each
-// of its lines within a few levels of that one. The two lines next to the
-// picture may ring with the edge (the JPEG's blocks and halved colour
-// straddle it) and are only held to stay well below the picture.
+// of its lines within a few levels of that one, its brightest pixels too, or
+// all but black on the whole and at most near-black (a black bar beside fine bright detail, a fence or a
+// pattern, rings with it through the blocks they share, a few lines deep, to
+// some 30 levels). The two lines next to the picture may ring with the edge
+// (the JPEG's blocks and halved colour straddle it) and are only held to
+// stay well below the picture.
 constexpr int kDarkestBar = 40;
 constexpr int kEdgeLines = 2;
-bool IsFlatBarLine(LineLevel line, int bar) { return line.mean <= bar + 8 && line.brightest <= bar + 24; }
+bool IsFlatBarLine(LineLevel line, int bar)
+{
+    return line.mean <= std::max(bar + 8, kDarkestBar / 2) && line.brightest <= std::max(bar + 24, kDarkestBar);
+}
 bool IsRingingBarLine(LineLevel line, int bar) { return line.mean <= bar + 48 && line.brightest <= bar + 96; }
 
 // The lines from one end of the picture (`fromStart`) that may belong to a

@@ -107,6 +107,26 @@ std::vector<BYTE> DarkEdgedQuartersJpeg(LONG rows)
     return jpeg;
 }
 
+// A 160 x 120 thumbnail as a camera letterboxes a 3:2 photo of fine bright
+// stripes into it (a fence, rings of a pattern): black bars of 7 and 6
+// rows, quality 75. The stripes next to the bars ring into them through the
+// blocks they share: the bars' rows carry pixels up to some 30 levels over
+// black.
+std::vector<BYTE> StripedLetterboxJpeg()
+{
+    TImage picture;
+    picture.Create(160, 120, DUZO_PF_24BIT);
+    for (LONG y = 0; y < 120; ++y)
+        for (LONG x = 0; x < 160; ++x) {
+            const bool stripe = y >= 7 && y < 114 && (x + y) % 4 < 2;
+            BYTE* p = picture.GetLine(y) + x * 3;
+            p[0] = stripe ? 120 : 0, p[1] = stripe ? 255 : 0, p[2] = stripe ? 200 : 0;
+        }
+    std::vector<BYTE> jpeg;
+    TImageJPEG(75).Encode(picture, jpeg);
+    return jpeg;
+}
+
 } // namespace
 
 TEST(EmbeddedPreview, ALetterboxedThumbnailIsCutToThePhotosShapeAndDarkEdgesOfThePictureAreKept)
@@ -168,6 +188,23 @@ TEST(EmbeddedPreview, ALetterboxedThumbnailIsCutToThePhotosShapeAndDarkEdgesOfTh
         if (c.top == 0) {
             EXPECT_EQ(seen.corners, ShownCorners(c.orientation)) << seen.Text();
         }
+    }
+}
+
+TEST(EmbeddedPreview, BlackBarsRingingWithTheFineStripesBesideThemAreStillBars)
+{
+    const auto bytes
+        = lum::test::WithEmbeddedThumbnail(lum::test::QuartersJpeg(600, 400, false), StripedLetterboxJpeg(), 1);
+    TImage taken;
+    ASSERT_TRUE(EmbeddedOf(bytes, 72, 72, &taken));
+    ASSERT_EQ(taken.GetWidth(), 160);
+    ASSERT_EQ(taken.GetHeight(), 107);
+    // No row of a bar is left: the first and the last rows show the stripes.
+    for (const LONG y : { LONG(0), LONG(106) }) {
+        int brightest = 0;
+        for (LONG x = 0; x < 160; ++x)
+            brightest = std::max<int>(brightest, taken.GetLine(y)[x * 3 + 1]);
+        EXPECT_GT(brightest, 150) << "row " << y;
     }
 }
 
