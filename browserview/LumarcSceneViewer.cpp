@@ -782,7 +782,9 @@ BOOL LumarcSceneViewer::SaveTo(const std::string& source, const std::string& tar
     picture->Close();
     // A file cut short decodes grey below its break: written over itself, that
     // grey would become the photo. The caller offers a new file instead.
-    if (target == source && picture->FindInt32("cut_short", 0) != 0) {
+    std::error_code sameError;
+    const bool overSource = target == source || std::filesystem::equivalent(target, source, sameError);
+    if (overSource && picture->FindInt32("cut_short", 0) != 0) {
         ::SetLastError(ERROR_FILE_CORRUPT);
         return FALSE;
     }

@@ -1100,7 +1100,9 @@ int LumarcSceneAcquisition3::QueryKeepChanges(BOOL save, BOOL saveAs)
             whole->Close();
         // A file cut short decodes grey below its break, which written over
         // the photo would become part of it: it is told as damaged.
-        const bool cutShort = decoded && target == source && whole->FindInt32("cut_short", 0) != 0;
+        std::error_code sameError;
+        const bool cutShort = decoded && whole->FindInt32("cut_short", 0) != 0
+            && (target == source || std::filesystem::equivalent(target, source, sameError));
         if (!decoded || !whole->IsValid() || cutShort) {
             // The changes are replayed on the photo's file, which another
             // program may have moved or deleted since it was shown: the photo

@@ -8,6 +8,7 @@
 #include "kernel.h"
 #include "winerror.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -61,7 +62,9 @@ BOOL RotateImageFile(const char* source, const char* target, int turns)
         return FALSE;
     // A file cut short decodes grey below its break: turned and written over
     // itself, that grey would become the photo.
-    if (std::string(source) == target && image->FindInt32("cut_short", 0) != 0) {
+    std::error_code sameError;
+    const bool overSource = std::string(source) == target || std::filesystem::equivalent(source, target, sameError);
+    if (overSource && image->FindInt32("cut_short", 0) != 0) {
         SetLastError(ERROR_FILE_CORRUPT);
         return FALSE;
     }
