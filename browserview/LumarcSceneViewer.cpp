@@ -816,6 +816,14 @@ BOOL LumarcSceneViewer::SaveTo(const std::string& source, const std::string& tar
         return FALSE;
     }
     picture->Close();
+    // A file cut short decodes grey below its break: written over itself, that
+    // grey would become the photo. The caller offers a new file instead.
+    std::error_code sameError;
+    const bool overSource = target == source || std::filesystem::equivalent(target, source, sameError);
+    if (overSource && picture->FindInt32("cut_short", 0) != 0) {
+        ::SetLastError(ERROR_FILE_CORRUPT);
+        return FALSE;
+    }
     TEffectImage::ConvertDepth(picture.get(), 24);
     // The list's orientation is the file's as decoded, so the turns line up.
     TImage* changed = m_operations.ApplyExceptTrim(picture.release());
@@ -875,9 +883,24 @@ int LumarcSceneViewer::AskSaveChanges(BOOL saveNow, BOOL saveAs)
     HCURSOR previous = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
     // The library reads the size of what was written (and enters a photo
     // saved as a new one in a folder of the library).
-    const BOOL saved = WritePhotoFile(target, [&] { return SaveTo(source, target) != FALSE; }) ? TRUE : FALSE;
-    const DWORD cause = saved ? ERROR_SUCCESS : ::GetLastError();
+    BOOL saved = WritePhotoFile(target, [&] { return SaveTo(source, target) != FALSE; }) ? TRUE : FALSE;
+    DWORD cause = saved ? ERROR_SUCCESS : ::GetLastError();
     ::SetCursor(previous);
+    if (!saved && cause == ERROR_FILE_CORRUPT && target == source) {
+        // A damaged photo is never written over: the changes may go to a new
+        // file, the photo stays as it is.
+        const std::string name = std::filesystem::path(source).filename().string();
+        if (AfxMessageBox(Formatted(IDS_VIEW_DAMAGED_SAVE_AS_ASK, name).c_str(), MB_OKCANCEL | MB_ICONEXCLAMATION)
+            != IDOK)
+            return Cancelled;
+        target = AskSaveAsName(source);
+        if (target.empty())
+            return Cancelled;
+        previous = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
+        saved = WritePhotoFile(target, [&] { return SaveTo(source, target) != FALSE; }) ? TRUE : FALSE;
+        cause = saved ? ERROR_SUCCESS : ::GetLastError();
+        ::SetCursor(previous);
+    }
     if (!saved) {
         // The user stays on the photo with the changes (to save elsewhere,
         // or to drop with No): leaving or stepping on would lose them.

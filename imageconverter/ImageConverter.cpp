@@ -30,6 +30,7 @@ constexpr std::chrono::milliseconds kPatience { 100 };
 // What became of one photo, for the progress points its caller reports.
 struct Outcome {
     bool decoded { false }; // a picture came out of the source
+    bool damaged { false }; // the source's file ends before its picture does
     bool encoder { false }; // the destination's extension named a codec
     bool written { false }; // the encoding is in `temporary` (or measured)
     std::shared_ptr<lum::ReplacementFile> temporary;
@@ -167,6 +168,13 @@ void ImageConverter::Work(Batch& batch, int index, bool onCallerThread)
     Outcome outcome;
     const std::string& name = (*batch.names)[static_cast<size_t>(index)];
     std::unique_ptr<TImage> picture(Decode(batch, index, onCallerThread));
+    // A photo whose file was cut short decodes grey below where it ends: a
+    // copy of that would pass for a sound one. It is not converted, and the
+    // caller hears that it is damaged.
+    if (picture && picture->FindInt32("cut_short", 0) != 0) {
+        outcome.damaged = true;
+        picture.reset();
+    }
     if (picture) {
         outcome.decoded = true;
         // The size asked of the source, not of a reduced decode.
@@ -220,6 +228,7 @@ void ImageConverter::Work(Batch& batch, int index, bool onCallerThread)
 int ImageConverter::Run(Batch& batch)
 {
     m_notConverted.clear();
+    m_damaged.clear();
     m_writeFailure = ERROR_SUCCESS;
     batch.count = static_cast<int>(batch.names->size());
     {
@@ -344,6 +353,10 @@ int ImageConverter::Run(Batch& batch)
             if (outcome.written && outcome.temporary->Commit())
                 continue;
             m_notConverted.push_back(static_cast<int>(i));
+            if (outcome.damaged) {
+                m_damaged.push_back(static_cast<int>(i));
+                continue;
+            }
             const DWORD cause = outcome.written ? GetLastError() : outcome.cause;
             if (m_writeFailure == ERROR_SUCCESS)
                 m_writeFailure = cause;

@@ -69,7 +69,10 @@ public:
     // read, no codec for the name, not encoded, or not moved into place), in
     // order; their destinations are as they were. Empty after a cancel.
     const std::vector<int>& GetNotConverted() const { return m_notConverted; }
-    // Why the first of them could not be written, where the user can mend it
+    // Those of them whose file is damaged (cut short: the picture breaks off
+    // and would be grey below), in order.
+    const std::vector<int>& GetDamaged() const { return m_damaged; }
+    // Why the first of the others could not be written, where the user can mend it
     // (ERROR_DISK_FULL, ERROR_ACCESS_DENIED, ERROR_WRITE_PROTECT, ...); 0 when
     // none failed so, or they could not be read.
     DWORD GetWriteFailure() const { return m_writeFailure; }
@@ -95,4 +98,5 @@ private:
     DWORD m_writeFailure { 0 };
     int m_tiffCompression { 1 };
     std::vector<int> m_notConverted;
+    std::vector<int> m_damaged;
 };

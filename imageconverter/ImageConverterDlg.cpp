@@ -574,7 +574,7 @@ bool ImageConverterDlg::RunConversion()
     // converted: the user learns which, and a run that converted nothing
     // leaves the dialog open to try again.
     if (!notConverted.empty())
-        TellNotConverted(sources, notConverted, converter.GetWriteFailure());
+        TellNotConverted(sources, notConverted, converter.GetDamaged(), converter.GetWriteFailure());
     return anyConverted;
 }
 
@@ -632,12 +632,20 @@ bool ImageConverterDlg::TellSourcesInTheWay(const std::vector<std::string>& plan
 }
 
 void ImageConverterDlg::TellNotConverted(const std::vector<std::string>& sources, const std::vector<int>& indices,
-                                         DWORD cause)
+                                         const std::vector<int>& damaged, DWORD cause)
 {
+    // A damaged photo is told apart: no folder or disk the user could mend
+    // would have let it be converted.
     std::vector<std::string> names;
-    for (const int index : indices)
-        names.emplace_back(GetFileNamePtr(sources[static_cast<size_t>(index)].c_str()));
-    TellNames(IDS_CONV_NOT_CONVERTED, names, cause);
+    std::vector<std::string> damagedNames;
+    for (const int index : indices) {
+        const bool isDamaged = std::find(damaged.begin(), damaged.end(), index) != damaged.end();
+        (isDamaged ? damagedNames : names).emplace_back(GetFileNamePtr(sources[static_cast<size_t>(index)].c_str()));
+    }
+    if (!damagedNames.empty())
+        TellNames(IDS_CONV_DAMAGED, damagedNames);
+    if (!names.empty())
+        TellNames(IDS_CONV_NOT_CONVERTED, names, cause);
 }
 
 // The progress dialog shows the progress; the dialog itself does nothing more.

@@ -102,7 +102,8 @@ private:
     bool TellSourcesInTheWay(const std::vector<std::string>& planned);
     // Names the photos of the run (by their index among `sources`) that got no new file.
     // `cause`: why they could not be written, when the user can mend it (0: not told).
-    void TellNotConverted(const std::vector<std::string>& sources, const std::vector<int>& indices, DWORD cause);
+    void TellNotConverted(const std::vector<std::string>& sources, const std::vector<int>& indices,
+                          const std::vector<int>& damaged, DWORD cause);
     static int ConvertProgress(int percent, int index, int count, void* self);
 
     WrapCoreList* m_items { nullptr };

@@ -54,7 +54,10 @@ bool FindExifBlock(const BYTE* data, size_t size, size_t* tiff, size_t* end)
         const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];
         if (length < 2 || size - at - 2 < length)
             return false;
-        if (marker == 0xE1 && length >= 2 + 6 + 8 && std::memcmp(data + at + 4, "Exif\0\0", 6) == 0) {
+        // A block that does not start as TIFF does is passed over: an
+        // editor may have put a broken one in front of the camera's.
+        if (marker == 0xE1 && length >= 2 + 6 + 8 && std::memcmp(data + at + 4, "Exif\0\0", 6) == 0
+            && (std::memcmp(data + at + 10, "II*\0", 4) == 0 || std::memcmp(data + at + 10, "MM\0*", 4) == 0)) {
             *tiff = at + 10;
             *end = at + 2 + length;
             return true;

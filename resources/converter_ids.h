@@ -35,6 +35,8 @@
 // %s the names of the photos a run could not convert, one a line.
 #define IDS_CONV_NOT_CONVERTED 11507
 #define IDS_CONV_NOT_CONVERTED_MORE 11508 // %d how many more were not converted
+// %s the names of the photos not converted because their files are damaged.
+#define IDS_CONV_DAMAGED 15320
 // %s the names of the destinations that are photos being converted, one a line.
 #define IDS_CONV_WOULD_REPLACE_SOURCE 11800
 

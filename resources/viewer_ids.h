@@ -74,6 +74,8 @@
 #define IDS_VIEW_SAVE_CHANGES_ASK 11651
 #define IDS_VIEW_SAVE_FAILED 11652
 #define IDS_VIEW_SOURCE_CHANGED 11656 // %s: the file name
+// %s: the file name of a damaged photo whose changes may go to a new file.
+#define IDS_VIEW_DAMAGED_SAVE_AS_ASK 15321
 #define IDS_VIEW_SAVE_AS_FAILED 11657 // %s: the path of the new file
 #define IDS_VIEW_DELETE_NOT_PHOTO 11658 // %s: the photo's name
 // The header title, shown when the title picture is missing.

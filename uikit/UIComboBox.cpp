@@ -3,6 +3,8 @@
 #include "env/PrivateMessages.h"
 #include "uikit/UIEditCtrl.h"
 
+#include "afxdlg.h"
+
 BEGIN_MESSAGE_MAP(UIComboBox, CComboBox)
     ON_WM_PAINT()
     ON_WM_LBUTTONDOWN()
@@ -93,6 +95,14 @@ void UIComboBox::DrawEditFrame(CDC* dc, const CRect& rect, BOOL flat)
 
 BOOL UIComboBox::PreTranslateMessage(MSG* msg)
 {
+    // Return in a closed list without an edit field, in a dialog, is the
+    // dialog's: it presses the default button, as everywhere in a dialog. An
+    // edit field or an open list takes it itself, and outside a dialog it
+    // must not reach the frame's keys.
+    const bool closedList = (GetStyle() & 0x3) == CBS_DROPDOWNLIST && !GetDroppedState();
+    if (closedList && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN
+        && dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(::GetParent(m_hWnd))))
+        return CComboBox::PreTranslateMessage(msg);
     if (DispatchReturnAndDelete(msg))
         return TRUE;
     return CComboBox::PreTranslateMessage(msg);

@@ -609,3 +609,26 @@ TEST_F(TrimDialog, AJpegWhoseFrameHeaderLiesPastItsFirstBytesKeepsItsSizeAndPict
         ClickCancel(dialog);
     });
 }
+
+// Enter with the aspect list holding the focus (as it has from the start)
+// acts as OK once the crop has changed, as in every dialog; the list kept it
+// for itself.
+TEST_F(TrimDialog, EnterActsAsOkOnceTheCropChanged)
+{
+    const std::string path = WritePhoto(1600, 1200);
+    auto list = List(1600, 1200);
+    TrimDlg dialog(path.c_str(), list.get(), nullptr);
+    CRect seen;
+    const INT_PTR result = RunModal(dialog, [&] {
+        CropCanvas& canvas = *dialog.GetCanvas();
+        const CSize display = canvas.GetDisplaySize();
+        Drag(canvas, CropCorner(canvas, true, true), ClientOf(canvas, display.cx / 2.0, display.cy / 2.0));
+        seen = canvas.GetCropRect();
+        ::SetFocus(::GetDlgItem(dialog.GetSafeHwnd(), IDC_TRIM_ASPECT));
+        // Handled by the dialog's own loop, as typed.
+        lum::user::InjectKey(VK_RETURN, true);
+        lum::user::InjectKey(VK_RETURN, false);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(dialog.GetTrimRect(), seen);
+}

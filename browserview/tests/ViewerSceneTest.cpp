@@ -1165,7 +1165,7 @@ TEST_F(ViewerScene, APhotoCutOffInItsPictureDataShowsWhatItHoldsAndTheRestGrey)
         const char* name;
         bool exif;
         double share;
-    } cuts[] = { { "cut30.jpg", false, 0.3 }, { "cut70.jpg", true, 0.7 } };
+    } cuts[] = { { "cut70.jpg", true, 0.7 }, { "cut30.jpg", false, 0.3 } };
     auto items = std::make_shared<WrapCoreList>();
     items->Add(new WrapCoreForImage(before.c_str(), nullptr, nullptr, FALSE));
     std::vector<std::vector<BYTE>> written;
@@ -1206,17 +1206,17 @@ TEST_F(ViewerScene, APhotoCutOffInItsPictureDataShowsWhatItHoldsAndTheRestGrey)
         }
 
         Command(ID_VIEW_ROTATE_RIGHT);
-        Command(ID_VIEW_SAVE);
-        ASSERT_TRUE(WaitForSettled());
-        EXPECT_FALSE(m_viewer.IsModified());
-        const std::string now = TempDir::Read(path);
         const std::vector<BYTE>& was = written[i];
-        TImage saved;
-        ASSERT_GE(saved.Open(path.c_str(), DUZO_OPEN_PATH), 0);
-        ASSERT_GE(saved.GetImage(0), 0);
-        EXPECT_EQ(saved.GetWidth(), 1024) << "turned";
-        EXPECT_EQ(saved.GetHeight(), 1536);
         if (cut.exif) {
+            Command(ID_VIEW_SAVE);
+            ASSERT_TRUE(WaitForSettled());
+            EXPECT_FALSE(m_viewer.IsModified());
+            const std::string now = TempDir::Read(path);
+            TImage saved;
+            ASSERT_GE(saved.Open(path.c_str(), DUZO_OPEN_PATH), 0);
+            ASSERT_GE(saved.GetImage(0), 0);
+            EXPECT_EQ(saved.GetWidth(), 1024) << "turned";
+            EXPECT_EQ(saved.GetHeight(), 1536);
             // The turn is in the Exif block; the picture data is the file's own, still cut off.
             const size_t data = was.size() - lum::test::PictureDataStart(was);
             ASSERT_GE(now.size(), data);
@@ -1224,21 +1224,63 @@ TEST_F(ViewerScene, APhotoCutOffInItsPictureDataShowsWhatItHoldsAndTheRestGrey)
                                    reinterpret_cast<const BYTE*>(now.data() + now.size() - data)))
                 << "the picture data as it was";
             EXPECT_EQ(saved.FindInt32("cut_short", 0), 1);
-        } else {
-            // Saved as the user asked: the picture as shown, turned, grey rest and all.
-            EXPECT_EQ(saved.FindInt32("cut_short", 0), 0);
-            TEffectImage::ConvertDepth(&saved, 24);
-            int greyColumns = 0;
-            for (LONG x = 0; x < saved.GetWidth() * (1.0 - cut.share - 0.1); ++x) {
-                bool grey = true;
-                for (LONG y = 0; y < saved.GetHeight() && grey; y += 7) {
-                    const BYTE* p = saved.GetLine(y) + x * 3;
-                    grey = std::abs(p[0] - 128) <= 3 && std::abs(p[1] - 128) <= 3 && std::abs(p[2] - 128) <= 3;
-                }
-                greyColumns += grey;
-            }
-            EXPECT_GT(greyColumns, int(1024 * (1.0 - cut.share - 0.1)) - 16) << "the grey rest, turned to the left";
+            continue;
         }
+        // Encoded again over itself, the grey rest would become the photo:
+        // the user is told it is damaged and may save the change as a new
+        // file, the photo staying as it was.
+        static std::string said;
+        static int named;
+        static std::string copyName;
+        said.clear();
+        named = 0;
+        copyName = m_dir / "cut-turned.jpg";
+        struct Answer {
+            static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+            {
+                HWND active = ::GetActiveWindow();
+                if (!active || !::IsWindowVisible(active))
+                    return;
+                if (::GetDlgItem(active, 0x480)) { // the file dialog's name field
+                    if (named++ == 0) {
+                        ::SetDlgItemText(active, 0x480, copyName.c_str());
+                        ::PostMessage(active, WM_COMMAND, IDOK, 0);
+                    }
+                    return;
+                }
+                for (HWND child = ::GetWindow(active, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+                    said += uitest::WindowText(child) + "|";
+                lum::user::InjectKey(VK_RETURN, true);
+                lum::user::InjectKey(VK_RETURN, false);
+            }
+        };
+        const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, &Answer::Tick);
+        Command(ID_VIEW_SAVE);
+        ::KillTimer(nullptr, timer);
+        uitest::Pump();
+        EXPECT_NE(said.find("is damaged"), std::string::npos) << said;
+        EXPECT_EQ(named, 1) << "a new file is offered";
+        const std::string now = TempDir::Read(path);
+        EXPECT_TRUE(now.size() == was.size() && std::equal(was.begin(), was.end(), reinterpret_cast<const BYTE*>(now.data())))
+            << "the damaged photo byte for byte";
+        // The new file: the picture as shown, turned, grey rest and all.
+        TImage saved;
+        ASSERT_GE(saved.Open(copyName.c_str(), DUZO_OPEN_PATH), 0);
+        ASSERT_GE(saved.GetImage(0), 0);
+        EXPECT_EQ(saved.GetWidth(), 1024) << "turned";
+        EXPECT_EQ(saved.GetHeight(), 1536);
+        EXPECT_EQ(saved.FindInt32("cut_short", 0), 0);
+        TEffectImage::ConvertDepth(&saved, 24);
+        int greyColumns = 0;
+        for (LONG x = 0; x < saved.GetWidth() * (1.0 - cut.share - 0.1); ++x) {
+            bool grey = true;
+            for (LONG y = 0; y < saved.GetHeight() && grey; y += 7) {
+                const BYTE* p = saved.GetLine(y) + x * 3;
+                grey = std::abs(p[0] - 128) <= 3 && std::abs(p[1] - 128) <= 3 && std::abs(p[2] - 128) <= 3;
+            }
+            greyColumns += grey;
+        }
+        EXPECT_GT(greyColumns, int(1024 * (1.0 - cut.share - 0.1)) - 16) << "the grey rest, turned to the left";
     }
 }
 

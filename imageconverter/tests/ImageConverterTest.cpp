@@ -227,6 +227,33 @@ TEST_F(Converter, AFailedPhotoIsSkippedAndTheOthersGoOn)
     EXPECT_EQ(std::count(progress.calls.begin(), progress.calls.end(), std::pair<int, int> { 50, 3 }), 1);
 }
 
+// A photo whose file ends part-way through its picture (a card pulled during
+// a copy) decodes grey below the break: no copy of it is made, the caller
+// hears it is damaged, and neither the photo nor a file at its destination
+// changes.
+TEST_F(Converter, APhotoCutShortIsNotConvertedButNamedDamaged)
+{
+    WriteJpeg(In("good.jpg"), 320, 240);
+    WriteJpeg(In("cut.jpg"), 320, 240);
+    std::string bytes = TempDir::Read(In("cut.jpg"));
+    bytes.resize(bytes.size() * 6 / 10);
+    TempDir::Write(In("cut.jpg"), bytes);
+    TempDir::Write(Out("cut.png"), "kept");
+    for (const char* extension : { ".jpg", ".png" }) {
+        SCOPED_TRACE(extension);
+        ImageConverter converter;
+        converter.ConvertFiles({ In("good.jpg"), In("cut.jpg") },
+                               { Out(std::string("good") + extension), Out(std::string("cut") + extension) }, nullptr,
+                               nullptr);
+        EXPECT_EQ(SizeOfFile(Out(std::string("good") + extension)).cx, 320);
+        EXPECT_EQ(converter.GetNotConverted(), (std::vector<int> { 1 }));
+        EXPECT_EQ(converter.GetDamaged(), (std::vector<int> { 1 }));
+        EXPECT_EQ(TempDir::Read(In("cut.jpg")), bytes);
+    }
+    EXPECT_FALSE(std::filesystem::exists(Out("cut.jpg")));
+    EXPECT_EQ(TempDir::Read(Out("cut.png")), "kept");
+}
+
 // The user is told why photos got no new file when it is something to mend
 // (a file or folder that cannot be written), not for a photo that cannot be
 // read; the first such cause of the batch is the one told.

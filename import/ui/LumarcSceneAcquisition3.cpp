@@ -1098,7 +1098,12 @@ int LumarcSceneAcquisition3::QueryKeepChanges(BOOL save, BOOL saveAs)
         bool decoded = whole && whole->Open(source.c_str(), DUZO_OPEN_PATH) >= 0 && whole->GetImage(0) >= 0;
         if (whole)
             whole->Close();
-        if (!decoded || !whole->IsValid()) {
+        // A file cut short decodes grey below its break, which written over
+        // the photo would become part of it: it is told as damaged.
+        std::error_code sameError;
+        const bool cutShort = decoded && whole->FindInt32("cut_short", 0) != 0
+            && (target == source || std::filesystem::equivalent(target, source, sameError));
+        if (!decoded || !whole->IsValid() || cutShort) {
             // The changes are replayed on the photo's file, which another
             // program may have moved or deleted since it was shown: the photo
             // is named, and gone is told as gone, not as damaged.

@@ -5,8 +5,12 @@
 #include "duzo_effect.h"
 #include "duzo_exif.h"
 #include "duzo_image.h"
+#include "kernel.h"
+#include "winerror.h"
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace importui {
 
@@ -56,6 +60,14 @@ BOOL RotateImageFile(const char* source, const char* target, int turns)
     std::unique_ptr<TImage> image = Decode(source);
     if (!image)
         return FALSE;
+    // A file cut short decodes grey below its break: turned and written over
+    // itself, that grey would become the photo.
+    std::error_code sameError;
+    const bool overSource = std::string(source) == target || std::filesystem::equivalent(source, target, sameError);
+    if (overSource && image->FindInt32("cut_short", 0) != 0) {
+        SetLastError(ERROR_FILE_CORRUPT);
+        return FALSE;
+    }
     for (int i = 0; i < ((turns % 4) + 4) % 4; ++i)
         if (!TEffectImage::RotateLeft90(image.get()))
             return FALSE;

@@ -66,6 +66,9 @@ bool JpegEncode(const TImage& picture, int quality, std::vector<BYTE>& out);
 // scans is refused at its 501st.
 int LastJpegScanCount();
 int JpegKind(Span bytes); // 0 none, 1 JPEG, 2 JPEG with Exif
+// The TIFF blocks (after "Exif\0\0") of every APP1 Exif segment before the
+// first scan, in file order; each lies within `bytes`.
+std::vector<Span> JpegExifBlocks(Span bytes);
 // The Orientation (1..8) in the first directory of an Exif block (from its
 // byte-order mark on, or after the JPEG segment's "Exif\0\0"): how the stored
 // picture is turned or mirrored to stand as taken. 0 without the tag or a

@@ -51,11 +51,126 @@ public:
     OpenedPhoto& operator=(const OpenedPhoto&) = delete;
 
     bool IsOpen() const { return m_fd >= 0; }
+    int Descriptor() const { return m_fd; }
     std::string Name() const { return "/proc/self/fd/" + std::to_string(m_fd); }
 
 private:
     const int m_fd;
 };
+
+// How far into a JPEG its segments are walked for a later Exif block, and
+// how many: those before the picture data lie well within both.
+constexpr off_t kMostHeadBytes = off_t(16) << 20;
+constexpr int kMostSegments = 4096;
+
+bool ReadAt(int descriptor, off_t at, void* into, size_t size)
+{
+    auto* bytes = static_cast<char*>(into);
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::pread(descriptor, bytes + done, size - done, at + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool DecodeExifBlock(lum::duzo::Span block, Exiv2::ExifData& out)
+{
+    try {
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif, block.data, static_cast<uint32_t>(block.size));
+        if (exif.empty())
+            return false;
+        out = std::move(exif);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The first of a JPEG's Exif blocks that decodes. exiv2 reads only the first
+// Exif segment and gives up on the file when that one is broken, though an
+// editor may have put a block of its own in front of the camera's sound one.
+// The segments' headers are read one by one (a file without Exif costs a few
+// small reads), the Exif ones whole.
+bool LaterExifBlock(int descriptor, Exiv2::ExifData& out)
+{
+    BYTE head[10];
+    if (!ReadAt(descriptor, 0, head, 2) || head[0] != 0xFF || head[1] != 0xD8)
+        return false;
+    off_t at = 2;
+    for (int segments = 0; segments < kMostSegments && at < kMostHeadBytes; ++segments) {
+        if (!ReadAt(descriptor, at, head, 4) || head[0] != 0xFF)
+            return false;
+        if (head[1] == 0xFF) {
+            ++at; // a fill byte
+            continue;
+        }
+        if (head[1] == 0xDA || head[1] == 0xD9)
+            return false;
+        const size_t length = size_t(head[2]) << 8 | head[3];
+        if (length < 2)
+            return false;
+        if (head[1] == 0xE1 && length >= 8 && ReadAt(descriptor, at + 4, head + 4, 6)
+            && std::memcmp(head + 4, "Exif\0\0", 6) == 0) {
+            std::vector<BYTE> block(length - 8);
+            if (ReadAt(descriptor, at + 10, block.data(), block.size())
+                && DecodeExifBlock({ block.data(), block.size() }, out))
+                return true;
+        }
+        at += static_cast<off_t>(2 + length);
+    }
+    return false;
+}
+
+// A JPEG's Exif segments that do not decode, taken out when a later one
+// does: exiv2 would refuse the file at the first of them.
+void DropBrokenExifSegments(std::string& bytes)
+{
+    const lum::duzo::Span whole { reinterpret_cast<const BYTE*>(bytes.data()), bytes.size() };
+    std::vector<lum::duzo::Span> broken;
+    bool sound = false;
+    Exiv2::ExifData scratch;
+    for (const lum::duzo::Span& block : lum::duzo::JpegExifBlocks(whole)) {
+        if (DecodeExifBlock(block, scratch))
+            sound = true;
+        else
+            broken.push_back(block);
+    }
+    if (!sound)
+        return;
+    // From the last, so that the places of the earlier ones hold; each
+    // segment from its marker (ten bytes before its block) to its end.
+    for (auto it = broken.rbegin(); it != broken.rend(); ++it) {
+        const size_t end = static_cast<size_t>(it->data - whole.data) + it->size;
+        const size_t begin = static_cast<size_t>(it->data - whole.data) - 10;
+        bytes.erase(begin, end - begin);
+    }
+}
+
+// The Exif of the photo file, empty when it has none that decodes.
+bool ReadExifOf(const char* path, Exiv2::ExifData& out)
+{
+    MuteExiv2();
+    const OpenedPhoto photo(path);
+    if (!photo.IsOpen())
+        return false;
+    try {
+        auto image = Exiv2::ImageFactory::open(photo.Name());
+        if (image.get()) {
+            image->readMetadata();
+            if (!image->exifData().empty()) {
+                out = image->exifData();
+                return true;
+            }
+        }
+    } catch (...) {
+    }
+    return LaterExifBlock(photo.Descriptor(), out);
+}
 
 bool FindText(const Exiv2::ExifData& data, const char* key, std::string& out)
 {
@@ -239,19 +354,10 @@ void CarryExif(const TImage& picture, std::vector<BYTE>& jpeg)
     const char* source = picture.GetFileName();
     if (!source || !*source)
         return;
-    MuteExiv2();
     Exiv2::ExifData exif;
-    const OpenedPhoto photo(source);
-    if (!photo.IsOpen())
+    if (!ReadExifOf(source, exif))
         return;
     try {
-        auto image = Exiv2::ImageFactory::open(photo.Name());
-        if (!image.get())
-            return;
-        image->readMetadata();
-        exif = image->exifData();
-        if (exif.empty())
-            return;
         FitToPicture(exif, picture);
     } catch (...) {
         return;
@@ -269,23 +375,9 @@ TExifFile::TExifFile(const char* path)
 {
     if (!path || !*path)
         return;
-    MuteExiv2();
-    const OpenedPhoto photo(path);
-    if (!photo.IsOpen())
-        return;
-    try {
-        auto image = Exiv2::ImageFactory::open(photo.Name());
-        if (!image.get())
-            return;
-        image->readMetadata();
-        if (image->exifData().empty())
-            return;
-        auto data = std::make_unique<Data>();
-        data->exif = image->exifData();
+    auto data = std::make_unique<Data>();
+    if (ReadExifOf(path, data->exif))
         m_data = std::move(data);
-    } catch (...) {
-        m_data.reset();
-    }
 }
 
 TExifFile::~TExifFile() = default;
@@ -471,6 +563,7 @@ BOOL TExifFile::SetOrientation(int descriptor, int orientation)
     std::string bytes;
     if (!lum::ReadFileToEnd(descriptor, bytes, 0, static_cast<size_t>(kMostRewrittenBytes)) || bytes.empty())
         return FALSE;
+    DropBrokenExifSegments(bytes);
     Exiv2::DataBuf written;
     try {
         auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),

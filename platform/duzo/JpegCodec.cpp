@@ -422,34 +422,71 @@ bool JpegEncode(const TImage& picture, int quality, std::vector<BYTE>& out)
     return CompressRows(source, grey, quality, &out);
 }
 
-namespace {
-
-// The TIFF block of the APP1 "Exif" segment among the marker segments before
-// the first scan: [begin, end) within the bytes. False when there is none.
-bool FindExifBlock(Span b, size_t& begin, size_t& end)
+std::vector<Span> JpegExifBlocks(Span b)
 {
+    std::vector<Span> blocks;
+    if (SniffType(b) != DUZO_IMAGE_JPEG)
+        return blocks;
     size_t at = 2;
     while (at + 4 <= b.size) {
         if (b.data[at] != 0xFF)
-            return false;
-        BYTE marker = b.data[at + 1];
+            break;
+        const BYTE marker = b.data[at + 1];
         if (marker == 0xFF) {
             ++at;
             continue;
         }
         if (marker == 0xDA || marker == 0xD9)
-            return false;
-        size_t length = (size_t(b.data[at + 2]) << 8) | b.data[at + 3];
+            break;
+        const size_t length = (size_t(b.data[at + 2]) << 8) | b.data[at + 3];
         if (length < 2)
-            return false;
-        if (marker == 0xE1 && length >= 8 && at + 10 <= b.size && std::memcmp(b.data + at + 4, "Exif\0\0", 6) == 0) {
-            begin = at + 10;
-            end = std::min(b.size, at + 2 + length);
-            return true;
-        }
+            break;
+        if (marker == 0xE1 && length >= 8 && at + 10 <= b.size && std::memcmp(b.data + at + 4, "Exif\0\0", 6) == 0)
+            blocks.push_back({ b.data + at + 10, std::min(b.size, at + 2 + length) - (at + 10) });
         at += 2 + length;
     }
-    return false;
+    return blocks;
+}
+
+namespace {
+
+// Whether an Exif block starts as a TIFF block does: a byte-order mark, the
+// magic number and a first directory whose entries lie inside the block.
+bool SoundTiffHeader(Span tiff)
+{
+    if (!tiff.data || tiff.size < 8)
+        return false;
+    const BYTE* t = tiff.data;
+    const bool little = t[0] == 'I' && t[1] == 'I' && t[2] == 42 && t[3] == 0;
+    const bool big = t[0] == 'M' && t[1] == 'M' && t[2] == 0 && t[3] == 42;
+    if (!little && !big)
+        return false;
+    const size_t first = little ? size_t(t[4]) | size_t(t[5]) << 8 | size_t(t[6]) << 16 | size_t(t[7]) << 24
+                                : size_t(t[7]) | size_t(t[6]) << 8 | size_t(t[5]) << 16 | size_t(t[4]) << 24;
+    if (first < 8 || first > tiff.size || tiff.size - first < 2)
+        return false;
+    const size_t count = little ? size_t(t[first]) | size_t(t[first + 1]) << 8 : size_t(t[first + 1]) | size_t(t[first]) << 8;
+    return count > 0 && (tiff.size - first - 2) / 12 >= count;
+}
+
+// The TIFF block of the APP1 "Exif" segment among the marker segments before
+// the first scan: [begin, end) within the bytes. A file may carry a broken
+// block in front of a sound one (an editor that added its own): the first
+// sound one counts, else the first. False when there is none.
+bool FindExifBlock(Span b, size_t& begin, size_t& end)
+{
+    const std::vector<Span> blocks = JpegExifBlocks(b);
+    if (blocks.empty())
+        return false;
+    Span chosen = blocks.front();
+    for (const Span& block : blocks)
+        if (SoundTiffHeader(block)) {
+            chosen = block;
+            break;
+        }
+    begin = static_cast<size_t>(chosen.data - b.data);
+    end = begin + chosen.size;
+    return true;
 }
 
 } // namespace

@@ -234,6 +234,8 @@ TEST(ExifFileFunctions, TheExifSegmentIsFoundAmongTheOtherApplicationSegments)
     };
     const std::vector<BYTE> jfif = segment(0xE0, 14);
     const std::vector<BYTE> icc = segment(0xE2, 300);
+    // An Exif segment whose block does not start as TIFF does.
+    const std::vector<BYTE> brokenExif = { 0xFF, 0xE1, 0x00, 0x10, 'E', 'x', 'i', 'f', 0, 0, 'X', 'X', 0, 42, 0, 0, 0, 8 };
     const struct {
         const char* name;
         std::vector<std::vector<BYTE>> before; // the segments ahead of the Exif one
@@ -241,6 +243,7 @@ TEST(ExifFileFunctions, TheExifSegmentIsFoundAmongTheOtherApplicationSegments)
     } cases[] = {
         { "JFIF first", { jfif }, true },
         { "JFIF and a colour profile first", { jfif, icc }, true },
+        { "a broken Exif segment first", { jfif, brokenExif }, true },
         { "no Exif segment at all", { jfif, icc }, false },
     };
     SYSTEMTIME st {};

@@ -21,6 +21,7 @@
 #include "uikit/UIMessageBoxDlg.h"
 
 #include "duzo_exif.h"
+#include "test_cut_photos.h"
 #include "user_harness.h"
 
 #include <algorithm>
@@ -643,6 +644,31 @@ TEST(ReviewSave, TurningIntoAnotherFormatEncodesThePhotoInIt)
     ASSERT_TRUE(back && back->Open(target.c_str(), DUZO_OPEN_PATH) >= 0 && back->GetImage(0) >= 0);
     EXPECT_EQ(back->GetWidth(), 16);
     EXPECT_EQ(back->GetHeight(), 32);
+}
+
+// A photo cut short without an Exif block can only be turned by encoding it
+// again: over its own file that would make the grey below its break part of
+// the photo, so it is refused as damaged; a new file is the user's choice.
+TEST(ReviewSave, APhotoCutShortIsNotTurnedOverItself)
+{
+    uitest::TempFolder folder;
+    const std::string photo = (folder.Path() / "IMG_0002.JPG").string();
+    const std::vector<BYTE> cut = lum::test::CutJpeg(lum::test::CameraLikeJpeg(320, 240, 7, false), 0.5);
+    std::ofstream(photo, std::ios::binary).write(reinterpret_cast<const char*>(cut.data()), std::streamsize(cut.size()));
+    auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    ::SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(importui::RotateImageFile(photo.c_str(), photo.c_str(), 1));
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_FILE_CORRUPT));
+    EXPECT_EQ(bytesOf(photo), cut);
+    const std::string copy = (folder.Path() / "turned.jpg").string();
+    ASSERT_TRUE(importui::RotateImageFile(photo.c_str(), copy.c_str(), 1));
+    TImage back;
+    ASSERT_GE(back.Open(copy.c_str(), DUZO_OPEN_PATH), 0);
+    ASSERT_GE(back.GetImage(0), 0);
+    EXPECT_EQ(back.GetWidth(), 240);
 }
 
 // Someone who may write to the photo's folder plants links where the program

@@ -4,6 +4,8 @@
 #include <exiv2/exiv2.hpp>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -359,4 +361,72 @@ TEST(ExifTest, AnExifBlockWithNoRoomForANewThumbnailIsCarriedWholeWithoutOne)
     const auto comment = read.exif.findKey(Exiv2::ExifKey("Exif.Photo.UserComment"));
     ASSERT_NE(comment, read.exif.end()) << "the camera's own data stays; the thumbnail gives way";
     EXPECT_GE(comment->size(), 64400u);
+}
+
+namespace {
+
+std::vector<BYTE> ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The camera photo at `path` with a broken Exif segment put in front of its
+// own: `tiff` is the broken block's content after "Exif\0\0".
+void PutBrokenExifFirst(const std::string& path, const std::vector<BYTE>& tiff)
+{
+    std::vector<BYTE> bytes = ReadWholeFile(path);
+    const size_t length = 2 + 6 + tiff.size();
+    std::vector<BYTE> segment = { 0xFF, 0xE1, BYTE(length >> 8), BYTE(length), 'E', 'x', 'i', 'f', 0, 0 };
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    bytes.insert(bytes.begin() + 2, segment.begin(), segment.end());
+    WriteFile(path, bytes);
+}
+
+} // namespace
+
+TEST(ExifTest, ABrokenExifBlockInFrontOfASoundOneHidesNothing)
+{
+    const struct {
+        const char* name;
+        std::vector<BYTE> tiff;
+    } broken[] = {
+        { "no byte-order mark", { 'X', 'X', 0, 42, 0, 0, 0, 8 } },
+        { "a directory that ends at once", { 'I', 'I', 42, 0, 8, 0, 0, 0, 5, 0 } },
+    };
+    for (const auto& b : broken) {
+        SCOPED_TRACE(b.name);
+        Folder dir;
+        const std::string photo = dir.File("IMG_0002.JPG");
+        WriteCameraPhoto(photo, 64, 32, 6);
+        PutBrokenExifFirst(photo, b.tiff);
+
+        // Read: the shooting date and the orientation of the sound block.
+        EXPECT_STREQ(TExifFile(photo.c_str()).GetDateTime(), kShot);
+        EXPECT_EQ(TExifFile(photo.c_str()).GetOrientation(), 6);
+        std::unique_ptr<TImage> picture = DecodeFile(photo);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->GetWidth(), 32) << "turned as the sound block asks";
+
+        // Turned losslessly: the tag changes, the date stays.
+        const std::string turned = dir.File("turned.jpg");
+        WriteFile(turned, ReadWholeFile(photo));
+        ASSERT_TRUE(SetOrientationOf(turned, 8));
+        EXPECT_EQ(TExifFile(turned.c_str()).GetOrientation(), 8);
+        EXPECT_STREQ(TExifFile(turned.c_str()).GetDateTime(), kShot);
+
+        // Encoded again over its own file (a trim, an adjustment saved).
+        ASSERT_TRUE(TEffectImage::Resize(picture.get(), 16, 20));
+        TImageJPEG writer(85);
+        ASSERT_GE(picture->SetImage(&writer, photo.c_str()), 0);
+        TExifFile written(photo.c_str());
+        ASSERT_TRUE(written.isExifFile());
+        EXPECT_STREQ(written.GetDateTime(), kShot);
+        EXPECT_STREQ(written.GetMaker(), "Cam");
+        EXPECT_EQ(written.GetOrientation(), 1);
+        std::unique_ptr<TImage> back = DecodeFile(photo);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->GetWidth(), 16);
+        EXPECT_EQ(back->GetHeight(), 20);
+    }
 }
