@@ -508,6 +508,10 @@ void LumarcSceneViewer::ShowFull(std::unique_ptr<TImage> owned)
 LRESULT LumarcSceneViewer::OnStripPick(WPARAM, LPARAM)
 {
     WrapCore* picked = m_strip.GetSelectedItem();
+    // Clicks made while a photo was being shown each left a notice: the
+    // photo the last one chose is shown once, not made again for each.
+    if (picked && picked == CurrentItem())
+        return 0;
     for (int i = 0; picked && i < m_items->Count(); ++i)
         if (m_items->At(i) == picked) {
             GoTo(i);
@@ -893,38 +897,60 @@ bool LumarcSceneViewer::IsRepeatFallenBehind(const MSG* msg)
         && waiting.wParam == msg->wParam;
 }
 
+int LumarcSceneViewer::StepOfKey(WPARAM key)
+{
+    switch (key) {
+    case VK_BACK:
+    case VK_LEFT:
+    case VK_UP:
+        return -1;
+    case VK_RETURN:
+    case VK_SPACE:
+    case VK_RIGHT:
+    case VK_DOWN:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int LumarcSceneViewer::TakeQueuedTaps()
+{
+    // Quick taps made while a step to a large photo was being shown wait in
+    // the queue: each would show its photo in turn, long after the user
+    // tapped. They are taken together, so that one step goes where they lead.
+    // Only the stepping keys' presses of their own and their releases, up to
+    // the first other key (or a held key's repeat) in the queue, which keeps
+    // its place.
+    int steps = 0;
+    MSG waiting;
+    while (::PeekMessage(&waiting, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE | PM_NOYIELD)) {
+        const int step = StepOfKey(waiting.wParam);
+        const bool release = waiting.message == WM_KEYUP;
+        const bool press = waiting.message == WM_KEYDOWN && !(waiting.lParam & (1 << 30));
+        if (!step || !(release || press))
+            break;
+        ::PeekMessage(&waiting, nullptr, waiting.message, waiting.message, PM_REMOVE | PM_NOYIELD);
+        if (press)
+            steps += step;
+    }
+    return steps;
+}
+
 BOOL LumarcSceneViewer::OnKeyDown(const MSG* msg)
 {
-    if (m_items && m_items->Count() >= 2 && GetKeyState(VK_CONTROL) >= 0) {
-        switch (msg->wParam) {
-        case VK_BACK:
-        case VK_LEFT:
-        case VK_UP:
-        case VK_RETURN:
-        case VK_SPACE:
-        case VK_RIGHT:
-        case VK_DOWN:
-            if (IsRepeatFallenBehind(msg))
-                return TRUE;
-            break;
-        default:
-            break;
-        }
-        switch (msg->wParam) {
-        case VK_BACK:
-        case VK_LEFT:
-        case VK_UP:
-            return GoTo(m_current - 1);
-        case VK_RETURN:
-        case VK_SPACE:
-        case VK_RIGHT:
-        case VK_DOWN:
-            return GoTo(m_current + 1);
-        default:
-            break;
-        }
-    }
-    return FALSE;
+    if (!m_items || m_items->Count() < 2 || GetKeyState(VK_CONTROL) < 0)
+        return FALSE;
+    int steps = StepOfKey(msg->wParam);
+    if (!steps)
+        return FALSE;
+    if (IsRepeatFallenBehind(msg))
+        return TRUE;
+    if (!(msg->lParam & (1 << 30)))
+        steps += TakeQueuedTaps();
+    if (!steps)
+        return TRUE; // the taps came back to the photo on show
+    return GoTo(m_current + steps);
 }
 
 UINT LumarcSceneViewer::OwnCommand(UINT command)

@@ -377,12 +377,19 @@ TEST_F(ViewerScene, QuickTapsOnNextStepOncePerTap)
     EXPECT_LE(m_viewer.GetLoader()->GetDecodeCount() - before, 2) << "at most photo 1 and the photo on show";
 }
 
+// A key message as the window system queues it.
+struct QueuedKey {
+    UINT message;
+    WPARAM key;
+    LPARAM flags;
+};
+
 // The keys as the program's message loop hands them over, posted at once as
 // they wait in the queue while a step to a large photo is being made.
-void HandKeysToViewer(LumarcSceneViewer& viewer, const std::vector<std::pair<UINT, LPARAM>>& keys)
+void HandKeysToViewer(LumarcSceneViewer& viewer, const std::vector<QueuedKey>& keys)
 {
-    for (const auto& [message, flags] : keys)
-        ::PostMessage(viewer.GetSafeHwnd(), message, VK_RIGHT, flags);
+    for (const QueuedKey& key : keys)
+        ::PostMessage(viewer.GetSafeHwnd(), key.message, key.key, key.flags);
     MSG msg;
     while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
         if (!viewer.PreTranslateMessage(&msg)) {
@@ -391,44 +398,93 @@ void HandKeysToViewer(LumarcSceneViewer& viewer, const std::vector<std::pair<UIN
         }
 }
 
-// A key held down while the program is behind: its repeats wait in the
-// queue. Each used to step on after the key was let go, the picture and the
-// strip painted at different steps meanwhile. Now a repeat with the key's
-// next one waiting behind it steps no more: the press and the last repeat
-// step, and the picture, the strip and the next step agree. Quick taps, each
-// a press of its own, step once a tap however late they are handled.
-TEST_F(ViewerScene, AKeyHeldDownStepsNoMoreOnceLetGo)
+// Keys waiting in the queue while the program is behind. A held key's
+// repeats each used to step on after the key was let go, the picture and the
+// strip painted at different steps meanwhile: a repeat with the key's next
+// one waiting behind it steps no more, so the press and the last repeat
+// step. Quick taps (presses of their own) used to show every photo they
+// passed, one slow step each, long after the user tapped: the taps waiting
+// are now taken together, one step to where they lead (none when they come
+// back). The picture, the strip and the next step agree.
+TEST_F(ViewerScene, KeysQueuedWhileBehindStepOnceToWhereTheyLead)
 {
     auto items = Photos(7, 1600, 1200);
     Open(items);
     constexpr LPARAM kPress = 1;
     constexpr LPARAM kRepeat = 1 | (1 << 30);
     constexpr LPARAM kRelease = 1 | (1 << 30) | (1u << 31);
+    const QueuedKey rightDown { WM_KEYDOWN, VK_RIGHT, kPress };
+    const QueuedKey rightRepeat { WM_KEYDOWN, VK_RIGHT, kRepeat };
+    const QueuedKey rightUp { WM_KEYUP, VK_RIGHT, kRelease };
+    const QueuedKey leftDown { WM_KEYDOWN, VK_LEFT, kPress };
+    const QueuedKey leftUp { WM_KEYUP, VK_LEFT, kRelease };
+    const QueuedKey spaceDown { WM_KEYDOWN, VK_SPACE, kPress };
+    const QueuedKey spaceUp { WM_KEYUP, VK_SPACE, kRelease };
+    const QueuedKey homeDown { WM_KEYDOWN, VK_HOME, kPress };
+    const QueuedKey homeUp { WM_KEYUP, VK_HOME, kRelease };
     const struct {
         const char* what;
-        std::vector<std::pair<UINT, LPARAM>> keys;
+        std::vector<QueuedKey> keys;
         int steps;
+        int shows; // photos put on show on the way
     } cases[] = {
         { "held: a press and five repeats",
-          { { WM_KEYDOWN, kPress }, { WM_KEYDOWN, kRepeat }, { WM_KEYDOWN, kRepeat }, { WM_KEYDOWN, kRepeat },
-            { WM_KEYDOWN, kRepeat }, { WM_KEYDOWN, kRepeat }, { WM_KEYUP, kRelease } },
-          2 },
-        { "three quick taps",
-          { { WM_KEYDOWN, kPress }, { WM_KEYUP, kRelease }, { WM_KEYDOWN, kPress }, { WM_KEYUP, kRelease },
-            { WM_KEYDOWN, kPress }, { WM_KEYUP, kRelease } },
-          3 },
+          { rightDown, rightRepeat, rightRepeat, rightRepeat, rightRepeat, rightRepeat, rightUp }, 2, 2 },
+        { "three quick taps", { rightDown, rightUp, rightDown, rightUp, rightDown, rightUp }, 3, 1 },
+        { "five taps back, round the start", { leftDown, leftUp, leftDown, leftUp, leftDown, leftUp, leftDown, leftUp,
+                                               leftDown, leftUp }, -5, 1 },
+        { "right, space, left", { rightDown, rightUp, spaceDown, spaceUp, leftDown, leftUp }, 1, 1 },
+        { "there and back", { rightDown, rightUp, leftDown, leftUp }, 0, 0 },
+        { "another key keeps its place", { rightDown, rightUp, homeDown, homeUp, rightDown, rightUp }, 2, 2 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const int count = items->Count();
         const int from = m_viewer.GetCurrentIndex();
+        const int shownBefore = m_viewer.GetShowCount();
         HandKeysToViewer(m_viewer, c.keys);
-        EXPECT_EQ(m_viewer.GetCurrentIndex(), (from + c.steps) % items->Count());
+        EXPECT_EQ(m_viewer.GetCurrentIndex(), ((from + c.steps) % count + count) % count);
+        EXPECT_EQ(m_viewer.GetShowCount() - shownBefore, c.shows);
         ASSERT_TRUE(WaitForFullImage());
         const int at = m_viewer.GetCurrentIndex();
         EXPECT_EQ(m_viewer.GetStrip().GetSelectedItem(), items->At(at));
         EXPECT_EQ(m_viewer.GetView().GetImage(), m_viewer.GetFullImage());
         EXPECT_EQ(ShownWidth(), 1600 + 16 * at);
     }
+}
+
+// A step paints the buttons whose state it changes at once, with the
+// picture and the strip: a paint otherwise waits for the queue to empty,
+// which a key held down keeps filled, and Rotate and the rest showed what an
+// earlier photo allowed until seconds after the key was let go.
+TEST_F(ViewerScene, AStepPaintsTheButtonsItChangesAtOnce)
+{
+    const std::string good = m_dir / "good.jpg";
+    const std::string empty = m_dir / "empty.jpg";
+    const std::string other = m_dir / "other.jpg";
+    WriteJpeg(good, 320, 240);
+    undecodable::WriteBytes(empty, "");
+    WriteJpeg(other, 352, 240);
+    auto items = std::make_shared<WrapCoreList>();
+    for (const std::string& path : { good, empty, other })
+        items->Add(new WrapCoreForImage(path.c_str(), nullptr, nullptr, FALSE));
+    Open(items);
+    uitest::Pump();
+    const auto painted = [&](CWnd* window) { return window && !::GetUpdateRect(window->GetSafeHwnd(), nullptr, FALSE); };
+    for (const bool decodes : { false, true }) {
+        SCOPED_TRACE(decodes ? "onto a photo that decodes" : "onto one that does not");
+        MSG key { m_viewer.GetSafeHwnd(), WM_KEYDOWN, VK_RIGHT, 1, 0, {} };
+        ASSERT_TRUE(m_viewer.PreTranslateMessage(&key));
+        // Nothing pumped: what is on screen is what the step painted.
+        if (!decodes) {
+            EXPECT_FALSE(ButtonEnabled(ID_VIEW_ROTATE_RIGHT));
+        }
+        for (const UINT command : { ID_VIEW_ROTATE_RIGHT, ID_VIEW_TRIM, ID_VIEW_EDIT_DECOR, ID_VIEW_ZOOM_IN })
+            EXPECT_TRUE(painted(m_viewer.GetToolButton(command))) << command;
+        EXPECT_TRUE(painted(&m_viewer.GetView()));
+        EXPECT_TRUE(painted(&m_viewer.GetStrip()));
+    }
+    ASSERT_TRUE(WaitForFullImage());
 }
 
 TEST_F(ViewerScene, ThePreviewMadeAheadIsTakenOnlyForTheFileAsItIsNow)
