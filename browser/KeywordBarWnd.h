@@ -105,6 +105,14 @@ protected:
     KeywordTableLoad m_table;
     // The keyword selected when a rebuild began, chosen again once loaded.
     int m_reselectId { kNoKeyword };
+    // Where the tree goes when the keyword selected before a rebuild is gone
+    // (deleted by another window or program): the keyword beside it, else
+    // its parent, as after a deletion here.
+    struct StepAside {
+        int from { kNoKeyword };
+        std::vector<int> to;
+    };
+    StepAside m_stepAside;
     int m_editCount { 0 };
 };
 
