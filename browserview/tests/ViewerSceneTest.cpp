@@ -618,6 +618,70 @@ TEST_F(ViewerScene, AStepToACameraPhotoPreviewsItsEmbeddedThumbnail)
     EXPECT_EQ(lum::test::SeePhoto(*m_viewer.GetFullImage()).Width(), 0) << "the photo itself follows";
 }
 
+// A camera photo: one grey, width x height, whose Exif block holds the
+// shooting time ("YYYY:MM:DD hh:mm:ss") and a 160 x 120 thumbnail.
+std::vector<BYTE> DatedCameraJpeg(LONG width, LONG height, const std::string& time)
+{
+    const std::vector<BYTE> thumbnail = lum::test::QuartersJpeg(160, 120);
+    std::vector<BYTE> tiff { 'I', 'I', 42, 0, 8, 0, 0, 0 };
+    auto u16 = [&](uint32_t v) { tiff.insert(tiff.end(), { BYTE(v), BYTE(v >> 8) }); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    auto entry = [&](uint32_t tag, uint32_t type, uint32_t count, uint32_t value) {
+        u16(tag), u16(type), u32(count), u32(value);
+    };
+    // IFD0 at 8 (the date), IFD1 at 26 (the thumbnail), the date's text at
+    // 68 and the thumbnail after it.
+    constexpr uint32_t kIfd1 = 26, kDate = 68, kThumbnail = 88;
+    u16(1);
+    entry(0x0132, 2, 20, kDate);
+    u32(kIfd1);
+    u16(3);
+    entry(0x0103, 3, 1, 6);
+    entry(0x0201, 4, 1, kThumbnail);
+    entry(0x0202, 4, 1, static_cast<uint32_t>(thumbnail.size()));
+    u32(0);
+    std::string text = time;
+    text.resize(20, '\0');
+    tiff.insert(tiff.end(), text.begin(), text.end());
+    tiff.insert(tiff.end(), thumbnail.begin(), thumbnail.end());
+    std::vector<BYTE> app1 { 0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0 };
+    app1.insert(app1.end(), tiff.begin(), tiff.end());
+    app1[2] = BYTE((app1.size() - 2) >> 8);
+    app1[3] = BYTE(app1.size() - 2);
+    std::vector<BYTE> jpeg = lum::test::QuartersJpeg(width, height, false);
+    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+    return jpeg;
+}
+
+// While a step shows its preview (the camera's thumbnail or a reduced
+// decode), the information box tells the shooting date, as it does once the
+// full picture is there: it used to tell the file's date until then, a
+// different date for a moment at every step.
+TEST_F(ViewerScene, ThePreviewTellsTheShootingDateAsTheFullPictureDoes)
+{
+    auto items = std::make_shared<WrapCoreList>();
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = m_dir / ("dated" + std::to_string(i) + ".jpg");
+        const std::string time = "2019:05:1" + std::to_string(i) + " 08:30:00";
+        ASSERT_TRUE(lum::test::WriteJpegBytes(path, DatedCameraJpeg(1600, 1200, time)));
+        items->Add(new WrapCoreForImage(path.c_str(), nullptr, nullptr, FALSE));
+    }
+    Open(items);
+    const std::string fullDate = m_viewer.GetView().GetDateLine();
+    for (int step = 1; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        m_viewer.GetLoader()->Hold(true);
+        Command(ID_VIEW_NEXT);
+        ASSERT_TRUE(m_viewer.GetPreviewImage());
+        const std::string previewDate = m_viewer.GetView().GetDateLine();
+        EXPECT_NE(previewDate.find("2019"), std::string::npos) << previewDate;
+        m_viewer.GetLoader()->Hold(false);
+        ASSERT_TRUE(WaitForFullImage());
+        EXPECT_EQ(m_viewer.GetView().GetDateLine(), previewDate);
+        EXPECT_NE(m_viewer.GetView().GetDateLine(), fullDate) << "each photo's own date";
+    }
+}
+
 // A quick tap on Zoom, Rotate and Save (press and release both queued before
 // the menu opens, as a touchpad's tap) and then one click on an entry: the
 // entry is chosen, no second click needed.
