@@ -937,6 +937,31 @@ int LumarcSceneViewer::TakeQueuedTaps()
     return steps;
 }
 
+int LumarcSceneViewer::TakeQueuedClicks()
+{
+    // As quick taps on the keys: presses of Back and Next made while a step
+    // was being shown are taken together with the click being handled, one
+    // step to where they lead. Up to the first message of the mouse that
+    // is not for one of the two buttons; a press taken makes a step, and
+    // its release, which finds the button not pressed, clicks nothing.
+    CWnd* next = m_tools.ButtonOf(ID_VIEW_NEXT);
+    CWnd* back = m_tools.ButtonOf(ID_VIEW_PREVIOUS);
+    const HWND nextWindow = next ? next->GetSafeHwnd() : nullptr;
+    const HWND backWindow = back ? back->GetSafeHwnd() : nullptr;
+    int steps = 0;
+    MSG waiting;
+    while (::PeekMessage(&waiting, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE | PM_NOYIELD)) {
+        const int step = !waiting.hwnd ? 0 : waiting.hwnd == nextWindow ? 1 : waiting.hwnd == backWindow ? -1 : 0;
+        const bool press = waiting.message == WM_LBUTTONDOWN || waiting.message == WM_LBUTTONDBLCLK;
+        if (!step || !(press || waiting.message == WM_LBUTTONUP || waiting.message == WM_MOUSEMOVE))
+            break;
+        ::PeekMessage(&waiting, waiting.hwnd, waiting.message, waiting.message, PM_REMOVE | PM_NOYIELD);
+        if (press)
+            steps += step;
+    }
+    return steps;
+}
+
 BOOL LumarcSceneViewer::OnKeyDown(const MSG* msg)
 {
     if (!m_items || m_items->Count() < 2 || GetKeyState(VK_CONTROL) < 0)
@@ -1042,8 +1067,15 @@ BOOL LumarcSceneViewer::OnToolButton(WPARAM wParam, LPARAM lParam)
     case ID_VIEW_TRIM: OnTrim(); break;
     case ID_VIEW_REVERT: OnRevert(); break;
     case ID_VIEW_TOGGLE_INFO: OnToggleInfo(); break;
-    case ID_VIEW_NEXT: GoTo(m_current + 1); break;
-    case ID_VIEW_PREVIOUS: GoTo(m_current - 1); break;
+    case ID_VIEW_NEXT:
+    case ID_VIEW_PREVIOUS: {
+        int steps = command == ID_VIEW_NEXT ? 1 : -1;
+        if (fromButton)
+            steps += TakeQueuedClicks();
+        if (steps)
+            GoTo(m_current + steps);
+        break;
+    }
     // The operation counts counter-clockwise quarter turns.
     case ID_VIEW_ROTATE_RIGHT: Rotate(-1); break;
     case ID_VIEW_ROTATE_LEFT: Rotate(1); break;

@@ -137,6 +137,8 @@ private:
     // The stepping keys' quick taps waiting in the queue, taken from it: the
     // steps they add up to.
     static int TakeQueuedTaps();
+    // The same of the mouse's presses on Back and Next waiting in the queue.
+    int TakeQueuedClicks();
     // A command of the menu bar or the tool buttons.
     BOOL OnToolButton(WPARAM wParam, LPARAM lParam);
     void OnAdjust(UINT command);

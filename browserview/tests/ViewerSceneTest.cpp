@@ -350,11 +350,12 @@ TEST_F(ViewerScene, RapidStepsDecodeOnlyThePhotoOnShow)
 }
 
 // Quick taps on the Next button (press and release, no hold), 50 ms apart,
-// queued together while a camera-sized photo loads: each tap is a step, and
-// the photos stepped past are still not decoded.
-TEST_F(ViewerScene, QuickTapsOnNextStepOncePerTap)
+// queued together while a camera-sized photo loads: they used to show every
+// photo they passed, one slow step each; now they are one step to where they
+// lead, and the photos stepped past are still not decoded.
+TEST_F(ViewerScene, QuickTapsOnNextStepOnceToWhereTheyLead)
 {
-    Open(Photos(5, 4000, 3000));
+    Open(Photos(6, 4000, 3000));
     auto* next = m_viewer.GetToolButton(ID_VIEW_NEXT);
     ASSERT_TRUE(next && ButtonEnabled(ID_VIEW_NEXT));
     const POINT at = uitest::ToScreen(next->GetSafeHwnd(), { 20, 20 });
@@ -362,6 +363,7 @@ TEST_F(ViewerScene, QuickTapsOnNextStepOncePerTap)
     uitest::Pump();
     Command(ID_VIEW_NEXT); // photo 1 loads while the taps come
     const int before = m_viewer.GetLoader()->GetDecodeCount();
+    const int shownBefore = m_viewer.GetShowCount();
     m_viewer.GetLoader()->Hold(true);
     for (int tap = 0; tap < 3; ++tap) {
         if (tap > 0)
@@ -372,9 +374,25 @@ TEST_F(ViewerScene, QuickTapsOnNextStepOncePerTap)
     uitest::Pump();
     m_viewer.GetLoader()->Hold(false);
     ASSERT_TRUE(WaitForFullImage());
-    EXPECT_EQ(m_viewer.GetCurrentIndex(), 4) << "one step a tap";
+    EXPECT_EQ(m_viewer.GetCurrentIndex(), 4) << "a step a tap";
+    EXPECT_EQ(m_viewer.GetShowCount() - shownBefore, 1) << "shown once, not each photo passed";
     EXPECT_EQ(ShownWidth(), 4000 + 64);
+    EXPECT_EQ(m_viewer.GetStrip().GetSelectedItem(), m_viewer.GetItems()->At(4));
     EXPECT_LE(m_viewer.GetLoader()->GetDecodeCount() - before, 2) << "at most photo 1 and the photo on show";
+
+    // A tap on Back and one on Next waiting together come back: no step.
+    auto* back = m_viewer.GetToolButton(ID_VIEW_PREVIOUS);
+    ASSERT_TRUE(back);
+    const POINT backAt = uitest::ToScreen(back->GetSafeHwnd(), { 20, 20 });
+    const int shownThen = m_viewer.GetShowCount();
+    for (const POINT& where : { backAt, at }) {
+        lum::user::InjectMouse(WM_MOUSEMOVE, where);
+        lum::user::InjectMouse(WM_LBUTTONDOWN, where, MK_LBUTTON);
+        lum::user::InjectMouse(WM_LBUTTONUP, where);
+    }
+    uitest::Pump();
+    EXPECT_EQ(m_viewer.GetCurrentIndex(), 4);
+    EXPECT_EQ(m_viewer.GetShowCount(), shownThen);
 }
 
 // A key message as the window system queues it.
