@@ -213,7 +213,9 @@ LRESULT KeywordBarWnd::OnDbCommandDone(WPARAM wParam, LPARAM lParam)
         if (!record)
             return 0; // another tree's table, or a load replaced since
         loaded = true;
-        if (const std::vector<KeywordRow>* rows = static_cast<GetKeywordTableAll*>(record.Get())->GetRows()) {
+        const std::vector<KeywordRow>* rows = static_cast<GetKeywordTableAll*>(record.Get())->GetRows();
+        m_hasTable = rows != nullptr;
+        if (rows) {
             KeywordTree tree(*rows);
             tree.SortTopLevel();
             ForgetItems();

@@ -76,6 +76,9 @@ public:
     KeywordBarItem* FindById(int keywordId) const;
     // A table load is in flight.
     bool IsLoading() const { return m_table.IsWaiting(); }
+    // The last table answer held the keywords (an empty list included), not
+    // a failure to read them.
+    bool HasKeywordTable() const { return m_hasTable; }
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
@@ -113,6 +116,7 @@ protected:
         std::vector<int> to;
     };
     StepAside m_stepAside;
+    bool m_hasTable { false };
     int m_editCount { 0 };
 };
 

@@ -1698,7 +1698,7 @@ void LumarcSceneBrowse::LeaveDeletedKeyword()
     // none), as after a deletion here. The list follows the tree rather than
     // stay on the gone keyword, empty, with no history step.
     if (m_currentUri.rfind("KEY://", 0) != 0 || !m_keywordTree || !m_keywordTree->m_hWnd
-        || m_keywordTree->IsLoading() || m_keywordTree->GetItems().empty())
+        || m_keywordTree->IsLoading() || !m_keywordTree->HasKeywordTable())
         return;
     const int shown = KeywordIdOfUri(m_currentUri);
     if (shown <= 0 || m_keywordTree->FindById(shown))
