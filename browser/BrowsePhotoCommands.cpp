@@ -302,6 +302,9 @@ void LumarcSceneBrowse::OnDeleteKeyword()
         AfxMessageBox(failed, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
+    // The suite's other windows and programs that list keywords load them
+    // again (this tree does so as the library tells it).
+    BroadcastIndexChanged(m_keywordTree->m_hWnd);
     if (!next.empty() && m_keywordTree->SelectByUri(next.c_str())) {
         Navigate(next.c_str(), TRUE, nullptr);
     } else {

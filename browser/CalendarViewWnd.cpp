@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 // A date search in flight and the year it asks for.
 struct CalendarViewWnd::Request {
@@ -538,6 +539,7 @@ void CalendarViewWnd::OnPaint()
 
 void CalendarViewWnd::OnLButtonDown(UINT flags, CPoint point)
 {
+    m_clickMoved = m_ignoreRelease = FALSE;
     if (m_year && m_current) {
         const CPoint p = ToDocument(point);
         if (m_level == 2) {
@@ -628,6 +630,15 @@ void CalendarViewWnd::OnMouseMove(UINT flags, CPoint point)
 
 void CalendarViewWnd::OnLButtonUp(UINT flags, CPoint point)
 {
+    if (std::exchange(m_ignoreRelease, FALSE)) {
+        // The second half of a double click whose first half went to a month
+        // or a day: what lies under the pointer now was not what the user
+        // clicked (a day of the month before, a photo of the day).
+        ReleaseCapture();
+        m_pendingClick = m_buttonDown = m_band = FALSE;
+        return;
+    }
+    m_clickMoved = FALSE;
     if (m_year && m_current) {
         ReleaseCapture();
         if (flags & MK_CONTROL) {
@@ -650,6 +661,7 @@ void CalendarViewWnd::OnLButtonUp(UINT flags, CPoint point)
                 auto* month = static_cast<CalendarMonthElement*>(e);
                 m_monthLayout->SetDate(month->GetYear(), month->GetMonth(), 0);
                 SetLevel(1);
+                m_clickMoved = TRUE;
                 ClearSelectionAlways();
                 TellParent(WM_CALENDAR_DAY_CHOSEN, month->GetYear(), month->GetMonth());
             } else if (m_level == 1 && e->GetKind() == CalendarKind::Day) {
@@ -660,12 +672,14 @@ void CalendarViewWnd::OnLButtonUp(UINT flags, CPoint point)
                     m_dayLayout->SetDate(year, month, day->GetDay());
                     m_dayLayout->SetCellSize((m_displayMode + 2) * 36, (m_displayMode + 2) * 36);
                     SetLevel(2);
+                    m_clickMoved = TRUE;
                     for (int i = 0; i < day->ChildCount(); ++i)
                         if (WrapCore* item = static_cast<CalendarPhotoElement*>(day->GetChild(i))->GetItem())
                             item->DrawIntoImage(nullptr, day->m_current, nullptr);
                     TellParent(WM_CALENDAR_DAY_CHOSEN, year, month | (day->GetDay() << 16));
                 } else {
                     m_monthLayout->SetDate(year, day->GetMonth(), 0);
+                    m_clickMoved = TRUE;
                     TellParent(WM_CALENDAR_DAY_CHOSEN, m_year ? m_year->GetYear() : year, day->GetMonth());
                 }
             }
@@ -680,6 +694,13 @@ void CalendarViewWnd::OnLButtonUp(UINT flags, CPoint point)
 
 void CalendarViewWnd::OnLButtonDblClk(UINT, CPoint point)
 {
+    if (std::exchange(m_clickMoved, FALSE)) {
+        // Its first half went to a month or a day: nothing the user clicked
+        // lies under the pointer (see OnLButtonUp).
+        m_ignoreRelease = TRUE;
+        SetCapture();
+        return;
+    }
     if (!m_year || !m_current || m_level != 2)
         return;
     CalendarElement* e = m_year->Find(m_current, ToDocument(point));

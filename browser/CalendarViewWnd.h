@@ -163,6 +163,11 @@ private:
     BOOL m_buttonDown { FALSE };
     BOOL m_band { FALSE };
     BOOL m_pendingClick { FALSE };
+    // The last release went to another month or day: the second half of a
+    // double click whose first half did so lands on what it put there, and
+    // is not taken as a choice of its own.
+    BOOL m_clickMoved { FALSE };
+    BOOL m_ignoreRelease { FALSE };
     CPoint m_pressPoint;
     DragAutoScroller m_autoScroller;
     CToolTipCtrl m_tooltip;

@@ -27,8 +27,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 namespace {
 
@@ -163,6 +165,20 @@ int KeywordBarWnd::RequestKeywords()
 
 void KeywordBarWnd::ForgetItems()
 {
+    if (const auto* selected = static_cast<KeywordBarItem*>(GetSelectedItem())) {
+        m_stepAside = { selected->GetKeywordId(), {} };
+        const TreeWndItem* after = selected->GetNextSibling();
+        if (!after && !selected->GetParent()) {
+            // A top keyword's siblings are the tree's top list.
+            auto at = std::find_if(m_items.begin(), m_items.end(), [&](const auto& top) { return top.get() == selected; });
+            if (at != m_items.end() && ++at != m_items.end())
+                after = at->get();
+        }
+        if (after)
+            m_stepAside.to.push_back(static_cast<const KeywordBarItem*>(after)->GetKeywordId());
+        if (const TreeWndItem* parent = selected->GetParent())
+            m_stepAside.to.push_back(static_cast<const KeywordBarItem*>(parent)->GetKeywordId());
+    }
     m_allPhotos = nullptr;
     m_imported = nullptr;
     DeleteItems();
@@ -197,7 +213,9 @@ LRESULT KeywordBarWnd::OnDbCommandDone(WPARAM wParam, LPARAM lParam)
         if (!record)
             return 0; // another tree's table, or a load replaced since
         loaded = true;
-        if (const std::vector<KeywordRow>* rows = static_cast<GetKeywordTableAll*>(record.Get())->GetRows()) {
+        const std::vector<KeywordRow>* rows = static_cast<GetKeywordTableAll*>(record.Get())->GetRows();
+        m_hasTable = rows != nullptr;
+        if (rows) {
             KeywordTree tree(*rows);
             tree.SortTopLevel();
             ForgetItems();
@@ -231,14 +249,30 @@ LRESULT KeywordBarWnd::OnDbCommandDone(WPARAM wParam, LPARAM lParam)
 
 void KeywordBarWnd::Reselect()
 {
-    if (const int wanted = std::exchange(m_reselectId, kNoKeyword); wanted != kNoKeyword) {
+    const StepAside aside = std::exchange(m_stepAside, StepAside {});
+    const auto choose = [&](KeywordBarItem* item) {
+        ExpandItem(item, TRUE, TRUE, TRUE);
+        m_remembered = item->GetUri().GetString();
+        RecalcLayout();
+    };
+    int wanted = std::exchange(m_reselectId, kNoKeyword);
+    if (wanted != kNoKeyword) {
         if (KeywordBarItem* item = FindById(wanted)) {
-            ExpandItem(item, TRUE, TRUE, TRUE);
-            m_remembered = item->GetUri().GetString();
-            RecalcLayout();
+            choose(item);
             return;
         }
+    } else if (m_remembered.rfind("KEY://", 0) == 0) {
+        const size_t slash = m_remembered.rfind('/');
+        wanted = std::atoi(m_remembered.c_str() + slash + 1);
     }
+    // The keyword chosen before is gone: the tree steps aside as when the
+    // user deletes it here, rather than to its parent or to nothing.
+    if (wanted > 0 && wanted == aside.from && !FindById(wanted) && !m_items.empty())
+        for (int id : aside.to)
+            if (KeywordBarItem* item = FindById(id)) {
+                choose(item);
+                return;
+            }
     if (!m_remembered.empty())
         SelectByUri(std::string(m_remembered).c_str());
 }

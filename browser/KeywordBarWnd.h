@@ -76,6 +76,9 @@ public:
     KeywordBarItem* FindById(int keywordId) const;
     // A table load is in flight.
     bool IsLoading() const { return m_table.IsWaiting(); }
+    // The last table answer held the keywords (an empty list included), not
+    // a failure to read them.
+    bool HasKeywordTable() const { return m_hasTable; }
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
@@ -105,6 +108,15 @@ protected:
     KeywordTableLoad m_table;
     // The keyword selected when a rebuild began, chosen again once loaded.
     int m_reselectId { kNoKeyword };
+    // Where the tree goes when the keyword selected before a rebuild is gone
+    // (deleted by another window or program): the keyword beside it, else
+    // its parent, as after a deletion here.
+    struct StepAside {
+        int from { kNoKeyword };
+        std::vector<int> to;
+    };
+    StepAside m_stepAside;
+    bool m_hasTable { false };
     int m_editCount { 0 };
 };
 

@@ -1687,7 +1687,30 @@ LRESULT LumarcSceneBrowse::OnTreeRebuilt(WPARAM, LPARAM)
     // loaded (a new scene asks for it as it shows its location): the buttons
     // follow that choice.
     UpdateKeywordButtons();
+    LeaveDeletedKeyword();
     return 0;
+}
+
+void LumarcSceneBrowse::LeaveDeletedKeyword()
+{
+    // The keyword listed may have been deleted by another window or program:
+    // its tree, loaded again, marks the keyword beside it (or its parent, or
+    // none), as after a deletion here. The list follows the tree rather than
+    // stay on the gone keyword, empty, with no history step.
+    if (m_currentUri.rfind("KEY://", 0) != 0 || !m_keywordTree || !m_keywordTree->m_hWnd
+        || m_keywordTree->IsLoading() || !m_keywordTree->HasKeywordTable())
+        return;
+    const int shown = KeywordIdOfUri(m_currentUri);
+    if (shown <= 0 || m_keywordTree->FindById(shown))
+        return;
+    const std::string marked = m_keywordTree->GetCurrentUri();
+    if (!marked.empty()) {
+        Navigate(marked.c_str(), FALSE, nullptr);
+        return;
+    }
+    m_keywordTree->SelectItem(nullptr);
+    m_keywordTree->Invalidate();
+    Navigate(nullptr, FALSE, nullptr);
 }
 
 LRESULT LumarcSceneBrowse::OnStartAutoImport(WPARAM, LPARAM)

@@ -176,6 +176,9 @@ private:
     // After a history step to a keyword deleted since: the list shows what
     // the keyword tree marks instead.
     void LeaveVanishedKeyword(const std::string& location);
+    // After the keyword tree was loaded again: a keyword listed that is gone
+    // leaves the list to what the tree marks instead.
+    void LeaveDeletedKeyword();
     // The keyword window's buttons for the keyword location `uri`, as the
     // keyword tree selects it now.
     void UpdateKeywordButtons();

@@ -525,6 +525,10 @@ void LumarcSceneViewer::ShowFull(std::unique_ptr<TImage> owned)
 LRESULT LumarcSceneViewer::OnStripPick(WPARAM, LPARAM)
 {
     WrapCore* picked = m_strip.GetSelectedItem();
+    // Clicks made while a photo was being shown each left a notice: the
+    // photo the last one chose is shown once, not made again for each.
+    if (picked && picked == CurrentItem())
+        return 0;
     for (int i = 0; picked && i < m_items->Count(); ++i)
         if (m_items->At(i) == picked) {
             GoTo(i);
@@ -952,38 +956,85 @@ bool LumarcSceneViewer::IsRepeatFallenBehind(const MSG* msg)
         && waiting.wParam == msg->wParam;
 }
 
+int LumarcSceneViewer::StepOfKey(WPARAM key)
+{
+    switch (key) {
+    case VK_BACK:
+    case VK_LEFT:
+    case VK_UP:
+        return -1;
+    case VK_RETURN:
+    case VK_SPACE:
+    case VK_RIGHT:
+    case VK_DOWN:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int LumarcSceneViewer::TakeQueuedTaps()
+{
+    // Quick taps made while a step to a large photo was being shown wait in
+    // the queue: each would show its photo in turn, long after the user
+    // tapped. They are taken together, so that one step goes where they lead.
+    // Only the stepping keys' presses of their own and their releases, up to
+    // the first other key (or a held key's repeat) in the queue, which keeps
+    // its place.
+    int steps = 0;
+    MSG waiting;
+    while (::PeekMessage(&waiting, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE | PM_NOYIELD)) {
+        const int step = StepOfKey(waiting.wParam);
+        const bool release = waiting.message == WM_KEYUP;
+        const bool press = waiting.message == WM_KEYDOWN && !(waiting.lParam & (1 << 30));
+        if (!step || !(release || press))
+            break;
+        ::PeekMessage(&waiting, nullptr, waiting.message, waiting.message, PM_REMOVE | PM_NOYIELD);
+        if (press)
+            steps += step;
+    }
+    return steps;
+}
+
+int LumarcSceneViewer::TakeQueuedClicks()
+{
+    // As quick taps on the keys: presses of Back and Next made while a step
+    // was being shown are taken together with the click being handled, one
+    // step to where they lead. Up to the first message of the mouse that
+    // is not for one of the two buttons; a press taken makes a step, and
+    // its release, which finds the button not pressed, clicks nothing.
+    CWnd* next = m_tools.ButtonOf(ID_VIEW_NEXT);
+    CWnd* back = m_tools.ButtonOf(ID_VIEW_PREVIOUS);
+    const HWND nextWindow = next ? next->GetSafeHwnd() : nullptr;
+    const HWND backWindow = back ? back->GetSafeHwnd() : nullptr;
+    int steps = 0;
+    MSG waiting;
+    while (::PeekMessage(&waiting, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE | PM_NOYIELD)) {
+        const int step = !waiting.hwnd ? 0 : waiting.hwnd == nextWindow ? 1 : waiting.hwnd == backWindow ? -1 : 0;
+        const bool press = waiting.message == WM_LBUTTONDOWN || waiting.message == WM_LBUTTONDBLCLK;
+        if (!step || !(press || waiting.message == WM_LBUTTONUP || waiting.message == WM_MOUSEMOVE))
+            break;
+        ::PeekMessage(&waiting, waiting.hwnd, waiting.message, waiting.message, PM_REMOVE | PM_NOYIELD);
+        if (press)
+            steps += step;
+    }
+    return steps;
+}
+
 BOOL LumarcSceneViewer::OnKeyDown(const MSG* msg)
 {
-    if (m_items && m_items->Count() >= 2 && GetKeyState(VK_CONTROL) >= 0) {
-        switch (msg->wParam) {
-        case VK_BACK:
-        case VK_LEFT:
-        case VK_UP:
-        case VK_RETURN:
-        case VK_SPACE:
-        case VK_RIGHT:
-        case VK_DOWN:
-            if (IsRepeatFallenBehind(msg))
-                return TRUE;
-            break;
-        default:
-            break;
-        }
-        switch (msg->wParam) {
-        case VK_BACK:
-        case VK_LEFT:
-        case VK_UP:
-            return GoTo(m_current - 1);
-        case VK_RETURN:
-        case VK_SPACE:
-        case VK_RIGHT:
-        case VK_DOWN:
-            return GoTo(m_current + 1);
-        default:
-            break;
-        }
-    }
-    return FALSE;
+    if (!m_items || m_items->Count() < 2 || GetKeyState(VK_CONTROL) < 0)
+        return FALSE;
+    int steps = StepOfKey(msg->wParam);
+    if (!steps)
+        return FALSE;
+    if (IsRepeatFallenBehind(msg))
+        return TRUE;
+    if (!(msg->lParam & (1 << 30)))
+        steps += TakeQueuedTaps();
+    if (!steps)
+        return TRUE; // the taps came back to the photo on show
+    return GoTo(m_current + steps);
 }
 
 UINT LumarcSceneViewer::OwnCommand(UINT command)
@@ -1075,8 +1126,15 @@ BOOL LumarcSceneViewer::OnToolButton(WPARAM wParam, LPARAM lParam)
     case ID_VIEW_TRIM: OnTrim(); break;
     case ID_VIEW_REVERT: OnRevert(); break;
     case ID_VIEW_TOGGLE_INFO: OnToggleInfo(); break;
-    case ID_VIEW_NEXT: GoTo(m_current + 1); break;
-    case ID_VIEW_PREVIOUS: GoTo(m_current - 1); break;
+    case ID_VIEW_NEXT:
+    case ID_VIEW_PREVIOUS: {
+        int steps = command == ID_VIEW_NEXT ? 1 : -1;
+        if (fromButton)
+            steps += TakeQueuedClicks();
+        if (steps)
+            GoTo(m_current + steps);
+        break;
+    }
     // The operation counts counter-clockwise quarter turns.
     case ID_VIEW_ROTATE_RIGHT: Rotate(-1); break;
     case ID_VIEW_ROTATE_LEFT: Rotate(1); break;

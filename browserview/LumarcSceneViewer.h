@@ -74,6 +74,8 @@ public:
     BOOL SaveTo(const std::string& source, const std::string& target);
 
     int GetCurrentIndex() const { return m_current; }
+    // How many times a photo was put on show (each step, each reload).
+    int GetShowCount() const { return m_showing; }
     int GetZoomMinimum() const { return m_zoomMin; }
     int GetZoomMaximum() const { return m_zoomMax; }
     const TImage* GetFullImage() const { return m_full.get(); }
@@ -134,6 +136,14 @@ private:
     // The key's repeat came while the program was behind: the same key waits
     // again in the queue.
     static bool IsRepeatFallenBehind(const MSG* msg);
+    // -1 for a key that shows the previous photo, 1 for one that shows the
+    // next, 0 for any other key.
+    static int StepOfKey(WPARAM key);
+    // The stepping keys' quick taps waiting in the queue, taken from it: the
+    // steps they add up to.
+    static int TakeQueuedTaps();
+    // The same of the mouse's presses on Back and Next waiting in the queue.
+    int TakeQueuedClicks();
     // A command of the menu bar or the tool buttons.
     BOOL OnToolButton(WPARAM wParam, LPARAM lParam);
     void OnAdjust(UINT command);

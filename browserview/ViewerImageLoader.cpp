@@ -188,6 +188,7 @@ TImage* ViewerImageLoader::LoadEmbeddedPreview(const char* path, int box)
         TEffectImage::Resize(embedded.get(), std::max(1, int(embedded->GetWidth() * scale)),
                              std::max(1, int(embedded->GetHeight() * scale)));
     }
+    AddShootingDate(*embedded, path);
     return embedded.release();
 }
 
@@ -212,7 +213,18 @@ TImage* ViewerImageLoader::LoadPreviewImage(const char* path, int box)
     }
     picture->AddInt32("real_width", width);
     picture->AddInt32("real_height", height);
+    AddShootingDate(*picture, path);
     return picture.release();
+}
+
+void ViewerImageLoader::AddShootingDate(TImage& picture, const char* path)
+{
+    // The information box tells the shooting date while a preview is shown,
+    // as it does for the full picture: without it, the file's date was shown
+    // for a moment at each step.
+    const TString shot = TExifFile(path).GetDateTime();
+    if (!shot.IsEmpty())
+        picture.AddString("date_time", shot);
 }
 
 TImage* ViewerImageLoader::LoadViewerImage(const char* path) { return LoadViewerImage(path, SIZE {}); }
@@ -255,9 +267,7 @@ TImage* ViewerImageLoader::LoadViewerImage(const char* path, SIZE view)
         picture->AddInt32("real_width", width);
         picture->AddInt32("real_height", height);
     }
-    const TString shot = TExifFile(path).GetDateTime();
-    if (!shot.IsEmpty())
-        picture->AddString("date_time", shot);
+    AddShootingDate(*picture, path);
     return picture.release();
 }
 

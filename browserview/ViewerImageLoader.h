@@ -114,8 +114,11 @@ public:
     // embedded in the photo when it has one of at least kEmbeddedSide (read
     // from the file's first bytes), else a reduced decode where the format
     // has one, else the whole picture shrunk; "real_width" and "real_height"
-    // give the size in the file.
+    // give the size in the file, "date_time" the shooting date of its Exif
+    // block, as for the full picture.
     static TImage* LoadPreviewImage(const char* path, int box);
+    // The photo's Exif shooting date as the picture's "date_time", when it has one.
+    static void AddShootingDate(TImage& picture, const char* path);
     // The camera's Exif thumbnail of the photo as its preview (see
     // kEmbeddedSide), shrunk into `box`; null when it has none that serves.
     static TImage* LoadEmbeddedPreview(const char* path, int box);

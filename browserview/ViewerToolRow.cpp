@@ -170,7 +170,13 @@ void ViewerToolRow::Update(const State& state)
         case Needs::Image: enabled = state.image && state.shown; break;
         case Needs::Modified: enabled = state.image && state.shown && state.modified; break;
         }
+        if (tool.button->IsEnabled() == (enabled ? TRUE : FALSE))
+            continue;
         tool.button->Enable(enabled ? TRUE : FALSE);
+        // Painted now: a paint waits for the queue to empty, which a key
+        // held down keeps filled, and the buttons would show what an earlier
+        // photo allowed long after the step.
+        tool.button->UpdateWindow();
     }
 }
 

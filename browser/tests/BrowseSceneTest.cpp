@@ -910,6 +910,69 @@ TEST_F(BrowseSceneTest, BackToAKeywordDeletedMeanwhileShowsWhatTheTreeMarks)
     EXPECT_EQ(m_scene->GetCurrentUri(), "") << "and the list shows no keyword";
 }
 
+// A keyword listed and then deleted by another window or program: the tree,
+// loaded again, marks the keyword beside it, else its parent, else none, as
+// after a deletion here, and the list follows it instead of staying on the
+// gone keyword, empty.
+TEST_F(BrowseSceneTest, AKeywordDeletedElsewhereWhileListedLeavesTheListAsADeletionHere)
+{
+    DbManager* library = DbManager::Instance();
+    const int coast = library->CreateKeyword(0, "Coast");
+    const int pier = library->CreateKeyword(coast, "Pier");
+    const int dock = library->CreateKeyword(coast, "Dock");
+    const browsertest::KeywordsGoAgain left { dock, pier, coast };
+    ASSERT_GT(pier, 0);
+    ASSERT_GT(dock, 0);
+    const std::string coastUri = "KEY://" + std::to_string(coast);
+    const std::string pierUri = coastUri + "/" + std::to_string(pier);
+    const std::string dockUri = coastUri + "/" + std::to_string(dock);
+    BrowserKeywordTree* keywords = m_scene->GetKeywordTree();
+    keywords->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return !keywords->IsLoading() && keywords->FindById(dock); }));
+    const auto visit = [&](const std::string& uri) {
+        m_scene->Navigate(uri.c_str(), TRUE, nullptr);
+        return browsertest::PumpUntil([&] { return keywords->GetCurrentUri() == uri && m_scene->GetCurrentUri() == uri; });
+    };
+    const auto deleteElsewhere = [&](int keyword) {
+        RecordRef<ADODBAccessor> gone(new DeleteKeywordListRecordByKeywordID(nullptr, keyword));
+        ASSERT_TRUE(library->Submit(gone.Get(), nullptr, TRUE));
+        keywords->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0); // as another program tells it
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return !keywords->IsLoading() && !keywords->FindById(keyword); }));
+        lum::user::PumpUntilIdle();
+    };
+    // Whichever keyword follows Coast at the top, if any.
+    std::string afterCoast;
+    const auto& tops = keywords->GetItems();
+    for (size_t i = 0; i + 1 < tops.size(); ++i)
+        if (static_cast<KeywordBarItem*>(tops[i].get())->GetKeywordId() == coast)
+            afterCoast = static_cast<KeywordBarItem*>(tops[i + 1].get())->GetUri().GetString();
+
+    ASSERT_TRUE(visit(pierUri));
+    const bool dockFollows = keywords->FindById(pier)->GetNextSibling() == keywords->FindById(dock);
+    deleteElsewhere(pier);
+    const std::string expectPier = dockFollows ? dockUri : coastUri;
+    EXPECT_EQ(keywords->GetCurrentUri(), expectPier) << "the tree steps aside";
+    EXPECT_EQ(m_scene->GetCurrentUri(), expectPier) << "and the list follows it";
+
+    ASSERT_TRUE(visit(dockUri));
+    deleteElsewhere(dock);
+    EXPECT_EQ(keywords->GetCurrentUri(), coastUri) << "the last child's parent";
+    EXPECT_EQ(m_scene->GetCurrentUri(), coastUri);
+
+    ASSERT_TRUE(visit(coastUri));
+    deleteElsewhere(coast);
+    EXPECT_EQ(keywords->GetCurrentUri(), afterCoast) << "the next top keyword, or none";
+    EXPECT_EQ(m_scene->GetCurrentUri(), afterCoast);
+
+    // A change that deletes nothing listed leaves the list where it is.
+    if (!afterCoast.empty()) {
+        keywords->SendMessage(WM_PHOTO_INDEX_CHANGED, 0, 0);
+        ASSERT_TRUE(browsertest::PumpUntil([&] { return !keywords->IsLoading(); }));
+        lum::user::PumpUntilIdle();
+        EXPECT_EQ(m_scene->GetCurrentUri(), afterCoast);
+    }
+}
+
 // Folders whose names begin with a dot (other programs' caches and settings)
 // are not listed, as the folder pane does not show them; opened by name, such
 // a folder shows what it holds.

@@ -2,8 +2,10 @@
 
 #include "BrowserTestSupport.h"
 #include "env/PrivateMessages.h"
+#include "photodb/DateRecords.h"
 #include "photodb/DbManager.h"
 #include "photodb/PhotoRow.h"
+#include "photodb/RecordRef.h"
 #include "uikit/tests/UiTest.h"
 
 #include "afxmsg.h"
@@ -35,10 +37,33 @@ PhotoRow Taken(const std::string& path, int year, int month, int day)
     return row;
 }
 
+// The test program's tests share one library: photos another test dated in
+// 1983 or 1984 (and those of this fixture's earlier tests) would be counted
+// with the fixture's own. The fixture's years hold only its photos.
+void ClearCalendarBarYears()
+{
+    SYSTEMTIME from { 1983, 1, 0, 1, 0, 0, 0, 0 };
+    SYSTEMTIME to { 1985, 1, 0, 1, 0, 0, 0, 0 };
+    FILETIME start {}, end {};
+    SystemTimeToFileTime(&from, &start);
+    SystemTimeToFileTime(&to, &end);
+    DbManager* library = DbManager::Instance();
+    RecordRef<SearchWithPhotoDate> search(new SearchWithPhotoDate(&start, &end));
+    ASSERT_TRUE(library->Submit(search.Get(), nullptr, TRUE));
+    for (int year = 1983; year <= 1984; ++year)
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 1; day <= 31; ++day)
+                for (const PhotoData& photo : search->GetIndex().CopyPhotosOfDay(year, month, day)) {
+                    const int id = library->GetPhotoID(std::string(photo.GetFullPath()).c_str(), TRUE);
+                    ASSERT_TRUE(id > 0 && library->DeletePhoto(id, TRUE)) << photo.GetFullPath();
+                }
+}
+
 class CalendarBarTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ClearCalendarBarYears();
         std::vector<PhotoRow> rows;
         int n = 0;
         auto add = [&](int y, int m, int d) { rows.push_back(Taken(m_folder / ("b" + std::to_string(++n) + ".jpg"), y, m, d)); };
@@ -61,6 +86,7 @@ protected:
             m_bar->DestroyWindow();
         m_bar.reset();
         lum::user::PumpUntilIdle();
+        ClearCalendarBarYears();
     }
     CalendarBarItem* Year(int year) const
     {

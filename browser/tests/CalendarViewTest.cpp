@@ -326,6 +326,52 @@ TEST_F(CalendarViewTest, ClicksGoDownALevelAndReportTheDate)
     EXPECT_EQ(DaysChosen().size(), 5u);
 }
 
+// A double click on a month of the year (on one of its photos, say) or on a
+// day of a month: its first half goes there, and its second half lands on
+// what that put under the pointer (a day of the month, a grey day of the
+// month before, a photo of the day). It used to go on to that too, to a day
+// or month the user never clicked. The second half is nobody's choice.
+TEST_F(CalendarViewTest, TheSecondHalfOfADoubleClickChoosesNothingOfTheNewLevel)
+{
+    DatedPhotos photos("calendar-double-clicks");
+    photos.Add(At(1996, 3, 10, 8), 60);
+    photos.Add(At(1996, 3, 10, 15), 200);
+    ASSERT_TRUE(photos.Store());
+    View().Navigate(1996, 0, 0);
+    WaitForReplies();
+    Settle();
+    const auto doubleClick = [&](POINT client) {
+        const POINT screen = browsertest::ToScreen(View().m_hWnd, client);
+        lum::user::InjectMouse(WM_MOUSEMOVE, screen);
+        for (int i = 0; i < 2; ++i) {
+            lum::user::InjectMouse(WM_LBUTTONDOWN, screen, MK_LBUTTON);
+            lum::user::InjectMouse(WM_LBUTTONUP, screen);
+        }
+        lum::user::PumpUntilIdle();
+    };
+
+    doubleClick(Centre(View().GetYearElement()->GetMonth(3)->m_current));
+    ASSERT_EQ(DaysChosen().size(), 1u);
+    EXPECT_EQ(DaysChosen()[0], std::make_pair(WPARAM(1996), LPARAM(3)));
+    EXPECT_EQ(View().GetLevel(), 1);
+    EXPECT_EQ(View().GetMonthLayout()->GetMonth(), 3);
+    Settle();
+
+    doubleClick(Centre(View().GetYearElement()->GetDay(3, 10)->m_current));
+    ASSERT_EQ(DaysChosen().size(), 2u);
+    EXPECT_EQ(DaysChosen()[1], std::make_pair(WPARAM(1996), LPARAM(3 | (10 << 16))));
+    EXPECT_EQ(View().GetLevel(), 2);
+    EXPECT_EQ(View().GetSelection().Count(), 0) << "no photo of the day chosen by the second half";
+    Settle();
+
+    // A double click on a photo of the day still opens it.
+    auto* photo = View().GetYearElement()->GetDay(3, 10)->GetChild(0);
+    doubleClick(Centre(photo->m_current));
+    EXPECT_EQ(View().GetSelection().Count(), 1);
+    EXPECT_EQ(View().GetLevel(), 2);
+    EXPECT_EQ(DaysChosen().size(), 2u);
+}
+
 TEST_F(CalendarViewTest, TheYearLevelPaintsTheMonthGridWithinItsPositions)
 {
     View().Navigate(1997, 0, 0);

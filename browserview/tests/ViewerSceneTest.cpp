@@ -350,11 +350,12 @@ TEST_F(ViewerScene, RapidStepsDecodeOnlyThePhotoOnShow)
 }
 
 // Quick taps on the Next button (press and release, no hold), 50 ms apart,
-// queued together while a camera-sized photo loads: each tap is a step, and
-// the photos stepped past are still not decoded.
-TEST_F(ViewerScene, QuickTapsOnNextStepOncePerTap)
+// queued together while a camera-sized photo loads: they used to show every
+// photo they passed, one slow step each; now they are one step to where they
+// lead, and the photos stepped past are still not decoded.
+TEST_F(ViewerScene, QuickTapsOnNextStepOnceToWhereTheyLead)
 {
-    Open(Photos(5, 4000, 3000));
+    Open(Photos(6, 4000, 3000));
     auto* next = m_viewer.GetToolButton(ID_VIEW_NEXT);
     ASSERT_TRUE(next && ButtonEnabled(ID_VIEW_NEXT));
     const POINT at = uitest::ToScreen(next->GetSafeHwnd(), { 20, 20 });
@@ -362,6 +363,7 @@ TEST_F(ViewerScene, QuickTapsOnNextStepOncePerTap)
     uitest::Pump();
     Command(ID_VIEW_NEXT); // photo 1 loads while the taps come
     const int before = m_viewer.GetLoader()->GetDecodeCount();
+    const int shownBefore = m_viewer.GetShowCount();
     m_viewer.GetLoader()->Hold(true);
     for (int tap = 0; tap < 3; ++tap) {
         if (tap > 0)
@@ -372,17 +374,40 @@ TEST_F(ViewerScene, QuickTapsOnNextStepOncePerTap)
     uitest::Pump();
     m_viewer.GetLoader()->Hold(false);
     ASSERT_TRUE(WaitForFullImage());
-    EXPECT_EQ(m_viewer.GetCurrentIndex(), 4) << "one step a tap";
+    EXPECT_EQ(m_viewer.GetCurrentIndex(), 4) << "a step a tap";
+    EXPECT_EQ(m_viewer.GetShowCount() - shownBefore, 1) << "shown once, not each photo passed";
     EXPECT_EQ(ShownWidth(), 4000 + 64);
+    EXPECT_EQ(m_viewer.GetStrip().GetSelectedItem(), m_viewer.GetItems()->At(4));
     EXPECT_LE(m_viewer.GetLoader()->GetDecodeCount() - before, 2) << "at most photo 1 and the photo on show";
+
+    // A tap on Back and one on Next waiting together come back: no step.
+    auto* back = m_viewer.GetToolButton(ID_VIEW_PREVIOUS);
+    ASSERT_TRUE(back);
+    const POINT backAt = uitest::ToScreen(back->GetSafeHwnd(), { 20, 20 });
+    const int shownThen = m_viewer.GetShowCount();
+    for (const POINT& where : { backAt, at }) {
+        lum::user::InjectMouse(WM_MOUSEMOVE, where);
+        lum::user::InjectMouse(WM_LBUTTONDOWN, where, MK_LBUTTON);
+        lum::user::InjectMouse(WM_LBUTTONUP, where);
+    }
+    uitest::Pump();
+    EXPECT_EQ(m_viewer.GetCurrentIndex(), 4);
+    EXPECT_EQ(m_viewer.GetShowCount(), shownThen);
 }
+
+// A key message as the window system queues it.
+struct QueuedKey {
+    UINT message;
+    WPARAM key;
+    LPARAM flags;
+};
 
 // The keys as the program's message loop hands them over, posted at once as
 // they wait in the queue while a step to a large photo is being made.
-void HandKeysToViewer(LumarcSceneViewer& viewer, const std::vector<std::pair<UINT, LPARAM>>& keys)
+void HandKeysToViewer(LumarcSceneViewer& viewer, const std::vector<QueuedKey>& keys)
 {
-    for (const auto& [message, flags] : keys)
-        ::PostMessage(viewer.GetSafeHwnd(), message, VK_RIGHT, flags);
+    for (const QueuedKey& key : keys)
+        ::PostMessage(viewer.GetSafeHwnd(), key.message, key.key, key.flags);
     MSG msg;
     while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
         if (!viewer.PreTranslateMessage(&msg)) {
@@ -391,44 +416,93 @@ void HandKeysToViewer(LumarcSceneViewer& viewer, const std::vector<std::pair<UIN
         }
 }
 
-// A key held down while the program is behind: its repeats wait in the
-// queue. Each used to step on after the key was let go, the picture and the
-// strip painted at different steps meanwhile. Now a repeat with the key's
-// next one waiting behind it steps no more: the press and the last repeat
-// step, and the picture, the strip and the next step agree. Quick taps, each
-// a press of its own, step once a tap however late they are handled.
-TEST_F(ViewerScene, AKeyHeldDownStepsNoMoreOnceLetGo)
+// Keys waiting in the queue while the program is behind. A held key's
+// repeats each used to step on after the key was let go, the picture and the
+// strip painted at different steps meanwhile: a repeat with the key's next
+// one waiting behind it steps no more, so the press and the last repeat
+// step. Quick taps (presses of their own) used to show every photo they
+// passed, one slow step each, long after the user tapped: the taps waiting
+// are now taken together, one step to where they lead (none when they come
+// back). The picture, the strip and the next step agree.
+TEST_F(ViewerScene, KeysQueuedWhileBehindStepOnceToWhereTheyLead)
 {
     auto items = Photos(7, 1600, 1200);
     Open(items);
     constexpr LPARAM kPress = 1;
     constexpr LPARAM kRepeat = 1 | (1 << 30);
     constexpr LPARAM kRelease = 1 | (1 << 30) | (1u << 31);
+    const QueuedKey rightDown { WM_KEYDOWN, VK_RIGHT, kPress };
+    const QueuedKey rightRepeat { WM_KEYDOWN, VK_RIGHT, kRepeat };
+    const QueuedKey rightUp { WM_KEYUP, VK_RIGHT, kRelease };
+    const QueuedKey leftDown { WM_KEYDOWN, VK_LEFT, kPress };
+    const QueuedKey leftUp { WM_KEYUP, VK_LEFT, kRelease };
+    const QueuedKey spaceDown { WM_KEYDOWN, VK_SPACE, kPress };
+    const QueuedKey spaceUp { WM_KEYUP, VK_SPACE, kRelease };
+    const QueuedKey homeDown { WM_KEYDOWN, VK_HOME, kPress };
+    const QueuedKey homeUp { WM_KEYUP, VK_HOME, kRelease };
     const struct {
         const char* what;
-        std::vector<std::pair<UINT, LPARAM>> keys;
+        std::vector<QueuedKey> keys;
         int steps;
+        int shows; // photos put on show on the way
     } cases[] = {
         { "held: a press and five repeats",
-          { { WM_KEYDOWN, kPress }, { WM_KEYDOWN, kRepeat }, { WM_KEYDOWN, kRepeat }, { WM_KEYDOWN, kRepeat },
-            { WM_KEYDOWN, kRepeat }, { WM_KEYDOWN, kRepeat }, { WM_KEYUP, kRelease } },
-          2 },
-        { "three quick taps",
-          { { WM_KEYDOWN, kPress }, { WM_KEYUP, kRelease }, { WM_KEYDOWN, kPress }, { WM_KEYUP, kRelease },
-            { WM_KEYDOWN, kPress }, { WM_KEYUP, kRelease } },
-          3 },
+          { rightDown, rightRepeat, rightRepeat, rightRepeat, rightRepeat, rightRepeat, rightUp }, 2, 2 },
+        { "three quick taps", { rightDown, rightUp, rightDown, rightUp, rightDown, rightUp }, 3, 1 },
+        { "five taps back, round the start", { leftDown, leftUp, leftDown, leftUp, leftDown, leftUp, leftDown, leftUp,
+                                               leftDown, leftUp }, -5, 1 },
+        { "right, space, left", { rightDown, rightUp, spaceDown, spaceUp, leftDown, leftUp }, 1, 1 },
+        { "there and back", { rightDown, rightUp, leftDown, leftUp }, 0, 0 },
+        { "another key keeps its place", { rightDown, rightUp, homeDown, homeUp, rightDown, rightUp }, 2, 2 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const int count = items->Count();
         const int from = m_viewer.GetCurrentIndex();
+        const int shownBefore = m_viewer.GetShowCount();
         HandKeysToViewer(m_viewer, c.keys);
-        EXPECT_EQ(m_viewer.GetCurrentIndex(), (from + c.steps) % items->Count());
+        EXPECT_EQ(m_viewer.GetCurrentIndex(), ((from + c.steps) % count + count) % count);
+        EXPECT_EQ(m_viewer.GetShowCount() - shownBefore, c.shows);
         ASSERT_TRUE(WaitForFullImage());
         const int at = m_viewer.GetCurrentIndex();
         EXPECT_EQ(m_viewer.GetStrip().GetSelectedItem(), items->At(at));
         EXPECT_EQ(m_viewer.GetView().GetImage(), m_viewer.GetFullImage());
         EXPECT_EQ(ShownWidth(), 1600 + 16 * at);
     }
+}
+
+// A step paints the buttons whose state it changes at once, with the
+// picture and the strip: a paint otherwise waits for the queue to empty,
+// which a key held down keeps filled, and Rotate and the rest showed what an
+// earlier photo allowed until seconds after the key was let go.
+TEST_F(ViewerScene, AStepPaintsTheButtonsItChangesAtOnce)
+{
+    const std::string good = m_dir / "good.jpg";
+    const std::string empty = m_dir / "empty.jpg";
+    const std::string other = m_dir / "other.jpg";
+    WriteJpeg(good, 320, 240);
+    undecodable::WriteBytes(empty, "");
+    WriteJpeg(other, 352, 240);
+    auto items = std::make_shared<WrapCoreList>();
+    for (const std::string& path : { good, empty, other })
+        items->Add(new WrapCoreForImage(path.c_str(), nullptr, nullptr, FALSE));
+    Open(items);
+    uitest::Pump();
+    const auto painted = [&](CWnd* window) { return window && !::GetUpdateRect(window->GetSafeHwnd(), nullptr, FALSE); };
+    for (const bool decodes : { false, true }) {
+        SCOPED_TRACE(decodes ? "onto a photo that decodes" : "onto one that does not");
+        MSG key { m_viewer.GetSafeHwnd(), WM_KEYDOWN, VK_RIGHT, 1, 0, {} };
+        ASSERT_TRUE(m_viewer.PreTranslateMessage(&key));
+        // Nothing pumped: what is on screen is what the step painted.
+        if (!decodes) {
+            EXPECT_FALSE(ButtonEnabled(ID_VIEW_ROTATE_RIGHT));
+        }
+        for (const UINT command : { ID_VIEW_ROTATE_RIGHT, ID_VIEW_TRIM, ID_VIEW_EDIT_DECOR, ID_VIEW_ZOOM_IN })
+            EXPECT_TRUE(painted(m_viewer.GetToolButton(command))) << command;
+        EXPECT_TRUE(painted(&m_viewer.GetView()));
+        EXPECT_TRUE(painted(&m_viewer.GetStrip()));
+    }
+    ASSERT_TRUE(WaitForFullImage());
 }
 
 TEST_F(ViewerScene, ThePreviewMadeAheadIsTakenOnlyForTheFileAsItIsNow)
@@ -660,6 +734,70 @@ TEST_F(ViewerScene, ZoomedInPastItsDecodedSizeAPhotoIsDecodedWhole)
     uitest::Pump();
     EXPECT_EQ(m_viewer.GetLoader()->GetDecodeCount(), before);
     EXPECT_EQ(m_viewer.GetFullImage()->GetWidth(), 1500);
+}
+
+// A camera photo: one grey, width x height, whose Exif block holds the
+// shooting time ("YYYY:MM:DD hh:mm:ss") and a 160 x 120 thumbnail.
+std::vector<BYTE> DatedCameraJpeg(LONG width, LONG height, const std::string& time)
+{
+    const std::vector<BYTE> thumbnail = lum::test::QuartersJpeg(160, 120);
+    std::vector<BYTE> tiff { 'I', 'I', 42, 0, 8, 0, 0, 0 };
+    auto u16 = [&](uint32_t v) { tiff.insert(tiff.end(), { BYTE(v), BYTE(v >> 8) }); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    auto entry = [&](uint32_t tag, uint32_t type, uint32_t count, uint32_t value) {
+        u16(tag), u16(type), u32(count), u32(value);
+    };
+    // IFD0 at 8 (the date), IFD1 at 26 (the thumbnail), the date's text at
+    // 68 and the thumbnail after it.
+    constexpr uint32_t kIfd1 = 26, kDate = 68, kThumbnail = 88;
+    u16(1);
+    entry(0x0132, 2, 20, kDate);
+    u32(kIfd1);
+    u16(3);
+    entry(0x0103, 3, 1, 6);
+    entry(0x0201, 4, 1, kThumbnail);
+    entry(0x0202, 4, 1, static_cast<uint32_t>(thumbnail.size()));
+    u32(0);
+    std::string text = time;
+    text.resize(20, '\0');
+    tiff.insert(tiff.end(), text.begin(), text.end());
+    tiff.insert(tiff.end(), thumbnail.begin(), thumbnail.end());
+    std::vector<BYTE> app1 { 0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0 };
+    app1.insert(app1.end(), tiff.begin(), tiff.end());
+    app1[2] = BYTE((app1.size() - 2) >> 8);
+    app1[3] = BYTE(app1.size() - 2);
+    std::vector<BYTE> jpeg = lum::test::QuartersJpeg(width, height, false);
+    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+    return jpeg;
+}
+
+// While a step shows its preview (the camera's thumbnail or a reduced
+// decode), the information box tells the shooting date, as it does once the
+// full picture is there: it used to tell the file's date until then, a
+// different date for a moment at every step.
+TEST_F(ViewerScene, ThePreviewTellsTheShootingDateAsTheFullPictureDoes)
+{
+    auto items = std::make_shared<WrapCoreList>();
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = m_dir / ("dated" + std::to_string(i) + ".jpg");
+        const std::string time = "2019:05:1" + std::to_string(i) + " 08:30:00";
+        ASSERT_TRUE(lum::test::WriteJpegBytes(path, DatedCameraJpeg(1600, 1200, time)));
+        items->Add(new WrapCoreForImage(path.c_str(), nullptr, nullptr, FALSE));
+    }
+    Open(items);
+    const std::string fullDate = m_viewer.GetView().GetDateLine();
+    for (int step = 1; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        m_viewer.GetLoader()->Hold(true);
+        Command(ID_VIEW_NEXT);
+        ASSERT_TRUE(m_viewer.GetPreviewImage());
+        const std::string previewDate = m_viewer.GetView().GetDateLine();
+        EXPECT_NE(previewDate.find("2019"), std::string::npos) << previewDate;
+        m_viewer.GetLoader()->Hold(false);
+        ASSERT_TRUE(WaitForFullImage());
+        EXPECT_EQ(m_viewer.GetView().GetDateLine(), previewDate);
+        EXPECT_NE(m_viewer.GetView().GetDateLine(), fullDate) << "each photo's own date";
+    }
 }
 
 // A quick tap on Zoom, Rotate and Save (press and release both queued before
