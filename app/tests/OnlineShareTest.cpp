@@ -94,6 +94,27 @@ HWND MakeRelayWindow()
     return CreateWindowEx(0, "OnlineShareRelay", "relay", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 }
 
+// A double click on `cell` of the browser's thumbnail list, as a person gives
+// it: the view scene once it shows, null when it does not.
+LumarcSceneViewer* OpenByDoubleClick(UIThumbnailListWnd* list, RenderCell* cell)
+{
+    const RECT& rect = *cell->GetHitRect();
+    POINT middle { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
+    ::ClientToScreen(list->GetSafeHwnd(), &middle);
+    for (int i = 0; i < 2; ++i) {
+        lum::user::InjectMouse(WM_LBUTTONDOWN, middle, MK_LBUTTON);
+        lum::user::InjectMouse(WM_LBUTTONUP, middle, 0);
+    }
+    CLumarchiveSceneManager* manager = CLumarchiveSceneManager::GetInstance();
+    const bool shown = apptest::WaitFor(
+        [&] {
+            uitest::Pump();
+            return std::string(manager->GetCurrentGroup()) == "VIEWER";
+        },
+        10000);
+    return shown ? dynamic_cast<LumarcSceneViewer*>(manager->GetCurrentSceneWnd()) : nullptr;
+}
+
 class OnlineShare : public ::testing::Test {
 protected:
     void TearDown() override
@@ -276,21 +297,8 @@ TEST_F(OnlineShare, AnAlbumsThumbnailsArrivingWhileItsPhotosAreViewedShowInTheSt
         if (cell->GetItem() && std::string(cell->GetItem()->GetName()) == "B")
             second = cell;
     ASSERT_NE(second, nullptr);
-    const RECT& rect = *second->GetHitRect();
-    POINT middle { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
-    ::ClientToScreen(list->GetSafeHwnd(), &middle);
-    for (int i = 0; i < 2; ++i) {
-        lum::user::InjectMouse(WM_LBUTTONDOWN, middle, MK_LBUTTON);
-        lum::user::InjectMouse(WM_LBUTTONUP, middle, 0);
-    }
-    ASSERT_TRUE(apptest::WaitFor(
-        [&] {
-            uitest::Pump();
-            return std::string(manager->GetCurrentGroup()) == "VIEWER";
-        },
-        10000));
-    auto* viewer = dynamic_cast<LumarcSceneViewer*>(manager->GetCurrentSceneWnd());
-    ASSERT_NE(viewer, nullptr);
+    LumarcSceneViewer* viewer = OpenByDoubleClick(list, second);
+    ASSERT_NE(viewer, nullptr) << "the view scene shows";
     UISingleSelectWnd& strip = viewer->GetStrip();
     ASSERT_EQ(strip.GetCells().size(), 3u);
 
@@ -421,21 +429,8 @@ TEST_F(OnlineShare, AlbumsOpenedInTurnWhileAThumbnailIsInTransferGetEveryThumbna
 
     // A double click on the second photo opens it whole.
     RenderCell* second = list->GetCells().at(1);
-    const RECT& rect = *second->GetHitRect();
-    POINT middle { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
-    ::ClientToScreen(list->GetSafeHwnd(), &middle);
-    for (int i = 0; i < 2; ++i) {
-        lum::user::InjectMouse(WM_LBUTTONDOWN, middle, MK_LBUTTON);
-        lum::user::InjectMouse(WM_LBUTTONUP, middle, 0);
-    }
-    ASSERT_TRUE(apptest::WaitFor(
-        [&] {
-            uitest::Pump();
-            return std::string(manager->GetCurrentGroup()) == "VIEWER";
-        },
-        10000));
-    auto* viewer = dynamic_cast<LumarcSceneViewer*>(manager->GetCurrentSceneWnd());
-    ASSERT_NE(viewer, nullptr);
+    LumarcSceneViewer* viewer = OpenByDoubleClick(list, second);
+    ASSERT_NE(viewer, nullptr) << "the view scene shows";
     EXPECT_TRUE(apptest::WaitFor(
         [&] {
             uitest::Pump();
@@ -520,21 +515,8 @@ TEST_F(OnlineShare, QuickTapsOnNextWhileAnOnlinePhotoLoadsStepOncePerTap)
         },
         10000));
     uitest::Pump();
-    const RECT& rect = *list->GetCells().front()->GetHitRect();
-    POINT middle { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
-    ::ClientToScreen(list->GetSafeHwnd(), &middle);
-    for (int i = 0; i < 2; ++i) {
-        lum::user::InjectMouse(WM_LBUTTONDOWN, middle, MK_LBUTTON);
-        lum::user::InjectMouse(WM_LBUTTONUP, middle, 0);
-    }
-    ASSERT_TRUE(apptest::WaitFor(
-        [&] {
-            uitest::Pump();
-            return std::string(manager->GetCurrentGroup()) == "VIEWER";
-        },
-        10000));
-    auto* viewer = dynamic_cast<LumarcSceneViewer*>(manager->GetCurrentSceneWnd());
-    ASSERT_NE(viewer, nullptr);
+    LumarcSceneViewer* viewer = OpenByDoubleClick(list, list->GetCells().front());
+    ASSERT_NE(viewer, nullptr) << "the view scene shows";
     ASSERT_TRUE(apptest::WaitFor(
         [&] {
             uitest::Pump();
