@@ -67,6 +67,15 @@ GlimmerpostService* LoggedInService()
     return service && service->Login("", "member", "secret", nullptr, &count) == 0 ? service : nullptr;
 }
 
+// Once the program has started: the service logged in and the program in
+// its browse scene; the scene, null if either is not so.
+LumarcSceneBrowse* LoggedInBrowser()
+{
+    if (!LoggedInService())
+        return nullptr;
+    return dynamic_cast<LumarcSceneBrowse*>(CLumarchiveSceneManager::GetInstance()->GetCurrentSceneWnd());
+}
+
 // Windows that keep the item numbers of the ready notices sent to the relay
 // window.
 HWND g_relay = nullptr;
@@ -275,11 +284,8 @@ TEST_F(OnlineShare, AnAlbumsThumbnailsArrivingWhileItsPhotosAreViewedShowInTheSt
     ShareApp app;
     ASSERT_TRUE(app.InitInstance());
     CWnd* main = app.m_pMainWnd;
-    GlimmerpostService* service = LoggedInService();
-    ASSERT_NE(service, nullptr);
-    CLumarchiveSceneManager* manager = CLumarchiveSceneManager::GetInstance();
-    auto* browser = dynamic_cast<LumarcSceneBrowse*>(manager->GetCurrentSceneWnd());
-    ASSERT_NE(browser, nullptr);
+    LumarcSceneBrowse* browser = LoggedInBrowser();
+    ASSERT_NE(browser, nullptr) << "logged in, in the browse scene";
     browser->Navigate("YRK://al", TRUE, nullptr);
     UIThumbnailListWnd* list = browser->GetThumbnailList();
     ASSERT_TRUE(apptest::WaitFor(
@@ -389,11 +395,8 @@ TEST_F(OnlineShare, AlbumsOpenedInTurnWhileAThumbnailIsInTransferGetEveryThumbna
     ShareApp app;
     ASSERT_TRUE(app.InitInstance());
     CWnd* main = app.m_pMainWnd;
-    GlimmerpostService* service = LoggedInService();
-    ASSERT_NE(service, nullptr);
-    CLumarchiveSceneManager* manager = CLumarchiveSceneManager::GetInstance();
-    auto* browser = dynamic_cast<LumarcSceneBrowse*>(manager->GetCurrentSceneWnd());
-    ASSERT_NE(browser, nullptr);
+    LumarcSceneBrowse* browser = LoggedInBrowser();
+    ASSERT_NE(browser, nullptr) << "logged in, in the browse scene";
     UIThumbnailListWnd* list = browser->GetThumbnailList();
     const auto showing = [&](const char* first) {
         return apptest::WaitFor(
@@ -501,11 +504,9 @@ TEST_F(OnlineShare, QuickTapsOnNextWhileAnOnlinePhotoLoadsStepOncePerTap)
     ShareApp app;
     ASSERT_TRUE(app.InitInstance());
     CWnd* main = app.m_pMainWnd;
-    GlimmerpostService* service = LoggedInService();
-    ASSERT_NE(service, nullptr);
+    LumarcSceneBrowse* browser = LoggedInBrowser();
+    ASSERT_NE(browser, nullptr) << "logged in, in the browse scene";
     CLumarchiveSceneManager* manager = CLumarchiveSceneManager::GetInstance();
-    auto* browser = dynamic_cast<LumarcSceneBrowse*>(manager->GetCurrentSceneWnd());
-    ASSERT_NE(browser, nullptr);
     browser->Navigate("YRK://al", TRUE, nullptr);
     UIThumbnailListWnd* list = browser->GetThumbnailList();
     ASSERT_TRUE(apptest::WaitFor(
