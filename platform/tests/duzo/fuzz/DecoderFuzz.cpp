@@ -10,7 +10,7 @@
 // its format there as a starting corpus and exits.
 #include "duzo.h"
 #include "duzo/Codecs.h"
-#include "../ProgressiveScans.h"
+#include "tests/duzo/ProgressiveScans.h"
 
 #include <cstdint>
 #include <cstdio>
