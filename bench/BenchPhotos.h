@@ -1,13 +1,17 @@
-// What the thumbnail benchmarks share: photo-like pictures, and running the
-// baseline tools (djpeg, vipsthumbnail) as separate processes.
+// What the thumbnail benchmarks share: photo-like pictures, camera JPEGs made
+// of them, and running the baseline tools (djpeg, vipsthumbnail) as separate
+// processes.
 #pragma once
 
 #include "duzo.h"
+#include "duzo_effect.h"
+#include "test_oriented_photos.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <spawn.h>
@@ -48,6 +52,32 @@ inline TImage MakePhoto(std::mt19937& rng, LONG width, LONG height, int noiseLev
         }
     }
     return image;
+}
+
+// A camera's JPEG: `large` 6000 x 4000 (24 megapixels of 3:2), else
+// 4000 x 3000 (12 of 4:3), with the noise of a camera's sensor (about 7.5 and
+// 3.8 MB); with a 160 x 120 Exif thumbnail when `embedded`, letterboxed
+// (black bars above and below) for the 3:2 photo, as those cameras write it.
+inline std::vector<BYTE> CameraJpeg(std::mt19937& rng, bool large, bool embedded)
+{
+    constexpr int kCameraNoise = 12;
+    const LONG width = large ? 6000 : 4000, height = large ? 4000 : 3000;
+    TImage photo = MakePhoto(rng, width, height, kCameraNoise);
+    std::vector<BYTE> jpeg;
+    TImageJPEG(92).Encode(photo, jpeg);
+    if (!embedded)
+        return jpeg;
+    const LONG contentHeight = LONG(std::lround(160.0 * double(height) / double(width)));
+    TImage small, boxed;
+    small.Create(160, contentHeight, DUZO_PF_24BIT);
+    TEffectImage::Resize(&small, &photo);
+    boxed.Create(160, 120, DUZO_PF_24BIT); // black
+    const LONG top = (120 - contentHeight + 1) / 2;
+    for (LONG y = 0; y < contentHeight; ++y)
+        std::memcpy(boxed.GetLine(top + y), small.GetLine(y), 160 * 3);
+    std::vector<BYTE> thumbnail;
+    TImageJPEG(75).Encode(boxed, thumbnail);
+    return lum::test::WithEmbeddedThumbnail(std::move(jpeg), thumbnail, 1);
 }
 
 inline bool HaveTool(const char* name)

@@ -682,7 +682,6 @@ void ReportFrames(const char* what, std::vector<Frame> frames)
 // thumbnail or without one. A 3:2 photo's thumbnail is letterboxed, black
 // bars above and below, as those cameras write it. A few distinct ones, kept
 // in `root` for the next run.
-constexpr int kCameraNoise = 12;
 std::vector<std::string> CameraSources(const std::string& root, bool embedded, std::mt19937& rng)
 {
     constexpr int kCameraSources = 8;
@@ -693,24 +692,7 @@ std::vector<std::string> CameraSources(const std::string& root, bool embedded, s
         sources.push_back(path);
         if (std::filesystem::exists(path))
             continue;
-        const bool large = i % 2 == 1;
-        const LONG width = large ? 6000 : 4000, height = large ? 4000 : 3000;
-        TImage photo = MakePhoto(rng, width, height, kCameraNoise);
-        std::vector<BYTE> jpeg;
-        TImageJPEG(92).Encode(photo, jpeg);
-        if (embedded) {
-            const LONG contentHeight = LONG(std::lround(160.0 * double(height) / double(width)));
-            TImage small, boxed;
-            small.Create(160, contentHeight, DUZO_PF_24BIT);
-            TEffectImage::Resize(&small, &photo);
-            boxed.Create(160, 120, DUZO_PF_24BIT); // black
-            const LONG top = (120 - contentHeight + 1) / 2;
-            for (LONG y = 0; y < contentHeight; ++y)
-                std::memcpy(boxed.GetLine(top + y), small.GetLine(y), 160 * 3);
-            std::vector<BYTE> thumbnail;
-            TImageJPEG(75).Encode(boxed, thumbnail);
-            jpeg = lum::test::WithEmbeddedThumbnail(std::move(jpeg), thumbnail, 1);
-        }
+        const std::vector<BYTE> jpeg = CameraJpeg(rng, i % 2 == 1, embedded);
         lum::test::WriteJpegBytes(path, jpeg);
     }
     return sources;

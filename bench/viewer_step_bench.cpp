@@ -66,31 +66,6 @@ double Median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// A camera's JPEG: `large` 6000 x 4000, else 4000 x 3000, with the noise of a
-// camera's sensor; with a 160 x 120 Exif thumbnail when `embedded`,
-// letterboxed (black bars above and below) for the 3:2 photo.
-std::vector<BYTE> CameraJpeg(std::mt19937& rng, bool large, bool embedded)
-{
-    constexpr int kCameraNoise = 12;
-    const LONG width = large ? 6000 : 4000, height = large ? 4000 : 3000;
-    TImage photo = MakePhoto(rng, width, height, kCameraNoise);
-    std::vector<BYTE> jpeg;
-    TImageJPEG(92).Encode(photo, jpeg);
-    if (!embedded)
-        return jpeg;
-    const LONG contentHeight = LONG(std::lround(160.0 * double(height) / double(width)));
-    TImage small, boxed;
-    small.Create(160, contentHeight, DUZO_PF_24BIT);
-    TEffectImage::Resize(&small, &photo);
-    boxed.Create(160, 120, DUZO_PF_24BIT); // black
-    const LONG top = (120 - contentHeight + 1) / 2;
-    for (LONG y = 0; y < contentHeight; ++y)
-        std::memcpy(boxed.GetLine(top + y), small.GetLine(y), 160 * 3);
-    std::vector<BYTE> thumbnail;
-    TImageJPEG(75).Encode(boxed, thumbnail);
-    return lum::test::WithEmbeddedThumbnail(std::move(jpeg), thumbnail, 1);
-}
-
 // The smallest eighth of a photo's size that still covers it fitted into
 // the view, as djpeg's -scale argument ("3/8").
 std::string ScaleForView(LONG width, LONG height, LONG viewWidth, LONG viewHeight)

@@ -3,25 +3,12 @@
 #include "EmfWriter.h"
 #include "gdi.h"
 
-#include <QGuiApplication>
+#include "fuzz_gui_app.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace {
-
-void EnsureApplication()
-{
-    static QGuiApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "gdi_emf_fuzz";
-        static char* argv[] = { name, nullptr };
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
-}
 
 std::vector<DWORD> WithDib(std::vector<DWORD> fields, size_t offBmiIndex, size_t offBitsIndex, int bpp)
 {
@@ -107,7 +94,7 @@ std::vector<std::vector<uint8_t>> LumFuzzSeeds()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    EnsureApplication();
+    EnsureFuzzGuiApplication("gdi_emf_fuzz");
     HENHMETAFILE emf = SetEnhMetaFileBits(UINT(size), data);
     if (!emf)
         return 0;

@@ -9,7 +9,7 @@
 
 #include "afxfile.h"
 
-#include <QGuiApplication>
+#include "fuzz_gui_app.h"
 
 #include <cstdint>
 #include <vector>
@@ -17,19 +17,6 @@
 using namespace lum::editor;
 
 namespace {
-
-void EnsureApplication()
-{
-    static QGuiApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "glyph_stream_fuzz";
-        static char* argv[] = { name, nullptr };
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
-}
 
 std::vector<uint8_t> Written(GlyphComposite& root)
 {
@@ -47,7 +34,7 @@ std::vector<uint8_t> Written(GlyphComposite& root)
 
 std::vector<std::vector<uint8_t>> LumFuzzSeeds()
 {
-    EnsureApplication();
+    EnsureFuzzGuiApplication("glyph_stream_fuzz");
     std::vector<std::vector<uint8_t>> seeds;
     {
         GlyphComposite root;
@@ -67,7 +54,7 @@ std::vector<std::vector<uint8_t>> LumFuzzSeeds()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    EnsureApplication();
+    EnsureFuzzGuiApplication("glyph_stream_fuzz");
     std::vector<uint8_t> copy(data, data + size);
     {
         CMemFile file(copy.data(), UINT(copy.size()));

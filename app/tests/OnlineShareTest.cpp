@@ -67,6 +67,15 @@ GlimmerpostService* LoggedInService()
     return service && service->Login("", "member", "secret", nullptr, &count) == 0 ? service : nullptr;
 }
 
+// Once the program has started: the service logged in and the program in
+// its browse scene; the scene, null if either is not so.
+LumarcSceneBrowse* LoggedInBrowser()
+{
+    if (!LoggedInService())
+        return nullptr;
+    return dynamic_cast<LumarcSceneBrowse*>(CLumarchiveSceneManager::GetInstance()->GetCurrentSceneWnd());
+}
+
 // Windows that keep the item numbers of the ready notices sent to the relay
 // window.
 HWND g_relay = nullptr;
@@ -92,6 +101,27 @@ HWND MakeRelayWindow()
     }();
     (void)registered;
     return CreateWindowEx(0, "OnlineShareRelay", "relay", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
+// A double click on `cell` of the browser's thumbnail list, as a person gives
+// it: the view scene once it shows, null when it does not.
+LumarcSceneViewer* OpenByDoubleClick(UIThumbnailListWnd* list, RenderCell* cell)
+{
+    const RECT& rect = *cell->GetHitRect();
+    POINT middle { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
+    ::ClientToScreen(list->GetSafeHwnd(), &middle);
+    for (int i = 0; i < 2; ++i) {
+        lum::user::InjectMouse(WM_LBUTTONDOWN, middle, MK_LBUTTON);
+        lum::user::InjectMouse(WM_LBUTTONUP, middle, 0);
+    }
+    CLumarchiveSceneManager* manager = CLumarchiveSceneManager::GetInstance();
+    const bool shown = apptest::WaitFor(
+        [&] {
+            uitest::Pump();
+            return std::string(manager->GetCurrentGroup()) == "VIEWER";
+        },
+        10000);
+    return shown ? dynamic_cast<LumarcSceneViewer*>(manager->GetCurrentSceneWnd()) : nullptr;
 }
 
 class OnlineShare : public ::testing::Test {
@@ -254,11 +284,8 @@ TEST_F(OnlineShare, AnAlbumsThumbnailsArrivingWhileItsPhotosAreViewedShowInTheSt
     ShareApp app;
     ASSERT_TRUE(app.InitInstance());
     CWnd* main = app.m_pMainWnd;
-    GlimmerpostService* service = LoggedInService();
-    ASSERT_NE(service, nullptr);
-    CLumarchiveSceneManager* manager = CLumarchiveSceneManager::GetInstance();
-    auto* browser = dynamic_cast<LumarcSceneBrowse*>(manager->GetCurrentSceneWnd());
-    ASSERT_NE(browser, nullptr);
+    LumarcSceneBrowse* browser = LoggedInBrowser();
+    ASSERT_NE(browser, nullptr) << "logged in, in the browse scene";
     browser->Navigate("YRK://al", TRUE, nullptr);
     UIThumbnailListWnd* list = browser->GetThumbnailList();
     ASSERT_TRUE(apptest::WaitFor(
@@ -276,21 +303,8 @@ TEST_F(OnlineShare, AnAlbumsThumbnailsArrivingWhileItsPhotosAreViewedShowInTheSt
         if (cell->GetItem() && std::string(cell->GetItem()->GetName()) == "B")
             second = cell;
     ASSERT_NE(second, nullptr);
-    const RECT& rect = *second->GetHitRect();
-    POINT middle { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
-    ::ClientToScreen(list->GetSafeHwnd(), &middle);
-    for (int i = 0; i < 2; ++i) {
-        lum::user::InjectMouse(WM_LBUTTONDOWN, middle, MK_LBUTTON);
-        lum::user::InjectMouse(WM_LBUTTONUP, middle, 0);
-    }
-    ASSERT_TRUE(apptest::WaitFor(
-        [&] {
-            uitest::Pump();
-            return std::string(manager->GetCurrentGroup()) == "VIEWER";
-        },
-        10000));
-    auto* viewer = dynamic_cast<LumarcSceneViewer*>(manager->GetCurrentSceneWnd());
-    ASSERT_NE(viewer, nullptr);
+    LumarcSceneViewer* viewer = OpenByDoubleClick(list, second);
+    ASSERT_NE(viewer, nullptr) << "the view scene shows";
     UISingleSelectWnd& strip = viewer->GetStrip();
     ASSERT_EQ(strip.GetCells().size(), 3u);
 
@@ -381,11 +395,8 @@ TEST_F(OnlineShare, AlbumsOpenedInTurnWhileAThumbnailIsInTransferGetEveryThumbna
     ShareApp app;
     ASSERT_TRUE(app.InitInstance());
     CWnd* main = app.m_pMainWnd;
-    GlimmerpostService* service = LoggedInService();
-    ASSERT_NE(service, nullptr);
-    CLumarchiveSceneManager* manager = CLumarchiveSceneManager::GetInstance();
-    auto* browser = dynamic_cast<LumarcSceneBrowse*>(manager->GetCurrentSceneWnd());
-    ASSERT_NE(browser, nullptr);
+    LumarcSceneBrowse* browser = LoggedInBrowser();
+    ASSERT_NE(browser, nullptr) << "logged in, in the browse scene";
     UIThumbnailListWnd* list = browser->GetThumbnailList();
     const auto showing = [&](const char* first) {
         return apptest::WaitFor(
@@ -421,21 +432,8 @@ TEST_F(OnlineShare, AlbumsOpenedInTurnWhileAThumbnailIsInTransferGetEveryThumbna
 
     // A double click on the second photo opens it whole.
     RenderCell* second = list->GetCells().at(1);
-    const RECT& rect = *second->GetHitRect();
-    POINT middle { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
-    ::ClientToScreen(list->GetSafeHwnd(), &middle);
-    for (int i = 0; i < 2; ++i) {
-        lum::user::InjectMouse(WM_LBUTTONDOWN, middle, MK_LBUTTON);
-        lum::user::InjectMouse(WM_LBUTTONUP, middle, 0);
-    }
-    ASSERT_TRUE(apptest::WaitFor(
-        [&] {
-            uitest::Pump();
-            return std::string(manager->GetCurrentGroup()) == "VIEWER";
-        },
-        10000));
-    auto* viewer = dynamic_cast<LumarcSceneViewer*>(manager->GetCurrentSceneWnd());
-    ASSERT_NE(viewer, nullptr);
+    LumarcSceneViewer* viewer = OpenByDoubleClick(list, second);
+    ASSERT_NE(viewer, nullptr) << "the view scene shows";
     EXPECT_TRUE(apptest::WaitFor(
         [&] {
             uitest::Pump();
@@ -506,11 +504,9 @@ TEST_F(OnlineShare, QuickTapsOnNextWhileAnOnlinePhotoLoadsStepOncePerTap)
     ShareApp app;
     ASSERT_TRUE(app.InitInstance());
     CWnd* main = app.m_pMainWnd;
-    GlimmerpostService* service = LoggedInService();
-    ASSERT_NE(service, nullptr);
+    LumarcSceneBrowse* browser = LoggedInBrowser();
+    ASSERT_NE(browser, nullptr) << "logged in, in the browse scene";
     CLumarchiveSceneManager* manager = CLumarchiveSceneManager::GetInstance();
-    auto* browser = dynamic_cast<LumarcSceneBrowse*>(manager->GetCurrentSceneWnd());
-    ASSERT_NE(browser, nullptr);
     browser->Navigate("YRK://al", TRUE, nullptr);
     UIThumbnailListWnd* list = browser->GetThumbnailList();
     ASSERT_TRUE(apptest::WaitFor(
@@ -520,21 +516,8 @@ TEST_F(OnlineShare, QuickTapsOnNextWhileAnOnlinePhotoLoadsStepOncePerTap)
         },
         10000));
     uitest::Pump();
-    const RECT& rect = *list->GetCells().front()->GetHitRect();
-    POINT middle { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
-    ::ClientToScreen(list->GetSafeHwnd(), &middle);
-    for (int i = 0; i < 2; ++i) {
-        lum::user::InjectMouse(WM_LBUTTONDOWN, middle, MK_LBUTTON);
-        lum::user::InjectMouse(WM_LBUTTONUP, middle, 0);
-    }
-    ASSERT_TRUE(apptest::WaitFor(
-        [&] {
-            uitest::Pump();
-            return std::string(manager->GetCurrentGroup()) == "VIEWER";
-        },
-        10000));
-    auto* viewer = dynamic_cast<LumarcSceneViewer*>(manager->GetCurrentSceneWnd());
-    ASSERT_NE(viewer, nullptr);
+    LumarcSceneViewer* viewer = OpenByDoubleClick(list, list->GetCells().front());
+    ASSERT_NE(viewer, nullptr) << "the view scene shows";
     ASSERT_TRUE(apptest::WaitFor(
         [&] {
             uitest::Pump();

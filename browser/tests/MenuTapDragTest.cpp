@@ -5,11 +5,8 @@
 // on another folder's list after it must not drop the photo there.
 #include "browser/UIThumbnailListWnd.h"
 
-#include "BrowserTestSupport.h"
+#include "ListWindowOnServer.h"
 #include "XServer.h"
-#include "render/RenderCell.h"
-#include "render/RenderCellFactory.h"
-#include "render/WrapCoreFinderFactory.h"
 #include "uikit/FlatPopupMenu.h"
 #include "uikit/tests/UiTest.h"
 
@@ -32,75 +29,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string TapChildDir()
-{
-    const char* dir = std::getenv("LUM_CHILD_DIR");
-    return dir ? dir : "";
-}
-
-std::string TapNamesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator at(folder, error), end; !error && at != end; at.increment(error))
-        names.push_back(at->path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::string text;
-    for (const std::string& name : names)
-        text += name + " ";
-    return text;
-}
-
-// A window of its own with a thumbnail list that fills it, over a folder.
-class TapListWindow {
-public:
-    TapListWindow(const char* title, int x, const std::string& folder)
-    {
-        EXPECT_TRUE(m_frame.CreateEx(0, nullptr, title, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, x, 100, 320, 300,
-                                     nullptr, nullptr));
-        m_list.SetCellFactory(std::make_unique<RenderCellFactory>());
-        EXPECT_TRUE(m_list.Create(CRect(0, 0, 320, 300), &m_frame, 1, FALSE));
-        m_list.SetWrapCoreFinder(WrapCoreFinderFactoryEx().Create(folder.c_str()));
-    }
-    ~TapListWindow()
-    {
-        if (m_list.GetSafeHwnd())
-            m_list.DestroyWindow();
-        lum::user::PumpUntilIdle();
-    }
-    UIThumbnailListWnd& List() { return m_list; }
-    HWND Frame() const { return m_frame.m_hWnd; }
-    CWnd& FrameWnd() { return m_frame; }
-    POINT OnCell(int index)
-    {
-        const RECT& rect = *m_list.GetCells()[static_cast<size_t>(index)]->GetHitRect();
-        POINT point { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
-        ClientToScreen(m_list.m_hWnd, &point);
-        return point;
-    }
-
-private:
-    browsertest::RecordingFrame m_frame { 0, 0 };
-    UIThumbnailListWnd m_list { RGB(255, 255, 255), FALSE, TRUE };
-};
-
 void TapWait(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 // ---- The program, run only by the test below on its X server ----
 
 TEST(DISABLED_MenuTapChild, TapsAPhotoToCloseAMenuThenClicksAnotherFolder)
 {
-    const std::string dir = TapChildDir();
+    const std::string dir = browsertest::ChildTestDir();
     ASSERT_FALSE(dir.empty());
     oletest::FakePointer pointer;
     ASSERT_TRUE(pointer.Usable());
-    static int argc = 1;
-    static char name[] = "browser_tests";
-    static char* argv[] = { name, nullptr };
-    ASSERT_TRUE(lum::user::StartDisplay(argc, argv));
+    ASSERT_TRUE(browsertest::ShowOnTheServer());
     uitest::PrivateRegistry registry;
-    TapListWindow source("photos", 0, dir + "/from");
-    TapListWindow other("another folder", 400, dir + "/to");
+    browsertest::ListWindowOnServer source("photos", 0, dir + "/from");
+    browsertest::ListWindowOnServer other("another folder", 400, dir + "/to");
     ASSERT_TRUE(browsertest::PumpUntil([&] { return source.List().Count() == 1; }));
     browsertest::Settle(300);
     const POINT photo = source.OnCell(0);
@@ -144,8 +86,8 @@ TEST(DISABLED_MenuTapChild, TapsAPhotoToCloseAMenuThenClicksAnotherFolder)
     hand.join();
     browsertest::Settle(500);
     app.m_pMainWnd = nullptr;
-    std::ofstream(dir + "/result") << "chosen " << chosen << " | from: " << TapNamesIn(dir + "/from")
-                                   << "| to: " << TapNamesIn(dir + "/to");
+    std::ofstream(dir + "/result") << "chosen " << chosen << " | from: " << browsertest::SortedNamesIn(dir + "/from", " ")
+                                   << "| to: " << browsertest::SortedNamesIn(dir + "/to", " ");
 }
 
 TEST(MenuTapDragTest, ATapThatClosesAMenuDropsNoPhotoWhereTheNextClickLands)

@@ -33,13 +33,7 @@ public:
     TestVolume(const std::string& root, const char* label) : m_root(root)
     {
         fs::create_directories(m_root);
-        lum::kernel::TestMount card;
-        card.entry.mountPoint = m_root;
-        card.entry.fsType = "vfat";
-        card.entry.source = "/dev/sdz1";
-        card.label = label;
-        card.driveType = DRIVE_REMOVABLE;
-        lum::kernel::SetTestMounts({ card });
+        lum::kernel::SetTestMounts({ lum::kernel::RemovableTestMount(m_root, label) });
     }
     ~TestVolume() { lum::kernel::SetTestMounts({}); }
     TestVolume(const TestVolume&) = delete;

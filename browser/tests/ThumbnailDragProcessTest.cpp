@@ -4,11 +4,8 @@
 // person would, and the photos arrive in the folder the other program shows.
 #include "browser/UIThumbnailListWnd.h"
 
-#include "BrowserTestSupport.h"
+#include "ListWindowOnServer.h"
 #include "XServer.h"
-#include "render/RenderCell.h"
-#include "render/RenderCellFactory.h"
-#include "render/WrapCoreFinderFactory.h"
 #include "uikit/tests/UiTest.h"
 
 #include "kernel.h"
@@ -31,12 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ChildDir()
-{
-    const char* dir = std::getenv("LUM_CHILD_DIR");
-    return dir ? dir : "";
-}
-
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::string ReadText(const std::string& path)
@@ -48,72 +39,19 @@ std::string ReadText(const std::string& path)
 }
 
 // The names in a folder, sorted, one a line.
-std::string NamesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator at(folder, error), end; !error && at != end; at.increment(error))
-        names.push_back(at->path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::string text;
-    for (const std::string& name : names)
-        text += name + "\n";
-    return text;
-}
-
-// A program's window: a thumbnail list that fills it, over a folder.
-class ListProgram {
-public:
-    ListProgram(const char* title, int x, const std::string& folder)
-    {
-        EXPECT_TRUE(m_frame.CreateEx(0, nullptr, title, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, x, 100, 320, 300,
-                                     nullptr, nullptr));
-        m_list.SetCellFactory(std::make_unique<RenderCellFactory>());
-        EXPECT_TRUE(m_list.Create(CRect(0, 0, 320, 300), &m_frame, 1, FALSE));
-        m_list.SetWrapCoreFinder(WrapCoreFinderFactoryEx().Create(folder.c_str()));
-    }
-    ~ListProgram()
-    {
-        if (m_list.GetSafeHwnd())
-            m_list.DestroyWindow();
-        lum::user::PumpUntilIdle();
-    }
-    UIThumbnailListWnd& List() { return m_list; }
-    // The middle of a cell in screen coordinates.
-    POINT OnCell(int index)
-    {
-        const RECT& rect = *m_list.GetCells()[static_cast<size_t>(index)]->GetHitRect();
-        POINT point { (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 };
-        ClientToScreen(m_list.m_hWnd, &point);
-        return point;
-    }
-
-private:
-    uitest::PrivateRegistry m_registry;
-    browsertest::RecordingFrame m_frame { 0, 0 };
-    UIThumbnailListWnd m_list { RGB(255, 255, 255), FALSE, TRUE };
-};
+std::string NamesIn(const std::string& folder) { return browsertest::SortedNamesIn(folder, "\n"); }
 
 void Wait(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
-// The windows of a child go onto the X server's screen, where the other
-// program and the pointer are.
-bool ShowOnTheServer()
-{
-    static int argc = 1;
-    static char name[] = "browser_tests";
-    static char* argv[] = { name, nullptr };
-    return lum::user::StartDisplay(argc, argv);
-}
 
 // ---- The two programs, run only by the test below on its X server ----
 
 TEST(DISABLED_ThumbnailDragChild, TakesTheDrop)
 {
-    const std::string dir = ChildDir();
+    const std::string dir = browsertest::ChildTestDir();
     ASSERT_FALSE(dir.empty());
-    ASSERT_TRUE(ShowOnTheServer());
-    ListProgram program("target program", 400, dir + "/to");
+    ASSERT_TRUE(browsertest::ShowOnTheServer());
+    uitest::PrivateRegistry registry;
+    browsertest::ListWindowOnServer program("target program", 400, dir + "/to");
     browsertest::Settle(300);
     WriteText(dir + "/target-ready", "");
     // The list's folder finder moves (or copies) the dropped files in.
@@ -123,12 +61,13 @@ TEST(DISABLED_ThumbnailDragChild, TakesTheDrop)
 
 TEST(DISABLED_ThumbnailDragChild, DragsTwoPhotos)
 {
-    const std::string dir = ChildDir();
+    const std::string dir = browsertest::ChildTestDir();
     ASSERT_FALSE(dir.empty());
     oletest::FakePointer pointer;
     ASSERT_TRUE(pointer.Usable());
-    ASSERT_TRUE(ShowOnTheServer());
-    ListProgram program("source program", 0, dir + "/from");
+    ASSERT_TRUE(browsertest::ShowOnTheServer());
+    uitest::PrivateRegistry registry;
+    browsertest::ListWindowOnServer program("source program", 0, dir + "/from");
     ASSERT_TRUE(browsertest::PumpUntil([&] { return program.List().Count() == 2; }));
     browsertest::Settle(300);
     program.List().SelectAll();

@@ -22,6 +22,24 @@ std::unique_ptr<GlyphMaterial> GlyphOf(int32_t id, int32_t x = 500, int32_t y = 
     return glyph;
 }
 
+// A 32-bit PNG stamp of grey 40, painted up to column `clearFrom` and fully
+// transparent from there (its alpha byte 0 where painted, 255 where clear).
+std::string WriteGreyStamp(MaterialFiles& files, const char* name, LONG width, LONG height, LONG clearFrom)
+{
+    TImage stamp;
+    stamp.Create(width, height, 32);
+    for (LONG y = 0; y < height; ++y)
+        for (LONG x = 0; x < width; ++x) {
+            BYTE* p = stamp.GetLine(y) + x * 4;
+            p[0] = p[1] = p[2] = 40;
+            p[3] = x < clearFrom ? 0 : 255;
+        }
+    std::string path = files.Path(name);
+    TImagePNG png;
+    EXPECT_GE(stamp.SetImage(&png, path.c_str(), 1), 0) << path;
+    return path;
+}
+
 int32_t AddSource(const std::string& path, int32_t kind)
 {
     Material* material = CreateMaterial(kind);
@@ -78,17 +96,8 @@ TEST_F(StockerTest, StampBlendsByItsTransparencyAndKeepsItsSize)
 {
     MaterialFiles files;
     // Left half painted (40), right half fully transparent.
-    TImage stamp;
-    stamp.Create(600, 100, 32);
-    for (LONG y = 0; y < 100; ++y)
-        for (LONG x = 0; x < 600; ++x) {
-            BYTE* p = stamp.GetLine(y) + x * 4;
-            p[0] = p[1] = p[2] = 40;
-            p[3] = x < 300 ? 0 : 255;
-        }
-    std::string path = files.Path("stamp.png");
-    TImagePNG png;
-    ASSERT_GE(stamp.SetImage(&png, path.c_str(), 1), 0);
+    const std::string path = WriteGreyStamp(files, "stamp.png", 600, 100, 300);
+    ASSERT_FALSE(HasFailure());
     auto canvas = MakeCanvas(1000, 1000, 0.1f);
     auto glyph = GlyphOf(AddSource(path, StampMaterial::kKind), 500, 500, 600, 100);
     glyph->Draw(canvas.get());
@@ -118,17 +127,8 @@ TEST_F(StockerTest, StampBlendsByItsTransparencyAndKeepsItsSize)
 TEST_F(StockerTest, AStampOrPictureWhoseFileWentKeepsDrawingWhatItShowed)
 {
     MaterialFiles files;
-    TImage stamp;
-    stamp.Create(200, 100, 32);
-    for (LONG y = 0; y < 100; ++y)
-        for (LONG x = 0; x < 200; ++x) {
-            BYTE* p = stamp.GetLine(y) + x * 4;
-            p[0] = p[1] = p[2] = 40;
-            p[3] = 0;
-        }
-    const std::string stampPath = files.Path("shown.png");
-    TImagePNG png;
-    ASSERT_GE(stamp.SetImage(&png, stampPath.c_str(), 1), 0);
+    const std::string stampPath = WriteGreyStamp(files, "shown.png", 200, 100, 200);
+    ASSERT_FALSE(HasFailure());
     const std::string picturePath = files.WritePicture("shown24.png", 200, 100, 40, 40, 24, true);
     const struct {
         int32_t kind;

@@ -122,13 +122,7 @@ public:
     explicit TestCard(const std::string& dir, const std::string& label = "CARD") : m_root(dir + "/card")
     {
         fs::create_directories(m_root);
-        lum::kernel::TestMount card;
-        card.entry.mountPoint = m_root;
-        card.entry.fsType = "vfat";
-        card.entry.source = "/dev/sdz1";
-        card.label = label;
-        card.driveType = DRIVE_REMOVABLE;
-        lum::kernel::SetTestMounts({ card });
+        lum::kernel::SetTestMounts({ lum::kernel::RemovableTestMount(m_root, label) });
     }
     ~TestCard() { lum::kernel::SetTestMounts({}); }
     TestCard(const TestCard&) = delete;

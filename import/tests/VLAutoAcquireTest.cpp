@@ -49,6 +49,16 @@ protected:
         madeFolders.push_back(acquire.GetTargetFolder());
         return acquire.GetTargetFolder();
     }
+    // The same with an acquire of the test's own, kept for what follows the
+    // copy (deleting the originals); every step must succeed.
+    void ImportKeepingTheAcquire(VLAutoAcquire& acquire)
+    {
+        acquire.SetManager(db.get());
+        ASSERT_TRUE(acquire.SetDrive(card.root().c_str()));
+        ASSERT_TRUE(acquire.MakeFileList());
+        ASSERT_TRUE(acquire.ImportFile());
+        madeFolders.push_back(acquire.GetTargetFolder());
+    }
 
     ImportTempDir dir;
     TestCard card { dir.path() };
@@ -148,11 +158,7 @@ TEST_F(VLAutoAcquireTest, OriginalsAreDeletedOnlyWhenTheirCopiesAreWhole)
     for (int i = 1; i <= 3; ++i)
         WriteTestJpeg(card.root() + "/DCIM/100CANON/IMG_000" + std::to_string(i) + ".JPG", i * 10);
     VLAutoAcquire acquire(false, true);
-    acquire.SetManager(db.get());
-    ASSERT_TRUE(acquire.SetDrive(card.root().c_str()));
-    ASSERT_TRUE(acquire.MakeFileList());
-    ASSERT_TRUE(acquire.ImportFile());
-    madeFolders.push_back(acquire.GetTargetFolder());
+    ASSERT_NO_FATAL_FAILURE(ImportKeepingTheAcquire(acquire));
 
     // One copy was damaged after the import, another removed: their
     // originals must stay, and the user is told which and why.
@@ -180,11 +186,7 @@ TEST_F(VLAutoAcquireTest, AWriteProtectedCardKeepsItsOriginalsAndIsToldAsSuch)
     const std::string picture = card.root() + "/DCIM/100CANON/IMG_0001.JPG";
     WriteTestJpeg(picture, 10);
     VLAutoAcquire acquire(false, true);
-    acquire.SetManager(db.get());
-    ASSERT_TRUE(acquire.SetDrive(card.root().c_str()));
-    ASSERT_TRUE(acquire.MakeFileList());
-    ASSERT_TRUE(acquire.ImportFile());
-    madeFolders.push_back(acquire.GetTargetFolder());
+    ASSERT_NO_FATAL_FAILURE(ImportKeepingTheAcquire(acquire));
     ASSERT_TRUE(disk.MakeReadOnly());
 
     EXPECT_FALSE(acquire.DeleteOriginals());
@@ -205,11 +207,7 @@ TEST_F(VLAutoAcquireTest, AnOriginalReplacedAfterItsCopyIsNeverDeleted)
     WriteTestJpeg(first, 10);
     WriteTestJpeg(second, 20);
     VLAutoAcquire acquire(false, true);
-    acquire.SetManager(db.get());
-    ASSERT_TRUE(acquire.SetDrive(card.root().c_str()));
-    ASSERT_TRUE(acquire.MakeFileList());
-    ASSERT_TRUE(acquire.ImportFile());
-    madeFolders.push_back(acquire.GetTargetFolder());
+    ASSERT_NO_FATAL_FAILURE(ImportKeepingTheAcquire(acquire));
 
     const auto size = fs::file_size(second);
     fs::remove(second);

@@ -154,6 +154,27 @@ protected:
         }
         return nullptr;
     }
+    // Each download ends only when the test lets it: the n-th to start (from
+    // 0) once the count returned has passed n.
+    std::shared_ptr<std::atomic<int>> HoldEachDownload()
+    {
+        auto released = std::make_shared<std::atomic<int>>(0);
+        auto started = std::make_shared<std::atomic<int>>(0);
+        core->SetScript(kGPCmdDownload, [released, started](GPCommand& c, FakeGPCore& fake) {
+            const int mine = (*started)++;
+            while (released->load() <= mine)
+                Sleep(5);
+            std::ofstream(c.entries.at(0).localPath) << "abc";
+            fake.Answer(c);
+        });
+        return released;
+    }
+    // The thumbnail of the album's photo `id` queued into `folder` + `id`, its
+    // ready notice to `inbox`: the service's answer.
+    int QueueThumbnail(const char* id, const std::string& folder, Inbox& inbox)
+    {
+        return service->QueueDownload(TRUE, Photo(id), (folder + id).c_str(), inbox.Window(), nullptr, nullptr);
+    }
     // The ids of the downloads the core was asked for, in order.
     std::vector<std::string> Downloads()
     {
@@ -370,11 +391,11 @@ TEST_F(ServiceTest, TheQueueRunsAThumbnailThenTheFullImageAheadOfWaitingThumbnai
         fake.Answer(c);
     });
     const std::string tmp = Scratch("queue-");
-    EXPECT_EQ(service->QueueDownload(TRUE, Photo("A"), (tmp + "A").c_str(), inbox.Window(), nullptr, nullptr), 0);
+    EXPECT_EQ(QueueThumbnail("A", tmp, inbox), 0);
     const long ready = inbox.NextParam(WM_ONLINE_ITEM_READY);
     EXPECT_EQ(ready, atol(Photo("A")->GetShortID()));
-    EXPECT_EQ(service->QueueDownload(TRUE, Photo("B"), (tmp + "B").c_str(), inbox.Window(), nullptr, nullptr), 0);
-    EXPECT_EQ(service->QueueDownload(TRUE, Photo("C"), (tmp + "C").c_str(), inbox.Window(), nullptr, nullptr), 0);
+    EXPECT_EQ(QueueThumbnail("B", tmp, inbox), 0);
+    EXPECT_EQ(QueueThumbnail("C", tmp, inbox), 0);
     EXPECT_EQ(service->QueueDownload(FALSE, Photo("F"), (tmp + "F").c_str(), nullptr, nullptr, nullptr), 0);
     std::string current;
     EXPECT_TRUE(service->GetCurrentDownloadID(current));
@@ -409,15 +430,7 @@ TEST_F(ServiceTest, APausedQueueIsIdleOnlyOnceTheThumbnailInTransferHasEnded)
     // lost (a strip cell that never fills). Each download here ends only
     // when the test lets it.
     Inbox inbox;
-    auto released = std::make_shared<std::atomic<int>>(0);
-    auto started = std::make_shared<std::atomic<int>>(0);
-    core->SetScript(kGPCmdDownload, [released, started](GPCommand& c, FakeGPCore& fake) {
-        const int mine = (*started)++;
-        while (released->load() <= mine)
-            Sleep(5);
-        std::ofstream(c.entries.at(0).localPath) << "abc";
-        fake.Answer(c);
-    });
+    const auto released = HoldEachDownload();
     const std::string tmp = Scratch("idle-");
     HANDLE idle = service->GetIdleEvent();
     struct Case {
@@ -425,8 +438,8 @@ TEST_F(ServiceTest, APausedQueueIsIdleOnlyOnceTheThumbnailInTransferHasEnded)
         const char* how;
     };
     // A starts as it is queued, B when A's notice moves the queue on.
-    EXPECT_EQ(service->QueueDownload(TRUE, Photo("A"), (tmp + "A").c_str(), inbox.Window(), nullptr, nullptr), 0);
-    EXPECT_EQ(service->QueueDownload(TRUE, Photo("B"), (tmp + "B").c_str(), inbox.Window(), nullptr, nullptr), 0);
+    EXPECT_EQ(QueueThumbnail("A", tmp, inbox), 0);
+    EXPECT_EQ(QueueThumbnail("B", tmp, inbox), 0);
     for (const Case& c : { Case { "A", "started by its queueing" }, Case { "B", "started by the queue moving on" } }) {
         service->SetQueuePaused(TRUE);
         EXPECT_EQ(WaitForSingleObject(idle, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << c.photo << " " << c.how;
@@ -504,8 +517,8 @@ TEST_F(ServiceTest, AfterAnUploadTheQueueMovesPastTheThumbnailThatEndedWhilePaus
         fake.Answer(c);
     });
     const std::string tmp = Scratch("upload-");
-    EXPECT_EQ(service->QueueDownload(TRUE, Photo("A"), (tmp + "A").c_str(), inbox.Window(), nullptr, nullptr), 0);
-    EXPECT_EQ(service->QueueDownload(TRUE, Photo("B"), (tmp + "B").c_str(), inbox.Window(), nullptr, nullptr), 0);
+    EXPECT_EQ(QueueThumbnail("A", tmp, inbox), 0);
+    EXPECT_EQ(QueueThumbnail("B", tmp, inbox), 0);
     service->SetQueuePaused(TRUE);
     long ready = inbox.NextParam(WM_ONLINE_ITEM_READY);
     EXPECT_EQ(ready, atol(Photo("A")->GetShortID()));
@@ -529,26 +542,18 @@ TEST_F(ServiceTest, AClearedQueueIsIdleOnlyOnceTheThumbnailInTransferHasEnded)
     // batch waits), and the new album's first thumbnail waits for it: either
     // would take over the one transfer and lose the thumbnail's notice.
     Inbox inbox;
-    auto released = std::make_shared<std::atomic<int>>(0);
-    auto started = std::make_shared<std::atomic<int>>(0);
-    core->SetScript(kGPCmdDownload, [released, started](GPCommand& c, FakeGPCore& fake) {
-        const int mine = (*started)++;
-        while (released->load() <= mine)
-            Sleep(5);
-        std::ofstream(c.entries.at(0).localPath) << "abc";
-        fake.Answer(c);
-    });
+    const auto released = HoldEachDownload();
     const std::string tmp = Scratch("cleared-");
     HANDLE idle = service->GetIdleEvent();
-    EXPECT_EQ(service->QueueDownload(TRUE, Photo("A"), (tmp + "A").c_str(), inbox.Window(), nullptr, nullptr), 0);
-    EXPECT_EQ(service->QueueDownload(TRUE, Photo("C"), (tmp + "C").c_str(), inbox.Window(), nullptr, nullptr), 0);
+    EXPECT_EQ(QueueThumbnail("A", tmp, inbox), 0);
+    EXPECT_EQ(QueueThumbnail("C", tmp, inbox), 0);
     EXPECT_EQ(DownloadsBecome({ "http://s/t_A.jpg" }), std::vector<std::string>({ "http://s/t_A.jpg" }));
     EXPECT_EQ(service->ClearDownloadQueue(), 1);
     service->SetQueuePaused(TRUE);
     EXPECT_EQ(WaitForSingleObject(idle, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "A is still in transfer";
     service->SetQueuePaused(FALSE);
 
-    EXPECT_EQ(service->QueueDownload(TRUE, Photo("B"), (tmp + "B").c_str(), inbox.Window(), nullptr, nullptr), 0);
+    EXPECT_EQ(QueueThumbnail("B", tmp, inbox), 0);
     EXPECT_EQ(DownloadsBecome({ "http://s/t_A.jpg", "http://s/t_B.jpg" }, 200),
               std::vector<std::string>({ "http://s/t_A.jpg" }))
         << "B waits for A's end";

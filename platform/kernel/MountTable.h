@@ -31,6 +31,9 @@ struct TestMount {
     UINT driveType { 0 };
 };
 void SetTestMounts(std::vector<TestMount> mounts);
+// A memory card as the desktop mounts one, for the hook: a removable vfat
+// volume of /dev/sdz1 at `mountPoint`.
+TestMount RemovableTestMount(const std::string& mountPoint, const std::string& label);
 std::optional<TestMount> FindTestMount(const std::string& mountPoint);
 // Parses mountinfo text; kept apart so that tests can give their own.
 std::vector<MountEntry> ParseMountInfo(const std::string& text);

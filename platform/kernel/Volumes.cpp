@@ -264,6 +264,17 @@ void SetTestMounts(std::vector<TestMount> mounts)
     g_testMounts = std::move(mounts);
 }
 
+TestMount RemovableTestMount(const std::string& mountPoint, const std::string& label)
+{
+    TestMount card;
+    card.entry.mountPoint = mountPoint;
+    card.entry.fsType = "vfat";
+    card.entry.source = "/dev/sdz1";
+    card.label = label;
+    card.driveType = DRIVE_REMOVABLE;
+    return card;
+}
+
 std::optional<TestMount> FindTestMount(const std::string& mountPoint)
 {
     lum::MutexLock guard(g_testMountsLock);

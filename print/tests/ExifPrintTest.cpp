@@ -146,13 +146,7 @@ TEST_F(ExifPrintTest, ADriverThatTakesNoJpegDataGetsTheDecodedPhotoInItsPlace)
     PrivateCups* cups = PrivateCups::Get(&error);
     ASSERT_TRUE(cups) << error;
     PrinterManager manager;
-    const int count = manager.Enumerate();
-    PrinterInfo* printer = nullptr;
-    for (int i = 0; i < count; ++i)
-        manager.AddPrinterSlot();
-    for (int i = 0; i < count && !printer; ++i)
-        if (manager.EnsurePrinter(i) && manager.GetPrinterName(i) == "lumarchive-test")
-            printer = manager.GetPrinter(i);
+    PrinterInfo* printer = QueuePrinter(manager, "lumarchive-test");
     ASSERT_TRUE(printer);
     const std::string photo = TwoColourPhoto("two.jpg", 400, 300);
 

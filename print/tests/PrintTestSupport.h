@@ -4,6 +4,7 @@
 
 #include "print/LayoutPrintJob.h"
 #include "print/PrintCore.h"
+#include "print/PrinterManager.h"
 
 #include "editor/GlyphPage.h"
 #include "env/tests/TempDir.h"
@@ -130,6 +131,23 @@ inline std::string OneFrameTemplate()
     return "<label_template version=\"2.0\"><paper size=\"A4\" width=\"21000\" height=\"29700\"/>"
            "<frame_group id=\"0\"><frame type=\"0\"><origin left=\"3000\" top=\"3000\" angle=\"0\"/>"
            "<size width=\"15000\" height=\"20000\"/></frame></frame_group></label_template>";
+}
+
+// The queue's printer object through the manager, as the settings panel
+// makes it: a slot for every printer, then the queue's made; null when the
+// queue is not listed. Its index goes to `*index` when asked.
+inline PrinterInfo* QueuePrinter(PrinterManager& manager, const std::string& queue, int* index = nullptr)
+{
+    const int count = manager.Enumerate();
+    for (int i = 0; i < count; ++i)
+        manager.AddPrinterSlot();
+    for (int i = 0; i < count; ++i)
+        if (manager.EnsurePrinter(i) && manager.GetPrinterName(i) == queue) {
+            if (index)
+                *index = i;
+            return manager.GetPrinter(i);
+        }
+    return nullptr;
 }
 
 // Reports to nobody and never cancels; keeps the furthest tile the page

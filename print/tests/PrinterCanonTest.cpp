@@ -37,14 +37,11 @@ protected:
         ASSERT_TRUE(m_quality);
         Set(0, {}); // the driver as it starts
         PrinterManager manager;
-        const int count = manager.Enumerate();
-        for (int i = 0; i < count; ++i)
-            manager.AddPrinterSlot();
-        for (int i = 0; i < count; ++i)
-            if (manager.EnsurePrinter(i) && manager.GetPrinterName(i) == kCanonQueue) {
-                m_port = manager.GetPrinter(i)->GetPortName();
-                EXPECT_EQ(manager.GetPrinterKind(i), PrinterKindGeneric) << "the queue's driver has no such library";
-            }
+        int index = -1;
+        if (PrinterInfo* printer = QueuePrinter(manager, kCanonQueue, &index)) {
+            m_port = printer->GetPortName();
+            EXPECT_EQ(manager.GetPrinterKind(index), PrinterKindGeneric) << "the queue's driver has no such library";
+        }
     }
     void TearDown() override
     {

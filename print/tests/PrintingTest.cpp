@@ -77,16 +77,7 @@ protected:
     void TearDown() override { PrintCore::DestroyInstance(); }
 
     // The queue's printer object through the manager, as the settings panel makes it.
-    PrinterInfo* Printer(PrinterManager& manager, const char* queue)
-    {
-        int count = manager.Enumerate();
-        for (int i = 0; i < count; ++i)
-            manager.AddPrinterSlot();
-        for (int i = 0; i < count; ++i)
-            if (manager.EnsurePrinter(i) && manager.GetPrinterName(i) == queue)
-                return manager.GetPrinter(i);
-        return nullptr;
-    }
+    PrinterInfo* Printer(PrinterManager& manager, const char* queue) { return QueuePrinter(manager, queue); }
 
     // One portrait frame per page over most of an A4 sheet; one photo per
     // colour, so that page p shows colour p.

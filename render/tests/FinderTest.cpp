@@ -521,6 +521,21 @@ bool WriteJpegTakenOn(const std::string& path, const char* date)
     return true;
 }
 
+// A new folder of `photos` copies of one photo taken on 7 June 2021,
+// "P000.jpg" on; false when the first could not be written.
+bool WriteDatedCopies(const std::string& folder, size_t photos)
+{
+    std::filesystem::create_directories(folder);
+    if (!WriteJpegTakenOn(folder + "/P000.jpg", "2021:06:07 08:09:10"))
+        return false;
+    for (size_t i = 1; i < photos; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/P%03zu.jpg", i);
+        std::filesystem::copy_file(folder + "/P000.jpg", folder + name);
+    }
+    return true;
+}
+
 // Listed in parts, the first part's dates are read by the listing thread (the
 // view sorts by them once they arrive with a part), and the re-read that ends
 // the listing, made on that thread too, sees what changed meanwhile: a photo
@@ -528,14 +543,8 @@ bool WriteJpegTakenOn(const std::string& path, const char* date)
 TEST_F(FolderFinder, AListingInPartsDatesItsFirstPartAndSeesWhatChangedMeanwhile)
 {
     const std::string big = m_dir / "dated";
-    std::filesystem::create_directories(big);
     const size_t photos = WrapCoreFinderFolder::kListedAtOnce + 40;
-    ASSERT_TRUE(WriteJpegTakenOn(big + "/P000.jpg", "2021:06:07 08:09:10"));
-    for (size_t i = 1; i < photos; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/P%03zu.jpg", i);
-        std::filesystem::copy_file(big + "/P000.jpg", big + name);
-    }
+    ASSERT_TRUE(WriteDatedCopies(big, photos));
     WrapCoreFinderFolder finder(big.c_str());
     ASSERT_EQ(finder.StartToFind(m_listener.Window(), m_manager.get()), 1);
     // Meanwhile: the listing thread has the first part's dates to read first.
@@ -578,14 +587,8 @@ TEST_F(FolderFinder, AListingInPartsDatesItsFirstPartAndSeesWhatChangedMeanwhile
 TEST_F(FolderFinder, TheRestOfAListingWaitsWhileTheFirstScreensThumbnailsAreMade)
 {
     const std::string big = m_dir / "cold";
-    std::filesystem::create_directories(big);
     const size_t photos = WrapCoreFinderFolder::kListedAtOnce + 40;
-    ASSERT_TRUE(WriteJpegTakenOn(big + "/P000.jpg", "2021:06:07 08:09:10"));
-    for (size_t i = 1; i < photos; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/P%03zu.jpg", i);
-        std::filesystem::copy_file(big + "/P000.jpg", big + name);
-    }
+    ASSERT_TRUE(WriteDatedCopies(big, photos));
     auto morePosted = [&] {
         MSG msg;
         return PeekMessage(&msg, m_listener.Window(), WM_ITEMS_FOUND, WM_ITEMS_FOUND, PM_NOREMOVE) != FALSE

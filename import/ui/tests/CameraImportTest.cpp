@@ -49,6 +49,23 @@ using shelltest::WhenReady;
 
 namespace {
 
+// `count` camera pictures of width x height, named by `pattern` from 1 on
+// ("/DCIM/100TEST/IMG_0001.JPG"), the i-th of level i * `levelStep`, all
+// shot at one time; their paths on the camera.
+std::vector<std::string> WriteCameraPhotos(const std::string& camera, int count, int width, int height,
+                                           int levelStep, bool withThumbnail = false,
+                                           const char* pattern = "/DCIM/100TEST/IMG_%04d.JPG")
+{
+    std::vector<std::string> names;
+    for (int i = 1; i <= count; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, pattern, i);
+        wiztest::WriteExifPhoto(camera + name, width, height, i * levelStep, "2004:01:01 10:20:30", withThumbnail);
+        names.emplace_back(name);
+    }
+    return names;
+}
+
 class CameraImport : public wiztest::WizardTest {
 protected:
     void SetUp() override
@@ -83,6 +100,58 @@ protected:
             if (cell->camera)
                 return cell.get();
         return nullptr;
+    }
+    // In the device step: a tap on a device's picture, which takes all of its
+    // pictures; true once the destination step shows.
+    bool TapDevicePicture(SelectCameraWnd* chooser, const SelectCameraWnd::Cell& cell)
+    {
+        uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(cell)).CenterPoint());
+        return PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; });
+    }
+    // From the device step to the destination step with all of the folder
+    // camera's pictures.
+    void PickAllOfTheCamera()
+    {
+        SelectCameraWnd* chooser = ScannedChooser();
+        ASSERT_NE(chooser, nullptr);
+        const SelectCameraWnd::Cell* cameraCell = CameraCell(chooser);
+        ASSERT_NE(cameraCell, nullptr) << "the folder camera is listed";
+        ASSERT_TRUE(TapDevicePicture(chooser, *cameraCell));
+    }
+    // From the device step to the destination step with the test flatbed,
+    // which must be the only device listed.
+    void PickTheFlatbed()
+    {
+        SelectCameraWnd* chooser = ScannedChooser();
+        ASSERT_NE(chooser, nullptr);
+        ASSERT_EQ(chooser->GetCellList().size(), 1u) << "the test flatbed alone";
+        const SelectCameraWnd::Cell& scanner = *chooser->GetCellList()[0];
+        EXPECT_FALSE(scanner.camera);
+        ASSERT_TRUE(TapDevicePicture(chooser, scanner));
+    }
+    // Once the chooser of pictures shows: the pictures at `indices` ticked by
+    // taps on their cells, `then` (given the dialog and its grid), and OK.
+    static void TickWhenChooserShows(std::vector<int> indices,
+                                     std::function<void(HWND, ImportImageSelectWnd*)> then = nullptr)
+    {
+        WhenReady([] { return ShownWindow("Choose Pictures") != nullptr; }, [indices, then] {
+            HWND dialog = ShownWindow("Choose Pictures");
+            auto* grid = static_cast<ImportImageSelectWnd*>(CWnd::FromHandle(::GetDlgItem(dialog, IDC_IMPORT_FILE_GRID)));
+            for (int index : indices)
+                uitest::Click(grid->GetSafeHwnd(), CRect(grid->GetCellRect(index)).CenterPoint());
+            if (then)
+                then(dialog, grid);
+            QueueClickAtMiddle(::GetDlgItem(dialog, IDC_IMPORT_FILE_OK));
+        });
+    }
+    // The test flatbed's page of 200 x 200 mm at 300 dpi, read in small pieces
+    // with a pause after each: half a minute to scan.
+    static void SlowFlatbedPage()
+    {
+        ImportTempDir::Write(std::string(std::getenv("SANE_CONFIG_DIR")) + "/test.conf",
+                             "number_of_devices 1\nmode Color\ndepth 8\nresolution 300.0\n"
+                             "test-picture \"Color pattern\"\nbr_x 200.0\nbr_y 200.0\n"
+                             "read-limit true\nread-limit-size 65536\nread-delay true\nread-delay-duration 100000\n");
     }
     // The destination step's window; null when the step is not shown.
     ImportSelectDstWnd* Destination()
@@ -121,10 +190,7 @@ protected:
     ImportSelectDstWnd* ScanInto(const char* folder)
     {
         SelectCameraWnd* chooser = ScannedChooser();
-        if (!chooser || chooser->GetCellList().size() != 1u)
-            return nullptr;
-        uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*chooser->GetCellList()[0])).CenterPoint());
-        if (!PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }))
+        if (!chooser || chooser->GetCellList().size() != 1u || !TapDevicePicture(chooser, *chooser->GetCellList()[0]))
             return nullptr;
         return StartTransferInto(folder);
     }
@@ -163,18 +229,11 @@ TEST_F(CameraImport, FiveOfTwelveCameraPhotosAreImportedReviewedAndOneIsTurned)
     // The chooser: five of the twelve ticked, by clicks on their cells.
     bool chooserShown = false;
     int total = 0;
-    WhenReady([] { return ShownWindow("Choose Pictures") != nullptr; }, [&] {
-        HWND dialog = ShownWindow("Choose Pictures");
-        auto* grid = static_cast<ImportImageSelectWnd*>(CWnd::FromHandle(::GetDlgItem(dialog, IDC_IMPORT_FILE_GRID)));
+    TickWhenChooserShows({ 0, 2, 4, 6, 8 }, [&](HWND dialog, ImportImageSelectWnd* grid) {
         chooserShown = true;
         total = grid->GetCount();
-        for (int index : { 0, 2, 4, 6, 8 }) {
-            const CRect cell(grid->GetCellRect(index));
-            uitest::Click(grid->GetSafeHwnd(), cell.CenterPoint());
-        }
         uitest::Pump();
         SavePicture(dialog, "camera-chooser");
-        QueueClickAtMiddle(::GetDlgItem(dialog, IDC_IMPORT_FILE_OK));
     });
     const CRect link(chooser->ButtonAreaOf(*cameraCell));
     uitest::Click(chooser->GetSafeHwnd(), link.CenterPoint());
@@ -224,11 +283,7 @@ TEST_F(CameraImport, FiveOfTwelveCameraPhotosAreImportedReviewedAndOneIsTurned)
 TEST_F(CameraImport, APictureTheDestinationRefusesIsNamedAndTheOthersAreReviewed)
 {
     const std::string camera = dir / "camera";
-    for (int i = 1; i <= 5; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "/DCIM/100TEST/IMG_%04d.JPG", i);
-        wiztest::WriteExifPhoto(camera + name, 32, 16, i * 20, "2004:01:01 10:20:30");
-    }
+    WriteCameraPhotos(camera, 5, 32, 16, 20);
     // The third is larger than the disk will take.
     {
         std::ofstream grow(camera + "/DCIM/100TEST/IMG_0003.JPG", std::ios::binary | std::ios::app);
@@ -237,12 +292,7 @@ TEST_F(CameraImport, APictureTheDestinationRefusesIsNamedAndTheOthersAreReviewed
     UseFolderCamera(camera);
     wiztest::ScriptedPrompts prompts;
 
-    SelectCameraWnd* chooser = ScannedChooser();
-    ASSERT_NE(chooser, nullptr);
-    const SelectCameraWnd::Cell* cameraCell = CameraCell(chooser);
-    ASSERT_NE(cameraCell, nullptr) << "the folder camera is listed";
-    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*cameraCell)).CenterPoint());
-    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(PickAllOfTheCamera());
 
     LumarcSceneAcquisition3* review = nullptr;
     {
@@ -276,12 +326,7 @@ TEST_F(CameraImport, APictureThatDoesNotFitOnAFullDiskSaysTheDiskIsFull)
     }
     UseFolderCamera(camera);
     wiztest::ScriptedPrompts prompts;
-    SelectCameraWnd* chooser = ScannedChooser();
-    ASSERT_NE(chooser, nullptr);
-    const SelectCameraWnd::Cell* cameraCell = CameraCell(chooser);
-    ASSERT_NE(cameraCell, nullptr) << "the folder camera is listed";
-    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*cameraCell)).CenterPoint());
-    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(PickAllOfTheCamera());
 
     lum::test::FullDisk disk(wiztest::PictureFolder(), 262144);
     if (!disk.Why().empty())
@@ -300,24 +345,14 @@ TEST_F(CameraImport, APictureThatDoesNotFitOnAFullDiskSaysTheDiskIsFull)
 TEST_F(CameraImport, ChosenPicturesTheCameraNoLongerHasAreToldNotPassedOver)
 {
     const std::string camera = dir / "camera";
-    for (int i = 1; i <= 6; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "/DCIM/100TEST/IMG_%04d.JPG", i);
-        wiztest::WriteExifPhoto(camera + name, 64, 48, i * 30, "2004:01:01 10:20:30", true);
-    }
+    WriteCameraPhotos(camera, 6, 64, 48, 30, true);
     UseFolderCamera(camera);
     wiztest::ScriptedPrompts prompts;
     SelectCameraWnd* chooser = ScannedChooser();
     ASSERT_NE(chooser, nullptr);
     const SelectCameraWnd::Cell* cameraCell = CameraCell(chooser);
     ASSERT_NE(cameraCell, nullptr) << "the folder camera is listed";
-    WhenReady([] { return ShownWindow("Choose Pictures") != nullptr; }, [&] {
-        HWND dialog = ShownWindow("Choose Pictures");
-        auto* grid = static_cast<ImportImageSelectWnd*>(CWnd::FromHandle(::GetDlgItem(dialog, IDC_IMPORT_FILE_GRID)));
-        for (int index : { 1, 3, 5 })
-            uitest::Click(grid->GetSafeHwnd(), CRect(grid->GetCellRect(index)).CenterPoint());
-        QueueClickAtMiddle(::GetDlgItem(dialog, IDC_IMPORT_FILE_OK));
-    });
+    TickWhenChooserShows({ 1, 3, 5 });
     uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->ButtonAreaOf(*cameraCell)).CenterPoint());
     ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
     ASSERT_EQ(GetAcquisitionSceneInterface()->GetPickedPictures().size(), 3u);
@@ -368,14 +403,10 @@ void CALLBACK ActOnceAPictureCame(HWND, UINT, UINT_PTR timer, DWORD)
 // them: "/DCIM/100TEST/IMG_0001.JPG" and on, their paths on the camera.
 std::vector<std::string> WriteLargeCameraPhotos(const std::string& camera, int count)
 {
-    std::vector<std::string> names;
-    for (int i = 1; i <= count; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "/DCIM/100TEST/IMG_%04d.JPG", i);
-        wiztest::WriteExifPhoto(camera + name, 320, 240, i * 10, "2004:01:01 10:20:30");
+    const std::vector<std::string> names = WriteCameraPhotos(camera, count, 320, 240, 10);
+    for (const std::string& name : names) {
         std::ofstream grow(camera + name, std::ios::binary | std::ios::app);
         grow << std::string(3 << 20, '\0');
-        names.emplace_back(name);
     }
     return names;
 }
@@ -389,12 +420,7 @@ TEST_F(CameraImport, APictureTheCameraCannotGiveIsSkippedAndNamedTheRestAreImpor
     const std::vector<std::string> names = WriteLargeCameraPhotos(camera, 10);
     UseFolderCamera(camera);
     wiztest::ScriptedPrompts prompts;
-    SelectCameraWnd* chooser = ScannedChooser();
-    ASSERT_NE(chooser, nullptr);
-    const SelectCameraWnd::Cell* cameraCell = CameraCell(chooser);
-    ASSERT_NE(cameraCell, nullptr) << "the folder camera is listed";
-    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*cameraCell)).CenterPoint());
-    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(PickAllOfTheCamera());
 
     const std::string gone = camera + names[7];
     const std::string kept = dir / "kept.jpg";
@@ -433,12 +459,7 @@ TEST_F(CameraImport, ACameraPulledOutMidTransferKeepsWhatCameAndNamesTheRest)
     const std::vector<std::string> names = WriteLargeCameraPhotos(camera, kPictures);
     UseFolderCamera(camera);
     wiztest::ScriptedPrompts prompts;
-    SelectCameraWnd* chooser = ScannedChooser();
-    ASSERT_NE(chooser, nullptr);
-    const SelectCameraWnd::Cell* cameraCell = CameraCell(chooser);
-    ASSERT_NE(cameraCell, nullptr) << "the folder camera is listed";
-    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*cameraCell)).CenterPoint());
-    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(PickAllOfTheCamera());
 
     const std::string away = dir / "away";
     g_onceAPictureCame = { wiztest::PictureFolder() + "/Pulled Day", [camera, away] {
@@ -475,22 +496,10 @@ TEST_F(CameraImport, ACameraPulledOutMidTransferKeepsWhatCameAndNamesTheRest)
 TEST_F(CameraImport, RawPicturesImportedAgainIntoAnEarlierImportTakeFreeNames)
 {
     const std::string camera = dir / "camera";
-    for (int i = 1; i <= 3; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "/DCIM/100TEST/DSC_%04d.NEF", i);
-        wiztest::WriteExifPhoto(camera + name, 64, 48, i * 40, "2004:01:01 10:20:30");
-    }
+    WriteCameraPhotos(camera, 3, 64, 48, 40, false, "/DCIM/100TEST/DSC_%04d.NEF");
     UseFolderCamera(camera);
     wiztest::ScriptedPrompts prompts;
-    const auto pickCamera = [this]() -> bool {
-        SelectCameraWnd* chooser = ScannedChooser();
-        const SelectCameraWnd::Cell* cell = chooser ? CameraCell(chooser) : nullptr;
-        if (!cell)
-            return false;
-        uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*cell)).CenterPoint());
-        return PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; });
-    };
-    ASSERT_TRUE(pickCamera());
+    ASSERT_NO_FATAL_FAILURE(PickAllOfTheCamera());
     LumarcSceneAcquisition3* review = StartInto("Raw Day");
     ASSERT_NE(review, nullptr);
     ASSERT_EQ(review->GetItems()->Count(), 3);
@@ -498,7 +507,7 @@ TEST_F(CameraImport, RawPicturesImportedAgainIntoAnEarlierImportTakeFreeNames)
     EXPECT_TRUE(fs::exists(folder + "/PIC00003.nef"));
 
     // Again, into the earlier import.
-    ASSERT_TRUE(pickCamera());
+    ASSERT_NO_FATAL_FAILURE(PickAllOfTheCamera());
     ImportSelectDstWnd* destination = Current<LumarcSceneAcquisition2>()->GetDestinationWindow();
     ASSERT_NE(destination, nullptr);
     uitest::Click(destination->GetKeywordRadio()->GetSafeHwnd(), POINT { 10, 10 });
@@ -541,20 +550,11 @@ TEST_F(CameraImport, ClosingTheWindowDuringATransferLeavesNoPictureOutOfTheLibra
 {
     const std::string camera = dir / "camera";
     constexpr int kPictures = 24;
-    for (int i = 1; i <= kPictures; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "/DCIM/100TEST/IMG_%04d.JPG", i);
-        wiztest::WriteExifPhoto(camera + name, 320, 240, i * 10, "2004:01:01 10:20:30", true);
-    }
+    WriteCameraPhotos(camera, kPictures, 320, 240, 10, true);
     UseFolderCamera(camera);
     wiztest::ScriptedPrompts prompts;
 
-    SelectCameraWnd* chooser = ScannedChooser();
-    ASSERT_NE(chooser, nullptr);
-    const SelectCameraWnd::Cell* cameraCell = CameraCell(chooser);
-    ASSERT_NE(cameraCell, nullptr) << "the folder camera is listed";
-    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*cameraCell)).CenterPoint());
-    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(PickAllOfTheCamera());
     ImportSelectDstWnd* destination = Destination();
     ASSERT_NE(destination, nullptr);
     NameFolder(destination, "Closed Day");
@@ -593,12 +593,7 @@ TEST_F(CameraImport, ClosingTheWindowDuringATransferLeavesNoPictureOutOfTheLibra
 TEST_F(CameraImport, ClosingTheWindowDuringAScanStopsTheScanFirst)
 {
     ConfigureScanners(true);
-    // A page of 200 x 200 mm at 300 dpi, read in small pieces with a pause
-    // after each: half a minute to scan.
-    ImportTempDir::Write(std::string(std::getenv("SANE_CONFIG_DIR")) + "/test.conf",
-                         "number_of_devices 1\nmode Color\ndepth 8\nresolution 300.0\n"
-                         "test-picture \"Color pattern\"\nbr_x 200.0\nbr_y 200.0\n"
-                         "read-limit true\nread-limit-size 65536\nread-delay true\nread-delay-duration 100000\n");
+    SlowFlatbedPage();
     wiztest::ScriptedPrompts prompts;
     ImportSelectDstWnd* destination = ScanInto("Stopped Scan");
     ASSERT_NE(destination, nullptr) << "the test flatbed alone, chosen";
@@ -622,10 +617,7 @@ TEST_F(CameraImport, ClosingTheWindowDuringAScanStopsTheScanFirst)
 TEST_F(CameraImport, AScanShowsItsProgressAndItsCancelStopsIt)
 {
     ConfigureScanners(true);
-    ImportTempDir::Write(std::string(std::getenv("SANE_CONFIG_DIR")) + "/test.conf",
-                         "number_of_devices 1\nmode Color\ndepth 8\nresolution 300.0\n"
-                         "test-picture \"Color pattern\"\nbr_x 200.0\nbr_y 200.0\n"
-                         "read-limit true\nread-limit-size 65536\nread-delay true\nread-delay-duration 100000\n");
+    SlowFlatbedPage();
     wiztest::ScriptedPrompts prompts({ IDCANCEL, IDOK });
     ImportSelectDstWnd* destination = ScanInto("Called Off");
     ASSERT_NE(destination, nullptr) << "the test flatbed alone, chosen";
@@ -699,11 +691,7 @@ TEST_F(CameraImport, AScannedPageThatDoesNotFitOnAFullDiskSaysWhy)
 {
     ConfigureScanners(true);
     wiztest::ScriptedPrompts prompts;
-    SelectCameraWnd* chooser = ScannedChooser();
-    ASSERT_NE(chooser, nullptr);
-    ASSERT_EQ(chooser->GetCellList().size(), 1u) << "the test flatbed alone";
-    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*chooser->GetCellList()[0])).CenterPoint());
-    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(PickTheFlatbed());
 
     lum::test::FullDisk disk(wiztest::PictureFolder(), 262144);
     if (!disk.Why().empty())
@@ -729,11 +717,7 @@ TEST_F(CameraImport, ABusyScannerSaysItCouldNotBeOpened)
 {
     ConfigureScanners(true);
     wiztest::ScriptedPrompts prompts;
-    SelectCameraWnd* chooser = ScannedChooser();
-    ASSERT_NE(chooser, nullptr);
-    ASSERT_EQ(chooser->GetCellList().size(), 1u) << "the test flatbed alone";
-    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(*chooser->GetCellList()[0])).CenterPoint());
-    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(PickTheFlatbed());
     const std::vector<lum::ScannerDevice> scanners = lum::ListScanners();
     ASSERT_EQ(scanners.size(), 1u);
     const std::unique_ptr<lum::ScannerSession> holder = lum::ScannerSession::Open(scanners[0].name);
@@ -753,13 +737,7 @@ TEST_F(CameraImport, AScannersPageIsScannedIntoTheNamedFolderAndReviewed)
     ConfigureScanners(true);
     wiztest::ScriptedPrompts prompts;
 
-    SelectCameraWnd* chooser = ScannedChooser();
-    ASSERT_NE(chooser, nullptr);
-    ASSERT_EQ(chooser->GetCellList().size(), 1u) << "the test flatbed alone";
-    const SelectCameraWnd::Cell& scanner = *chooser->GetCellList()[0];
-    EXPECT_FALSE(scanner.camera);
-    uitest::Click(chooser->GetSafeHwnd(), CRect(chooser->PictureAreaOf(scanner)).CenterPoint());
-    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition2>() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(PickTheFlatbed());
 
     LumarcSceneAcquisition3* review = StartInto("Scan Day");
     ASSERT_NE(review, nullptr);

@@ -164,6 +164,25 @@ protected:
         window->GetFolderCombo()->SetWindowText(text);
     }
     void ClickStart() { uitest::Click(window->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 }); }
+    // `count` photos on the card, "DSC00001.JPG" and on in its camera folder,
+    // the i-th of level i * `levelStep`, picked for the import.
+    void PickCardPhotos(const TestCard& card, int count, int levelStep = 30)
+    {
+        for (int i = 1; i <= count; ++i) {
+            const std::string path = card.root() + "/DCIM/100MSDCF/DSC0000" + std::to_string(i) + ".JPG";
+            WriteTestJpeg(path, i * levelStep);
+            files.Add(path.c_str());
+        }
+    }
+    // The day the step names its folders by in these tests.
+    static SYSTEMTIME SixteenthOfJanuary2004()
+    {
+        SYSTEMTIME day {};
+        day.wYear = 2004;
+        day.wMonth = 1;
+        day.wDay = 16;
+        return day;
+    }
 
     ImportTempDir dir;
     std::unique_ptr<DbManager> db;
@@ -175,10 +194,7 @@ protected:
 TEST_F(DestinationStep, NamesTheFolderByTheDayInTheUsersShortDateWithDashesAndSkipsTakenNames)
 {
     ScopedTimeLocale japanese("ja_JP.UTF-8");
-    SYSTEMTIME day {};
-    day.wYear = 2004;
-    day.wMonth = 1;
-    day.wDay = 16;
+    const SYSTEMTIME day = SixteenthOfJanuary2004();
     ImportSelectDstWnd* destination = Open(0, &day);
     std::vector<std::string> entries = Entries(destination->GetFolderCombo());
     ASSERT_GE(entries.size(), 8u);
@@ -263,11 +279,7 @@ TEST_F(DestinationStep, ATypedNameIsLimitedAndCheckedBeforeAnythingIsMade)
 TEST_F(DestinationStep, StartCopiesThePickedFilesIntoTheNewFolderAndHandsTheResultsOn)
 {
     TestCard card(dir.path());
-    for (int i = 1; i <= 3; ++i) {
-        const std::string path = card.root() + "/DCIM/100MSDCF/DSC0000" + std::to_string(i) + ".JPG";
-        WriteTestJpeg(path, i * 30);
-        files.Add(path.c_str());
-    }
+    PickCardPhotos(card, 3);
     wiztest::ScriptedPrompts prompts;
     ImportSelectDstWnd* destination = Open();
     SetName(" Trip ");
@@ -333,11 +345,7 @@ struct LogSeenMidCopy {
 TEST_F(DestinationStep, EachCardFileIsLoggedOnTheCardAsSoonAsItIsCopied)
 {
     TestCard card(dir.path());
-    for (int i = 1; i <= 4; ++i) {
-        const std::string path = card.root() + "/DCIM/100MSDCF/DSC0000" + std::to_string(i) + ".JPG";
-        WriteTestJpeg(path, i * 30);
-        files.Add(path.c_str());
-    }
+    PickCardPhotos(card, 4);
     LogSeenMidCopy::card = card.root();
     LogSeenMidCopy::held = files.GetPaths()[2];
     LogSeenMidCopy::files = files.GetPaths();
@@ -383,11 +391,7 @@ struct FolderGoneMidCopy {
 TEST_F(DestinationStep, PhotosWhoseFolderWasDeletedMidCopyAreNotLoggedAsImported)
 {
     TestCard card(dir.path());
-    for (int i = 1; i <= 4; ++i) {
-        const std::string path = card.root() + "/DCIM/100MSDCF/DSC0000" + std::to_string(i) + ".JPG";
-        WriteTestJpeg(path, i * 30);
-        files.Add(path.c_str());
-    }
+    PickCardPhotos(card, 4);
     FolderGoneMidCopy::folder = wiztest::PictureFolder() + "/Gone";
     FolderGoneMidCopy::at = files.GetPaths()[2];
     lum::kernel::SetCopyHook(FolderGoneMidCopy::Remove);
@@ -415,14 +419,9 @@ TEST_F(DestinationStep, PhotosWhoseFolderWasDeletedMidCopyAreNotLoggedAsImported
 TEST_F(DestinationStep, ANameTypedOverTheOfferedDayIsTheFolderMade)
 {
     TestCard card(dir.path());
-    const std::string photo = card.root() + "/DCIM/100MSDCF/DSC00001.JPG";
-    WriteTestJpeg(photo, 40);
-    files.Add(photo.c_str());
+    PickCardPhotos(card, 1, 40);
     wiztest::ScriptedPrompts prompts;
-    SYSTEMTIME day {};
-    day.wYear = 2004;
-    day.wMonth = 1;
-    day.wDay = 16;
+    const SYSTEMTIME day = SixteenthOfJanuary2004();
     ImportSelectDstWnd* destination = Open(0, &day);
     ASSERT_EQ(destination->GetFolderCombo()->GetCurSel(), 1) << "a day's name is offered";
     HWND edit = ::GetWindow(destination->GetFolderCombo()->GetSafeHwnd(), GW_CHILD);
@@ -457,14 +456,9 @@ TEST_F(DestinationStep, AKeywordLeftByAGoneFolderIsSkippedByTheOfferedNames)
     fs::create_directories(wiztest::PictureFolder() + "/2004-01-16 (1)");
     ASSERT_GT(db->CreateKeywordUnderName(folders.c_str(), "2004-01-16 (2)"), 0);
     TestCard card(dir.path());
-    const std::string photo = card.root() + "/DCIM/100MSDCF/DSC00001.JPG";
-    WriteTestJpeg(photo, 40);
-    files.Add(photo.c_str());
+    PickCardPhotos(card, 1, 40);
     wiztest::ScriptedPrompts prompts;
-    SYSTEMTIME day {};
-    day.wYear = 2004;
-    day.wMonth = 1;
-    day.wDay = 16;
+    const SYSTEMTIME day = SixteenthOfJanuary2004();
     ScopedTimeLocale japanese("ja_JP.UTF-8");
     ImportSelectDstWnd* destination = Open(0, &day);
     ASSERT_EQ(destination->GetFolderCombo()->GetCurSel(), 1);
@@ -522,9 +516,7 @@ TEST_F(DestinationStep, AnImportIntoAnEarlierFolderTakesTheFoldersKeywordNotOneO
     const std::string folder = wiztest::PictureFolder() + "/Harbour";
     fs::create_directories(folder);
     TestCard card(dir.path());
-    const std::string photo = card.root() + "/DCIM/100MSDCF/DSC00001.JPG";
-    WriteTestJpeg(photo, 40);
-    files.Add(photo.c_str());
+    PickCardPhotos(card, 1, 40);
     wiztest::ScriptedPrompts prompts;
     ImportSelectDstWnd* destination = Open();
     ASSERT_EQ(Entries(destination->GetKeywordCombo()), std::vector<std::string> { "Harbour" });
@@ -556,9 +548,7 @@ TEST_F(DestinationStep, StartIntoAnEarlierImportThatCannotBeHadSaysWhy)
     ASSERT_GT(harbour, 0);
     const std::string folder = wiztest::PictureFolder() + "/Harbour";
     TestCard card(dir.path());
-    const std::string photo = card.root() + "/DCIM/100MSDCF/DSC00001.JPG";
-    WriteTestJpeg(photo, 40);
-    files.Add(photo.c_str());
+    PickCardPhotos(card, 1, 40);
     wiztest::ScriptedPrompts prompts;
     ImportSelectDstWnd* destination = Open();
     ASSERT_EQ(Entries(destination->GetKeywordCombo()), std::vector<std::string> { "Harbour" });
@@ -605,9 +595,7 @@ TEST_F(DestinationStep, StartIntoAnEarlierImportThatCannotBeHadSaysWhy)
 TEST_F(DestinationStep, ANewFolderThatCannotBeMadeIsNamedWithTheCause)
 {
     TestCard card(dir.path());
-    const std::string photo = card.root() + "/DCIM/100MSDCF/DSC00001.JPG";
-    WriteTestJpeg(photo, 40);
-    files.Add(photo.c_str());
+    PickCardPhotos(card, 1, 40);
     wiztest::ScriptedPrompts prompts;
     Open();
     lum::test::FullDisk disk(wiztest::PictureFolder());
@@ -678,11 +666,7 @@ TEST_F(DestinationStep, TheEndMessageNamesThePhotosTheLibraryRefused)
     db = std::make_unique<DbManager>(dir / ("library/" + std::string(DbManager::kFileName)));
     ASSERT_GT(db->CreateKeyword(0, LoadImportString(IDS_KEYWORD_FOLDERS).c_str()), 0);
     TestCard card(dir.path());
-    for (int i = 1; i <= 3; ++i) {
-        const std::string path = card.root() + "/DCIM/100MSDCF/DSC0000" + std::to_string(i) + ".JPG";
-        WriteTestJpeg(path, i * 30);
-        files.Add(path.c_str());
-    }
+    PickCardPhotos(card, 3);
     disk.Fill();
     PicturedMessages messages("destination-not-in-library");
     Open();

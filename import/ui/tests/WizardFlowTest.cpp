@@ -70,6 +70,21 @@ protected:
         destination->GetFolderCombo()->SetWindowText(folder);
         uitest::Click(destination->GetStartButton()->GetSafeHwnd(), POINT { 60, 25 });
     }
+    // The same, then the review once it shows.
+    void StartCardImportToReview(const char* folder)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartCardImportInto(folder));
+        ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition3>() != nullptr; }));
+    }
+    // `count` photos in the card's camera folder, "DSC00001.JPG" and on, the
+    // i-th of level i * `levelStep`; the folder, with its closing slash.
+    static std::string WriteCardPhotos(const TestCard& card, int count, int levelStep = 40)
+    {
+        const std::string camera = card.root() + "/DCIM/100MSDCF/";
+        for (int i = 1; i <= count; ++i)
+            WriteTestJpeg(camera + "DSC0000" + std::to_string(i) + ".JPG", i * levelStep);
+        return camera;
+    }
     // Finish on the review's step bar, and the wizard ends.
     void ClickFinish(LumarcSceneAcquisition3* review)
     {
@@ -296,8 +311,7 @@ TEST_F(WizardFlow, AnImportStoppedByAFullDiskLogsThePhotosItCopied)
     Values().SetBool("Import File Difference", TRUE);
     TestCard card(dir.path());
     constexpr int kPhotos = 8;
-    for (int i = 1; i <= kPhotos; ++i)
-        WriteTestJpeg(card.root() + "/DCIM/100MSDCF/DSC0000" + std::to_string(i) + ".JPG", i * 25);
+    WriteCardPhotos(card, kPhotos, 25);
     const std::string pictures = wiztest::PictureFolder();
     // Room for a few of the small photos, a page each.
     SmallDisk disk(pictures, 3 * 4096);
@@ -359,16 +373,13 @@ TEST_F(WizardFlow, FinishDeletesOnlyTheCardFilesAsTheImportCopiedThem)
 {
     RegKey(RegKey::UserProgram, "Acquire").SetString("CameraModel", "");
     TestCard card(dir.path());
-    const std::string camera = card.root() + "/DCIM/100MSDCF/";
-    for (int i = 1; i <= 3; ++i)
-        WriteTestJpeg(camera + "DSC0000" + std::to_string(i) + ".JPG", i * 40);
+    const std::string camera = WriteCardPhotos(card, 3);
     MakeFoldersKeyword();
     Values().SetBool("Import File Delete", TRUE);
     // "Imported into ...", then Yes to deleting the originals.
     wiztest::ScriptedPrompts prompts({ IDOK, IDYES, IDOK });
 
-    ASSERT_NO_FATAL_FAILURE(StartCardImportInto("Swapped"));
-    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition3>() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(StartCardImportToReview("Swapped"));
     auto* review = Current<LumarcSceneAcquisition3>();
 
     // Another picture now has the second photo's name; the third is gone.
@@ -436,16 +447,13 @@ TEST_F(WizardFlow, FinishWithTheCardPulledOutSaysItsFilesWereNotDeleted)
 {
     RegKey(RegKey::UserProgram, "Acquire").SetString("CameraModel", "");
     TestCard card(dir.path());
-    const std::string camera = card.root() + "/DCIM/100MSDCF/";
-    for (int i = 1; i <= 2; ++i)
-        WriteTestJpeg(camera + "DSC0000" + std::to_string(i) + ".JPG", i * 40);
+    const std::string camera = WriteCardPhotos(card, 2);
     MakeFoldersKeyword();
     Values().SetBool("Import File Delete", TRUE);
     // "Imported into ...", then Yes to deleting the originals and OK to what came of it.
     wiztest::ScriptedPrompts prompts({ IDOK, IDYES, IDOK });
 
-    ASSERT_NO_FATAL_FAILURE(StartCardImportInto("Gone Card"));
-    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition3>() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(StartCardImportToReview("Gone Card"));
     auto* review = Current<LumarcSceneAcquisition3>();
     const std::string away = dir / "away";
     fs::rename(card.root() + "/DCIM", away);
@@ -466,17 +474,14 @@ TEST_F(WizardFlow, FinishKeepsTheCardFilesWhoseCopiesAreGone)
 {
     RegKey(RegKey::UserProgram, "Acquire").SetString("CameraModel", "");
     TestCard card(dir.path());
-    const std::string camera = card.root() + "/DCIM/100MSDCF/";
-    for (int i = 1; i <= 4; ++i)
-        WriteTestJpeg(camera + "DSC0000" + std::to_string(i) + ".JPG", i * 40);
+    const std::string camera = WriteCardPhotos(card, 4);
     MakeFoldersKeyword();
     Values().SetBool("Import File Delete", TRUE);
     // "Imported into ...", OK to deleting a photo in the review, then Yes to
     // deleting the originals and OK to what stayed.
     wiztest::ScriptedPrompts prompts({ IDOK, IDOK, IDYES, IDOK });
 
-    ASSERT_NO_FATAL_FAILURE(StartCardImportInto("Pulled"));
-    ASSERT_TRUE(PumpUntil([this] { return Current<LumarcSceneAcquisition3>() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(StartCardImportToReview("Pulled"));
     auto* review = Current<LumarcSceneAcquisition3>();
     const std::string copies = wiztest::PictureFolder() + "/Pulled/";
     for (int i = 1; i <= 4; ++i)

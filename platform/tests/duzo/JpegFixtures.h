@@ -1,6 +1,7 @@
 // JPEG fixtures the library itself never writes: progressive and CMYK files.
 #pragma once
 
+#include "ProgressiveScans.h"
 #include "TestPictures.h"
 
 #include <cstdio>
@@ -55,9 +56,8 @@ inline std::vector<BYTE> WriteJpeg(const TImage& picture, bool progressive, bool
 }
 
 // A progressive grey JPEG of `scans` scans (at least 2): a DC scan and one
-// first scan of every AC coefficient, that AC scan then repeated, each copy
-// with the table before it. A repeated first scan decodes to the same
-// coefficients, so the picture is whole whatever the count; only its cost grows.
+// first scan of every AC coefficient, that AC scan then repeated
+// (WithAcScanRepeated).
 inline std::vector<BYTE> ProgressiveJpegWithScans(const TImage& picture, int scans)
 {
     jpeg_compress_struct info {};
@@ -89,23 +89,7 @@ inline std::vector<BYTE> ProgressiveJpegWithScans(const TImage& picture, int sca
     jpeg_destroy_compress(&info);
     std::vector<BYTE> bytes(buffer, buffer + size);
     std::free(buffer);
-
-    // The end of the first scan's coded data: the first marker after its SOS
-    // that is neither a stuffed byte nor a restart.
-    size_t at = 2;
-    while (at + 4 <= bytes.size() && !(bytes[at] == 0xFF && bytes[at + 1] == 0xDA))
-        at += 2 + ((size_t(bytes[at + 2]) << 8) | bytes[at + 3]);
-    at += 2 + ((size_t(bytes[at + 2]) << 8) | bytes[at + 3]);
-    while (at + 1 < bytes.size() && !(bytes[at] == 0xFF && bytes[at + 1] != 0 && (bytes[at + 1] < 0xD0 || bytes[at + 1] > 0xD7)))
-        ++at;
-    const size_t end = bytes.size() - 2; // the EOI
-    const std::vector<BYTE> second(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(end));
-    std::vector<BYTE> out(bytes.begin(), bytes.begin() + std::ptrdiff_t(end));
-    for (int n = 2; n < scans; ++n)
-        out.insert(out.end(), second.begin(), second.end());
-    out.push_back(0xFF);
-    out.push_back(0xD9);
-    return out;
+    return WithAcScanRepeated(bytes, scans);
 }
 
 } // namespace duzotest

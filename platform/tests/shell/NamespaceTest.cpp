@@ -118,13 +118,7 @@ TEST(NamespaceTest, TheComputerListsEachVolumeByItsLabelAndSeesOneMountedLater)
     EXPECT_EQ(std::count(before.begin(), before.end(), "SD CARD"), 0);
 
     // The desktop mounts a card.
-    lum::kernel::TestMount card;
-    card.entry.mountPoint = dir / "card";
-    card.entry.fsType = "vfat";
-    card.entry.source = "/dev/sdz1";
-    card.label = "SD CARD";
-    card.driveType = DRIVE_REMOVABLE;
-    lum::kernel::SetTestMounts({ card });
+    lum::kernel::SetTestMounts({ lum::kernel::RemovableTestMount(dir / "card", "SD CARD") });
     const std::vector<std::string> after = Names(computer);
     ASSERT_EQ(after.size(), before.size() + 1);
     EXPECT_EQ(after.back(), "SD CARD");

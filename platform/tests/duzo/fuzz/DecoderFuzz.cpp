@@ -10,6 +10,7 @@
 // its format there as a starting corpus and exits.
 #include "duzo.h"
 #include "duzo/Codecs.h"
+#include "tests/duzo/ProgressiveScans.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -69,19 +70,7 @@ std::vector<BYTE> ProgressiveSeed(int scans)
     jpeg_destroy_compress(&info);
     std::vector<BYTE> bytes(buffer, buffer + size);
     std::free(buffer);
-    size_t at = 2;
-    while (at + 4 <= bytes.size() && !(bytes[at] == 0xFF && bytes[at + 1] == 0xDA))
-        at += 2 + ((size_t(bytes[at + 2]) << 8) | bytes[at + 3]);
-    at += 2 + ((size_t(bytes[at + 2]) << 8) | bytes[at + 3]);
-    while (at + 1 < bytes.size() && !(bytes[at] == 0xFF && bytes[at + 1] != 0 && (bytes[at + 1] < 0xD0 || bytes[at + 1] > 0xD7)))
-        ++at;
-    const std::vector<BYTE> ac(bytes.begin() + std::ptrdiff_t(at), bytes.end() - 2);
-    std::vector<BYTE> out(bytes.begin(), bytes.end() - 2);
-    for (int n = 2; n < scans; ++n)
-        out.insert(out.end(), ac.begin(), ac.end());
-    out.push_back(0xFF);
-    out.push_back(0xD9);
-    return out;
+    return duzotest::WithAcScanRepeated(bytes, scans);
 }
 
 void WriteSeeds(const std::string& folder)
