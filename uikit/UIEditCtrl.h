@@ -23,6 +23,9 @@ public:
     // decoration palettes' line edits beside the page) leaves the menu's
     // commands to that window: it does not join CommandWindowList.
     void LeaveMenuCommands() { m_takesMenuCommands = false; }
+    // An edit of a form that Return should close, as a plain edit lets it
+    // press the dialog's default button; Delete stays the edit's.
+    void PassReturnToDialog() { m_returnToDialog = true; }
 
 protected:
     afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
@@ -44,6 +47,7 @@ protected:
 
 private:
     bool m_takesMenuCommands { true };
+    bool m_returnToDialog { false };
 };
 
 // Shared by the toolkit's edit and combo box: posts a notice to the control's
