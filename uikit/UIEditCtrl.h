@@ -1,7 +1,7 @@
 // A standard edit control that carries out the Edit menu's commands while it
 // has the focus (it joins CommandWindowList then), tells its parent when Tab
 // is pressed or the focus comes and goes, and keeps Return and Delete from
-// the dialog around it.
+// the dialog around it (Return only until told to pass it on).
 #pragma once
 
 #include "afxctrl.h"
