@@ -52,6 +52,30 @@ Glyph* FirstText()
     return glyph && IsTextKind(glyph->GetType()) ? glyph : nullptr;
 }
 
+// Adds to `list` the step that scales a plain text's box with its new size.
+void AddTextBoxFollowingSize(PropertyList& list, Glyph* glyph, int32_t size)
+{
+    const int32_t kind = glyph ? glyph->GetType() : 0;
+    if (kind != GlyphTag("GTXT") && kind != GlyphTag("GETX"))
+        return;
+    const int64_t before = glyph->GetInt(tag::FontSize);
+    if (before <= 0 || size <= 0 || before == size)
+        return;
+    const int64_t x = glyph->GetInt(tag::PX), y = glyph->GetInt(tag::PY);
+    const int64_t w = glyph->GetInt(tag::PW), h = glyph->GetInt(tag::PH);
+    if (w <= 0 || h <= 0)
+        return;
+    // Each side in proportion to the size, about the box's centre; the page
+    // is far smaller than the 32-bit range, so a clamp is enough.
+    const auto scaled = [&](int64_t side) { return std::clamp<int64_t>(side * size / before, 1, INT32_MAX / 4); };
+    const auto box = [&](int64_t width, int64_t height) {
+        return RECT { static_cast<LONG>(x - width / 2), static_cast<LONG>(y - height / 2),
+                      static_cast<LONG>(x - width / 2 + width), static_cast<LONG>(y - height / 2 + height) };
+    };
+    list.push_back(lum::editor::CreateScaleCommand(lum::editor::GlyphList { glyph }, box(w, h),
+                                                   box(scaled(w), scaled(h)), glyph->GetInt(tag::PA)));
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(ChangeTextPaletteWnd, PaletteWnd)
@@ -225,6 +249,17 @@ void ChangeTextPaletteWnd::ApplyChanges()
     addBool(Flag::kAutoSize, tag::AutoSize, m_record.autoSize);
     // A track text sizes itself: its size is never set from here.
     addInt(m_flags.Has(Flag::kSize) && first->GetType() != GlyphTag("GTRK"), tag::FontSize, m_record.size);
+    if (m_flags.Has(Flag::kSize) && first->GetType() != GlyphTag("GTRK")) {
+        // A text that keeps its size rather than fitting its box gets a box
+        // that follows the size, so that its frame still holds the letters
+        // (a frame left small could not be grabbed over the text it shows).
+        for (Glyph* item : selection) {
+            Glyph* glyph = lum::editor::ResolveProxyGlyph(item);
+            const bool fits = m_flags.Has(Flag::kAutoSize) ? m_record.autoSize : glyph && glyph->GetBool(tag::AutoSize);
+            if (!fits)
+                AddTextBoxFollowingSize(list, glyph, m_record.size);
+        }
+    }
     addInt(m_flags.Has(Flag::kAlignment), tag::Align, m_record.alignment);
     if (m_flags.Has(Flag::kEdge1Color))
         addInt(true, tag::Edge1Brush, RegisterSolidBrush(m_record.edge1Color));

@@ -42,6 +42,8 @@ END_MESSAGE_MAP()
 
 BOOL UIEditCtrl::PreTranslateMessage(MSG* msg)
 {
+    if (m_returnToDialog && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN)
+        return CEdit::PreTranslateMessage(msg);
     if (DispatchReturnAndDelete(msg))
         return TRUE;
     return CEdit::PreTranslateMessage(msg);

@@ -1,7 +1,7 @@
 // A standard edit control that carries out the Edit menu's commands while it
 // has the focus (it joins CommandWindowList then), tells its parent when Tab
 // is pressed or the focus comes and goes, and keeps Return and Delete from
-// the dialog around it.
+// the dialog around it (Return only until told to pass it on).
 #pragma once
 
 #include "afxctrl.h"
@@ -23,6 +23,9 @@ public:
     // decoration palettes' line edits beside the page) leaves the menu's
     // commands to that window: it does not join CommandWindowList.
     void LeaveMenuCommands() { m_takesMenuCommands = false; }
+    // An edit of a form that Return should close, as a plain edit lets it
+    // press the dialog's default button; Delete stays the edit's.
+    void PassReturnToDialog() { m_returnToDialog = true; }
 
 protected:
     afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
@@ -44,6 +47,7 @@ protected:
 
 private:
     bool m_takesMenuCommands { true };
+    bool m_returnToDialog { false };
 };
 
 // Shared by the toolkit's edit and combo box: posts a notice to the control's

@@ -97,6 +97,7 @@ BOOL UISplitterWnd::SetLayout(const UILayoutRecord* record, int defaultPosition)
     if (m_layout.orientation > 0)
         m_layout.orientation = 1;
     m_barPosition = !m_valueName.empty() && m_savedPosition >= 0 ? m_savedPosition : defaultPosition;
+    m_wantedPosition = m_barPosition;
     BuildJunctionImages();
     return TRUE;
 }
@@ -454,7 +455,7 @@ void UISplitterWnd::OnDestroy()
     m_dragging = FALSE;
     if (!m_valueName.empty() && HasBar() && !m_layout.fixed) {
         RegKey(RegKey::UserProgramVersion, kRegistrySubkey)
-            .SetDWORD(m_valueName.c_str(), static_cast<DWORD>(m_barPosition));
+            .SetDWORD(m_valueName.c_str(), static_cast<DWORD>(m_wantedPosition));
     }
     CWnd::OnDestroy();
 }
@@ -486,6 +487,7 @@ void UISplitterWnd::OnMouseMove(UINT, CPoint point)
     if (m_dragging) {
         SetBarCursor();
         int position = ClampBarPosition(IsVertical() ? point.x : point.y);
+        m_wantedPosition = position;
         if (position != m_barPosition) {
             m_barPosition = position;
             LayoutPanes();
@@ -519,6 +521,6 @@ void UISplitterWnd::OnSize(UINT type, int cx, int cy)
 {
     CWnd::OnSize(type, cx, cy);
     if (HasBar())
-        m_barPosition = ClampBarPosition(m_barPosition);
+        m_barPosition = ClampBarPosition(m_wantedPosition);
     LayoutPanes();
 }

@@ -101,6 +101,10 @@ private:
 
     UILayoutRecord m_layout;
     int m_barPosition { 0 };
+    // Where the user last put the bar (or where it started): a window made
+    // too small for it squeezes the bar, and the bar comes back here when the
+    // window grows again.
+    int m_wantedPosition { 0 };
     std::vector<UISplitterPane> m_panes;
     BOOL m_dragging { FALSE };
     int m_maximizedRegion { -1 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -83,8 +84,23 @@ void HolidayRuleEditDlg::DoDataExchange(CDataExchange* dx)
 BOOL HolidayRuleEditDlg::OnInitDialog()
 {
     UIDialog::OnInitDialog();
+    // A form of a few fields: Return in any of them means OK.
+    for (UIEditCtrl* edit : { &m_yearEdit, &m_monthEdit, &m_dayEdit, &m_nameEdit })
+        edit->PassReturnToDialog();
     RefreshControls();
     return TRUE;
+}
+
+void HolidayRuleEditDlg::OnOK()
+{
+    // Return leaves no edit before OK: a year of 2200 typed just now becomes
+    // 2100 here, as it does when the focus moves on.
+    OnYearLeft();
+    OnMonthLeft();
+    OnDayLeft();
+    if (!m_ok.IsWindowEnabled())
+        return;
+    UIDialog::OnOK();
 }
 
 int HolidayRuleEditDlg::ValueOf(const CWnd& edit) { return std::atoi(TextOf(edit).c_str()); }

@@ -25,6 +25,9 @@ public:
     const DateRule& GetRule() const { return m_rule; }
 
     BOOL OnInitDialog() override;
+    // Return in an edit presses OK as a click does: the values are clamped
+    // into their ranges first, as leaving their edits does.
+    void OnOK() override;
     // Shows the rule: kinds other than single and every show as single, with
     // the first value of the component.
     void RefreshControls();

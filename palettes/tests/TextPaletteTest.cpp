@@ -121,6 +121,51 @@ TEST_F(TextPaletteTest, ASizeBeingTypedNeverReachesTheTextBeyondWhatTheBoxTakes)
     KeepScreen(Frame(), "editor-text-palette-size-typed");
 }
 
+// A text that keeps its size (not fitted to its box) gets a box that grows
+// and shrinks with the size typed, about its centre, so that the selection
+// frame still holds the letters; a fitted text keeps its box. Undo takes the
+// box back with the size.
+TEST_F(TextPaletteTest, ATypedSizeTakesTheBoxOfAPlainTextAlong)
+{
+    MakeHost();
+    Glyph* plain = m_document->AddText("GTXT", 423);
+    plain->SetBool(lum::editor::tag::AutoSize, false);
+    Glyph* fitted = m_document->AddText("GETX", 423);
+    fitted->SetBool(lum::editor::tag::AutoSize, true);
+    const size_t before = lum::editor::EditHistory::Instance().GetCursor();
+    struct Case {
+        const char* name;
+        Glyph* text;
+        double ratio; // of the box's sides after typing 24 points over 12
+    };
+    const Case cases[] = { { "a plain text", plain, 2.0 }, { "a fitted text", fitted, 1.0 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t x = c.text->GetInt(lum::editor::tag::PX), y = c.text->GetInt(lum::editor::tag::PY);
+        const int32_t w = c.text->GetInt(lum::editor::tag::PW), h = c.text->GetInt(lum::editor::tag::PH);
+        ChangeTextPaletteWnd* palette = SelectTexts({ c.text });
+        ASSERT_NE(palette, nullptr);
+        UIDecimalEdit* edit = palette->FontTab()->Tool().SizeEdit();
+        if (!::IsWindowVisible(edit->GetSafeHwnd())) {
+            EXPECT_EQ(c.text->GetInt(lum::editor::tag::PW), w);
+            continue; // a fitted text shows no size to type
+        }
+        Click(edit->GetSafeHwnd(), POINT { 10, 5 });
+        edit->SetSel(0, -1);
+        Type("24"); // "2" first: the box shrinks, then grows
+        EXPECT_EQ(c.text->GetInt(FontSize), lum::palettes::SizeFromPoints(24));
+        EXPECT_NEAR(c.text->GetInt(lum::editor::tag::PW), w * c.ratio, w * c.ratio / 100);
+        EXPECT_NEAR(c.text->GetInt(lum::editor::tag::PH), h * c.ratio, h * c.ratio / 100);
+        EXPECT_EQ(c.text->GetInt(lum::editor::tag::PX), x) << "about its centre";
+        EXPECT_EQ(c.text->GetInt(lum::editor::tag::PY), y);
+        while (lum::editor::EditHistory::Instance().GetCursor() > before)
+            lum::editor::EditHistory::Instance().Undo();
+        EXPECT_EQ(c.text->GetInt(FontSize), 423);
+        EXPECT_EQ(c.text->GetInt(lum::editor::tag::PW), w) << "undone with the size";
+        EXPECT_EQ(c.text->GetInt(lum::editor::tag::PH), h);
+    }
+}
+
 TEST_F(TextPaletteTest, ShowingTheSizeAndFocusingItsBoxChangeNothing)
 {
     MakeHost();

@@ -22,6 +22,7 @@ namespace lum::comctl {
 // text into a caller's buffer are theirs too.
 using controls::StateOf;
 using controls::StateFor;
+using controls::WheelIsOver;
 using controls::RegisterControlClass;
 using controls::ControlFont;
 using controls::Arrow;

@@ -379,6 +379,11 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         KeyDown(hwnd, *bar, wParam);
         return 0;
     case WM_MOUSEWHEEL: {
+        // A wheel turned elsewhere (handed to the focus because nothing under
+        // the pointer took it, or turned outside the program's windows) leaves
+        // the value alone: the user did not point at it.
+        if (!WheelIsOver(hwnd, lParam))
+            return 0;
         // Each notch moves the thumb the wheel's line count of lines (a page
         // where the wheel scrolls by pages), a notch away from the user towards
         // the minimum, as the Up key does.

@@ -619,6 +619,8 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_MOUSEWHEEL:
         if (!c->dropped && c->focused) {
+            if (!WheelIsOver(hwnd, lParam))
+                return 0;
             int steps = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
             if (steps)
                 UserSelect(hwnd, *c, std::max(0, StepFrom(*c)) - steps);

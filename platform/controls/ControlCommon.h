@@ -91,6 +91,17 @@ int FontHeight(HWND hwnd, HFONT font);
 // handle alike (WM_GETFONT, WM_SETFONT); false when not handled.
 bool HandleFontMessage(HFONT& font, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
+// Whether the wheel message's pointer (lParam, screen coordinates) lies over
+// the window. A control that sets a value turns only under the pointer: the
+// system hands a wheel nobody under the pointer took to the focus.
+inline bool WheelIsOver(HWND hwnd, LPARAM lParam)
+{
+    RECT box {};
+    GetWindowRect(hwnd, &box);
+    const POINT pt { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
+    return PtInRect(&box, pt) != FALSE;
+}
+
 // Text with every prefix character "&" removed ("&&" becomes "&").
 std::u32string StripPrefix(const std::u32string& text);
 

@@ -170,6 +170,54 @@ TEST_F(SplitterTest, TheBarPositionIsKeptUnderTheValueNameItsOwnerGives)
     again->DestroyWindow();
 }
 
+// A main window made small for a moment squeezes the bar; grown again, the
+// bar comes back to where the user put it, and closing while it is squeezed
+// keeps the user's place, not the squeezed one.
+TEST_F(SplitterTest, ASqueezedBarComesBackWhenTheWindowGrowsAgain)
+{
+    const char* name = "SPLITTER_SQUEEZE_SCENE - SPLITTER_SQUEEZE_GROUP";
+    RegKey key(RegKey::UserProgramVersion, UISplitterWnd::kRegistrySubkey);
+    UILayoutRecord record = Record(1, 5, 5, 5, 5);
+    record.firstMinimum = 100;
+    record.secondMinimum = 150;
+    auto splitter = MakeSplitter(record, 200, name);
+    PlainChild right(&m_host, RECT { 0, 0, 40, 30 });
+    splitter->AddPane(&right, 0x30, 1);
+    Resize(*splitter, 600, 400);
+    DragVerticalBar(*splitter, 400);
+    ASSERT_EQ(splitter->GetBarPosition(), 400);
+
+    const struct {
+        const char* name;
+        int width;
+        int bar;
+    } steps[] = {
+        { "squeezed", 300, 300 - 12 - 5 - 150 },
+        { "tiny", 40, 40 - 12 - 5 - 150 },
+        { "grown again", 600, 400 },
+        { "squeezed again", 450, 450 - 12 - 5 - 150 },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        Resize(*splitter, step.width, 400);
+        EXPECT_EQ(splitter->GetBarPosition(), step.bar);
+    }
+    EXPECT_EQ(RectInParent(right).left, 10 + splitter->GetBarPosition() + 12) << "the panes follow the bar";
+    splitter->DestroyWindow();
+    DWORD saved = 0;
+    ASSERT_TRUE(key.GetDWORD(name, &saved));
+    EXPECT_EQ(saved, 400u) << "the user's place, not the squeezed one";
+
+    // A drag while squeezed is the user's new place.
+    auto again = MakeSplitter(record, 200, name);
+    Resize(*again, 450, 400);
+    EXPECT_EQ(again->GetBarPosition(), 450 - 12 - 5 - 150);
+    DragVerticalBar(*again, 150);
+    Resize(*again, 600, 400);
+    EXPECT_EQ(again->GetBarPosition(), 150);
+    again->DestroyWindow();
+}
+
 TEST_F(SplitterTest, AFixedSplitterNeitherDragsNorSaves)
 {
     const char* name = "SPLITTER_FIXED_SCENE - SPLITTER_FIXED_GROUP";

@@ -7,6 +7,7 @@
 #include "env/PrivateMessages.h"
 #include "resources/calendar_ids.h"
 #include "kernel_system.h"
+#include "uikit/tests/ModalDialogRun.h"
 #include "user_harness.h"
 
 #include <string>
@@ -200,6 +201,71 @@ TEST_F(RuleEditorTest, ARuleForEveryDayOfItsMonthKeepsItsDaysWhenRenamed)
     EXPECT_EQ(m_editor.GetRule().GetKind(2), DRK_EVERY);
     EXPECT_STREQ(m_editor.GetRule().GetName().GetText(), "Month of quiet");
     EXPECT_TRUE(RuleList::HoldsOn(m_editor.GetRule(), 2005, 1, 15));
+}
+
+namespace {
+
+// A key for the loop that runs next: the dialog's own loop, which gives the
+// dialog its keys (a pump of the test's own would not).
+void PressKey(UINT key)
+{
+    lum::user::InjectKey(key, true);
+    lum::user::InjectKey(key, false);
+}
+
+} // namespace
+
+// The editor is a small form: Return in any of its fields presses OK once a
+// name is there (nothing before), with the numbers clamped as leaving their
+// fields clamps them; Escape cancels from anywhere.
+TEST_F(CalendarWorld, ReturnInTheRuleEditorsFieldsPressesOkAndEscapeCancels)
+{
+    struct Case {
+        const char* name;
+        int field;         // where Return or Escape is pressed
+        const char* year;  // typed into the year field first, or null
+        UINT key;
+        INT_PTR result;
+        int yearAfter;
+    };
+    SYSTEMTIME now {};
+    GetLocalTime(&now);
+    const Case cases[] = {
+        { "Return in the name", IDC_RULE_NAME, nullptr, VK_RETURN, IDOK, now.wYear },
+        { "Return in the year, out of range", IDC_RULE_YEAR, "2200", VK_RETURN, IDOK, 2100 },
+        { "Return on a radio button", IDC_RULE_HOLIDAY, nullptr, VK_RETURN, IDOK, now.wYear },
+        { "Escape in the name", IDC_RULE_NAME, nullptr, VK_ESCAPE, IDCANCEL, now.wYear },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HolidayRuleEditDlg editor;
+        bool openWithoutName = false;
+        const INT_PTR result = uitest::RunModal(editor, {
+            [&] {
+                ::SetFocus(::GetDlgItem(editor.GetSafeHwnd(), IDC_RULE_NAME));
+                PressKey(VK_RETURN); // no name yet: nothing happens
+                return true;
+            },
+            [&] {
+                HWND dialog = editor.GetSafeHwnd();
+                openWithoutName = ::IsWindowVisible(dialog) != FALSE;
+                uitest::TypeInto(dialog, IDC_RULE_NAME, "Party");
+                if (c.year)
+                    uitest::TypeInto(dialog, IDC_RULE_YEAR, c.year);
+                ::SetFocus(::GetDlgItem(dialog, c.field));
+                PressKey(c.key);
+                return true;
+            },
+        });
+        EXPECT_TRUE(openWithoutName) << "Return without a name keeps the editor open";
+        EXPECT_EQ(result, c.result);
+        if (result == IDOK) {
+            EXPECT_STREQ(editor.GetRule().GetName().GetText(), "Party");
+            const RuleValueList* years = editor.GetRule().GetValues(0, DRK_SIMPLE);
+            ASSERT_TRUE(years && !years->Items().empty());
+            EXPECT_EQ(years->Items().front(), c.yearAfter);
+        }
+    }
 }
 
 namespace {

@@ -185,6 +185,48 @@ TEST(Trackbar, TheWheelMovesTheThumbByTheWheelsLines)
     }
 }
 
+// A wheel turned over something else reaches the focused bar only because
+// nobody under the pointer took it (or the pointer is outside the program's
+// windows): the value the user did not point at stays. Under the pointer the
+// bar turns, focused or not.
+TEST(Trackbar, TheWheelElsewhereLeavesTheFocusedBarAlone)
+{
+    Parent parent;
+    HWND bar = parent.Child(TRACKBAR_CLASS, 0, 10, 10, 200, 30);
+    HWND label = parent.Child("Static", 0, 10, 100, 120, 20, 101, "A label");
+    HWND button = parent.Child("Button", BS_PUSHBUTTON, 10, 140, 80, 24, 102, "Other");
+    UINT lines = 0;
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0));
+    const int step = static_cast<int>(lines);
+    RECT window;
+    GetWindowRect(bar, &window);
+    struct Case {
+        const char* name;
+        POINT at;
+        bool focused;
+        int pos;
+    };
+    const Case cases[] = {
+        { "over a label", ScreenPoint(label, 20, 10), true, 50 },
+        { "over the window's own space", ScreenPoint(parent.hwnd(), 300, 250), true, 50 },
+        { "over another control", ScreenPoint(button, 20, 10), true, 50 },
+        { "outside the program's windows", POINT { 1500, 900 }, true, 50 },
+        { "over the focused bar", { (window.left + window.right) / 2, (window.top + window.bottom) / 2 }, true, 50 + step },
+        { "over the bar without the focus", { (window.left + window.right) / 2, (window.top + window.bottom) / 2 }, false, 50 + step },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SendMessage(bar, TBM_SETPOS, TRUE, 50);
+        SetFocus(c.focused ? bar : button);
+        parent.Log().clear();
+        lum::user::InjectMouse(WM_MOUSEMOVE, c.at);
+        lum::user::InjectWheel(c.at, -WHEEL_DELTA);
+        lum::user::PumpUntilIdle();
+        EXPECT_EQ(SendMessage(bar, TBM_GETPOS, 0, 0), c.pos);
+        EXPECT_EQ(parent.Only(WM_HSCROLL).empty(), c.pos == 50) << "the parent hears only a move";
+    }
+}
+
 TEST(Trackbar, CustomDrawCanTakeOverThePainting)
 {
     Parent parent;

@@ -282,3 +282,35 @@ TEST_F(ComboBoxTest, TheOpenListAsksTheBoxForItsColours)
     SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
     SetWindowLongPtr(combo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_comboProc));
 }
+
+// A closed, focused box steps its choice with the wheel turned over it; the
+// same wheel turned over a label or the window's own space reaches it only
+// because nothing there took it, and leaves the choice alone.
+TEST_F(ComboBoxTest, TheWheelStepsTheFocusedBoxOnlyUnderThePointer)
+{
+    HWND combo = MakeCombo(CBS_DROPDOWNLIST | CBS_HASSTRINGS, { "red", "green", "blue" });
+    HWND label = MakeControl(m_parent, "Static", "A label", 0, 10, 120, 120, 20, 9);
+    PumpUntilIdle();
+    auto screen = [](HWND hwnd, POINT at) {
+        ClientToScreen(hwnd, &at);
+        return at;
+    };
+    const struct {
+        const char* name;
+        POINT at;
+        LRESULT chosen;
+    } cases[] = {
+        { "over the box", screen(combo, { 20, 8 }), 1 },
+        { "over a label", screen(label, { 20, 10 }), 0 },
+        { "over the window's own space", screen(m_parent, { 300, 250 }), 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SendMessage(combo, CB_SETCURSEL, 0, 0);
+        SetFocus(combo);
+        InjectMouse(WM_MOUSEMOVE, c.at);
+        InjectWheel(c.at, -WHEEL_DELTA);
+        PumpUntilIdle();
+        EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), c.chosen);
+    }
+}
