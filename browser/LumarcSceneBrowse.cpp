@@ -1727,6 +1727,7 @@ LRESULT LumarcSceneBrowse::OnStartAutoImport(WPARAM, LPARAM)
     // The whole text names the medium: its mount point, or any path on it.
     VLAutoAcquire acquire(values->GetBool("Import File All Types"), values->GetBool("Import File Difference"));
     ImportPrompts& prompts = GetImportPrompts();
+    bool madeFolder = false;
     // The user asked for this import (the card went in, the options were
     // answered): a card with nothing to take is said so, and the browser
     // shows its location as after any start.
@@ -1749,9 +1750,14 @@ LRESULT LumarcSceneBrowse::OnStartAutoImport(WPARAM, LPARAM)
         if (complete && values->GetBool("Import File Delete")
             && prompts.Show(LoadImportString(IDS_IMPORT_ASK_DELETE), MB_YESNO | MB_ICONQUESTION) == IDYES)
             acquire.DeleteOriginals();
+        madeFolder = anyCopied;
     }
     m_autoImporting = false;
     RestoreLocation();
+    // The import made its dated folder in Pictures while this window stayed:
+    // the folder pane, which reads a folder when it is opened, shows it now.
+    if (madeFolder)
+        RefreshShellTree();
     return 0;
 }
 

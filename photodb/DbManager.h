@@ -137,6 +137,10 @@ public:
     int FollowInterruptedFileChanges();
     // Where the records of changes in progress are kept: beside the library.
     std::string FileChangesFolder() const;
+    // Tells the user that photo files changed while the library could not
+    // follow them: their rows lag behind, until the next start when the
+    // changes were `recorded`, for good otherwise.
+    void TellLibraryBehindFiles(bool recorded);
 
     // Reads the older version's folder list into the tree; 1 when every byte of
     // the file was read (the tree may still be empty when the list is damaged).

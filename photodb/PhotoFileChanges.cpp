@@ -1,12 +1,14 @@
 #include "photodb/PhotoFileChanges.h"
 
 #include "photodb/DbManager.h"
+#include "photodb/DbStrings.h"
 #include "photodb/FolderRecords.h"
 #include "photodb/PhotoRecords.h"
 #include "photodb/RecordRef.h"
 
 #include "env/KillPoint.h"
 #include "env/PathFunctions.h"
+#include "resources/photodb_ids.h"
 #include "kernel_read.h"
 #include "ole.h"
 #include "shell.h"
@@ -341,6 +343,12 @@ BOOL PhotoFileJournal::Finish()
     m_finished = true;
     const BOOL followed = m_library.FollowFileChanges(m_changes, &m_changed);
     lum::KillPoint("photo-files.followed");
+    // The files changed all the same: a photo renamed or moved would show
+    // without its keywords and date, unexplained. The user hears that the
+    // library lags behind, and whether the record brings it in line at the
+    // next start. A lock of another program has been told already.
+    if (!followed && !DbFrontBase::LastSubmitRefusedByLock())
+        m_library.TellLibraryBehindFiles(!m_file.empty());
     // A library that could not take the changes now is brought in line at
     // the next start, from the record left in place.
     if (followed && !m_file.empty())
@@ -354,6 +362,11 @@ BOOL PhotoFileJournal::Finish()
 // ---- the library's side --------------------------------------------------------------------
 
 std::string DbManager::FileChangesFolder() const { return m_path.empty() ? std::string() : m_path + "-changes"; }
+
+void DbManager::TellLibraryBehindFiles(bool recorded)
+{
+    ShowMessage(FormatDbString(recorded ? IDS_LIBRARY_BEHIND_FILES : IDS_LIBRARY_BEHIND_FILES_UNNOTED, m_path));
+}
 
 BOOL DbManager::FollowFileChanges(const std::vector<PhotoFileChange>& changes, bool* changed)
 {

@@ -41,6 +41,8 @@
 #define IDS_LIBRARY_IN_USE 11810         // the library, left in place: another program keeps it locked
 // ---- Told while the program runs ----
 #define IDS_LIBRARY_LOCKED 11811         // the library: a change refused while another program keeps it locked
+#define IDS_LIBRARY_BEHIND_FILES 15360          // the library: photo files changed that it could not follow yet
+#define IDS_LIBRARY_BEHIND_FILES_UNNOTED 15361  // the same, with no record left to follow them later
 
 // ---- Refusals of a photo's file ----
 #define IDS_PHOTO_GONE 19017            // takes the photo's path for its %s: no file there any more

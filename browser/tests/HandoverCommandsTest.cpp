@@ -7,6 +7,9 @@
 #include "browser/LumarcSceneBrowse.h"
 #include "browser/OpenWithMenu.h"
 #include "browser/UIFolderSelectDialog.h"
+#include "browser/UIShellFolderCtrl.h"
+#include "import/ImportPrompts.h"
+#include "kernel/MountTable.h"
 
 #include "BrowseSceneFixture.h"
 #include "online/tests/FakeGPCore.h"
@@ -52,6 +55,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 // The installation's language, which the environment reads once at its start.
 struct AppEnvTestAccess {
@@ -1050,3 +1054,77 @@ TEST_F(HandoverCommands, ThePrintButtonBecomesAMenuOfPrintingAndSharingWhereTheS
 }
 
 } // namespace
+
+// An automatic import makes a dated folder in Pictures while the browser
+// stays on screen: the folder pane, whose Pictures branch is open, shows the
+// new folder at once, not once the user happens to close and open the branch.
+TEST_F(HandoverCommands, AnAutomaticImportsNewFolderShowsInTheFolderPane)
+{
+    struct ImportAnswers : ImportPrompts {
+        ImportAnswers() { SetImportPrompts(this); }
+        ~ImportAnswers() override { SetImportPrompts(nullptr); }
+        int Show(const std::string& text, UINT) override
+        {
+            told.push_back(text);
+            return IDNO;
+        }
+        std::vector<std::string> told;
+    } answers;
+    const std::string pictures = AppEnv::Instance()->GetMyPicturesPath();
+    ASSERT_FALSE(pictures.empty());
+    std::filesystem::create_directories(pictures + "/Earlier");
+    const std::string card = m_folder / "card";
+    std::filesystem::create_directories(card + "/DCIM/100CANON");
+    ASSERT_TRUE(browsertest::WriteJpeg(card + "/DCIM/100CANON/IMG_0001.JPG", 320, 240, 90));
+    lum::kernel::TestMount medium;
+    medium.entry.mountPoint = card;
+    medium.entry.fsType = "vfat";
+    medium.entry.source = "/dev/sdz1";
+    medium.label = "CARD";
+    medium.driveType = DRIVE_REMOVABLE;
+    lum::kernel::SetTestMounts({ medium });
+    struct Unmount {
+        ~Unmount() { lum::kernel::SetTestMounts({}); }
+    } unmount;
+
+    // Pictures shown, read anew (the folder "Earlier" is newer than the
+    // pane) and opened in the folder pane.
+    m_scene->Navigate(pictures.c_str(), TRUE, nullptr);
+    lum::user::PumpUntilIdle();
+    m_scene->SendMessage(WM_COMMAND, ID_REFRESH_LOCATION);
+    lum::user::PumpUntilIdle();
+    UIShellFolderCtrl& tree = *m_scene->GetShellTree();
+    HTREEITEM item = tree.FindItemByPath(pictures.c_str());
+    ASSERT_NE(item, nullptr);
+    tree.Expand(item, TVE_EXPAND);
+    lum::user::PumpUntilIdle();
+    auto folders = [&] {
+        std::set<std::string> names;
+        HTREEITEM shown = tree.FindItemByPath(pictures.c_str());
+        for (HTREEITEM child = shown ? tree.GetChildItem(shown) : nullptr; child; child = tree.GetNextSiblingItem(child))
+            names.insert(static_cast<LPCSTR>(tree.GetItemText(child)));
+        return names;
+    };
+    const std::set<std::string> before = folders();
+    ASSERT_TRUE(before.count("Earlier"));
+
+    Values().SetString("AutoPlay Drive", card.c_str());
+    Values().SetBool("Import File All Types", FALSE);
+    Values().SetBool("Import File Difference", FALSE);
+    Values().SetBool("Import File Delete", FALSE);
+    m_scene->SendMessage(WM_START_AUTO_IMPORT, 0, 0);
+    lum::user::PumpUntilIdle();
+    std::set<std::string> made;
+    for (const auto& entry : std::filesystem::directory_iterator(pictures))
+        if (entry.is_directory() && std::filesystem::exists(entry.path() / "IMG_0001.JPG"))
+            made.insert(entry.path().filename().string());
+    ASSERT_EQ(made.size(), 1u) << "one dated folder with the picture";
+    ASSERT_EQ(answers.told.size(), 1u) << "where the pictures went";
+    EXPECT_TRUE(browsertest::PumpUntil([&] { return folders().count(*made.begin()) == 1; }))
+        << "the folder pane shows " << *made.begin();
+    EXPECT_TRUE(folders().count("Earlier"));
+    browsertest::SaveShot(m_frame.m_hWnd, "handover-auto-import-folder-pane");
+    for (const std::string& name : made)
+        std::filesystem::remove_all(pictures + "/" + name);
+    std::filesystem::remove_all(pictures + "/Earlier");
+}

@@ -7,11 +7,14 @@
 #include "PhotoFiles.h"
 
 #include "env/KillPoint.h"
+#include "photodb/DbStrings.h"
+#include "photodb/DbUserInterface.h"
 #include "photodb/FolderRecords.h"
 #include "photodb/LinkRecords.h"
 #include "photodb/PhotoFileChanges.h"
 #include "photodb/PhotoRecords.h"
 #include "photodb/RecordRef.h"
+#include "resources/photodb_ids.h"
 
 #include "kernel_handles.h"
 #include "shell.h"
@@ -426,6 +429,51 @@ TEST_F(FileChanges, ARecordHeldByARunningProgramIsLeftToIt)
     }
     EXPECT_TRUE(fs::is_empty(Db().FileChangesFolder()));
     EXPECT_EQ(Db().GetPhotoID(moved.c_str(), TRUE), aId);
+}
+
+TEST_F(FileChanges, ALibraryThatCannotFollowSaysSoAndFollowsAtTheNextStart)
+{
+    struct ShownToUser : DbUserInterface {
+        ShownToUser() { SetDbUserInterface(this); }
+        ~ShownToUser() override { SetDbUserInterface(nullptr); }
+        void ShowMessage(const std::string& text) override { shown.push_back(text); }
+        BOOL AskYesNo(const std::string&) override { return 0; }
+        BOOL ConfirmFolders(std::vector<RegisteredFolderRow>&) override { return 0; }
+        void RunFirstRunJob(DbManager&, const DbFirstRunJob&) override { }
+        std::vector<std::string> shown;
+    } user;
+    ChangeScene scene(m_dir);
+    scene.Make(Db());
+    const std::string holiday = m_dir + "/Pictures/Holiday";
+    const std::string a = holiday + "/a.jpg";
+    const std::string sea = holiday + "/Sea.jpg";
+    const int aId = Db().GetPhotoID(scene.In(scene.Trip(), "a.jpg").c_str(), TRUE);
+    ASSERT_GT(aId, 0);
+    ASSERT_EQ(RunChange("rename folder", scene, Db()), 0) << "Trip to Holiday";
+    EXPECT_EQ(Db().GetPhotoID(a.c_str(), TRUE), aId);
+    EXPECT_TRUE(user.shown.empty()) << "a change the library took is not told";
+
+    // The library takes no more writes (its disk turned read-only, say); the
+    // photo is renamed all the same.
+    Db().StopThread();
+    const std::string from = a + '\0';
+    const std::string to = sea + '\0';
+    SHFILEOPSTRUCT rename {};
+    rename.wFunc = FO_RENAME;
+    rename.pFrom = from.c_str();
+    rename.pTo = to.c_str();
+    ASSERT_EQ(RunPhotoFileOperation(&rename, &Db()), 0);
+    EXPECT_TRUE(fs::exists(sea));
+    ASSERT_EQ(user.shown.size(), 1u);
+    EXPECT_EQ(user.shown[0], FormatDbString(IDS_LIBRARY_BEHIND_FILES, m_path));
+    EXPECT_FALSE(fs::is_empty(Db().FileChangesFolder())) << "the record stays for the next start";
+
+    // The next start follows the record: the photo keeps its row and keyword.
+    m_db.reset();
+    EXPECT_EQ(Db().GetPhotoID(sea.c_str(), TRUE), aId);
+    EXPECT_EQ(KeywordsOf(Db(), sea), std::vector<std::string> { "Beach" });
+    EXPECT_TRUE(fs::is_empty(Db().FileChangesFolder()));
+    EXPECT_EQ(user.shown.size(), 1u);
 }
 
 // Runs only as the child of the kill test: the operation its parent names,
