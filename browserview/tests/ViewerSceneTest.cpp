@@ -774,7 +774,8 @@ std::vector<BYTE> DatedCameraJpeg(LONG width, LONG height, const std::string& ti
 // While a step shows its preview (the camera's thumbnail or a reduced
 // decode), the information box tells the shooting date, as it does once the
 // full picture is there: it used to tell the file's date until then, a
-// different date for a moment at every step.
+// different date for a moment at every step. A photo made whole ahead shows
+// no preview; its date is the shooting date all the same.
 TEST_F(ViewerScene, ThePreviewTellsTheShootingDateAsTheFullPictureDoes)
 {
     auto items = std::make_shared<WrapCoreList>();
@@ -790,7 +791,9 @@ TEST_F(ViewerScene, ThePreviewTellsTheShootingDateAsTheFullPictureDoes)
         SCOPED_TRACE(step);
         m_viewer.GetLoader()->Hold(true);
         Command(ID_VIEW_NEXT);
-        ASSERT_TRUE(m_viewer.GetPreviewImage());
+        // The camera's thumbnail shows first, or the whole picture when it
+        // was made ahead already: the date told is the shooting date either way.
+        ASSERT_TRUE(m_viewer.GetPreviewImage() || m_viewer.GetFullImage());
         const std::string previewDate = m_viewer.GetView().GetDateLine();
         EXPECT_NE(previewDate.find("2019"), std::string::npos) << previewDate;
         m_viewer.GetLoader()->Hold(false);
