@@ -353,7 +353,8 @@ void ChangePostmarkPalette::PlaceControls(int, int)
     CRect client;
     GetClientRect(&client);
     RECT grid { 10, 70, 253, client.bottom - 131 };
-    if (grid.bottom > grid.top && !m_postmarks->GetCells().empty()) {
+    // An empty list that says why it is empty needs its room too.
+    if (grid.bottom > grid.top && (!m_postmarks->GetCells().empty() || !m_postmarks->GetEmptyText().empty())) {
         PlaceGrid(*m_postmarks, grid);
     }
     PlaceColorPicker(client.bottom - 2);
@@ -518,6 +519,10 @@ void NewIllustStampPalette::ShowMode()
         ApplyPostmark();
     } else {
         m_lines.ShowLines(0);
+        // No postmark to make (no postmark library): a click on the page must
+        // not make the illustration the other mode left in the tool.
+        if (m_host)
+            m_host->CancelTool();
     }
 }
 
