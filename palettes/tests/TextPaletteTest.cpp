@@ -390,6 +390,18 @@ TEST_F(TextPaletteTest, TheGradationPanelScrollsWhenItDoesNotFit)
     ASSERT_NE(view, nullptr);
     CRect area;
     grade->GetClientRect(&area);
+    // Where the panel has its height, both pickers show whole, their right edge too.
+    for (ColorPickerWnd* picker : { colour->Gradation()->StartPicker(), colour->Gradation()->EndPicker() }) {
+        CRect pickerRect, viewClient, panel;
+        picker->GetWindowRect(&pickerRect);
+        view->GetClientRect(&viewClient);
+        view->ClientToScreen(&viewClient);
+        colour->Gradation()->GetWindowRect(&panel);
+        EXPECT_LE(pickerRect.right, panel.right) << "the panel cuts off the picker's right edge";
+        EXPECT_LE(pickerRect.right, viewClient.right) << "the view cuts off the picker's right edge";
+        EXPECT_GE(pickerRect.left, viewClient.left);
+    }
+    KeepPicture(Frame(), "editor-text-palette-gradation-tall");
     if (area.Height() >= TextGradationWnd::kSize.cy + 10) {
         // A palette as low as a small screen leaves it.
         grade->SetWindowPos(nullptr, 0, 0, area.Width(), 220, SWP_NOMOVE | SWP_NOZORDER);
