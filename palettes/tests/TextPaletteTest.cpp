@@ -121,6 +121,36 @@ TEST_F(TextPaletteTest, TheWordPaletteSendsAllSixPropertiesAsOneStep)
     EXPECT_FALSE(lum::editor::EditHistory::Instance().CanUndo());
 }
 
+// The suite's label program writes a word art's bold, italic and second face
+// only when it has them: a change of those reaches the glyph all the same,
+// and one undo takes it back.
+TEST_F(TextPaletteTest, TheWordPaletteChangesWhatTheWordArtDidNotHold)
+{
+    MakeHost();
+    auto bare = std::make_unique<lum::editor::GlyphWordArt>();
+    bare->SetInt(lum::editor::tag::PX, 4000), bare->SetInt(lum::editor::tag::PY, 3000);
+    bare->SetInt(lum::editor::tag::PW, 6000), bare->SetInt(lum::editor::tag::PH, 2000);
+    bare->SetString(lum::editor::tag::Text, "Word art");
+    bare->SetString(GlyphTag("FF1 "), "DejaVu Sans");
+    Glyph* word = m_document->Add(std::move(bare));
+    Document::Select({ word });
+    ChangeWordPaletteWnd* palette = Shown<ChangeWordPaletteWnd>();
+    ASSERT_NE(palette, nullptr);
+    ClickButton(palette->FontTool()->ItalicBox());
+    Pump();
+    EXPECT_TRUE(word->GetBool(GlyphTag("FIT "))) << "the italic the palette shows is the glyph's";
+    palette->SendMessage(WM_VALUE_CHANGED, reinterpret_cast<WPARAM>(palette->Picker()->GetSafeHwnd()),
+                         LPARAM(0xFF00FF00));
+    Pump();
+    EXPECT_EQ(uint32_t(word->GetInt(GlyphTag("PFCL"))), 0xFF00FF00u);
+    EXPECT_TRUE(word->GetBool(GlyphTag("FIT ")));
+    ASSERT_TRUE(lum::editor::EditHistory::Instance().Undo());
+    ASSERT_TRUE(lum::editor::EditHistory::Instance().Undo());
+    EXPECT_FALSE(word->GetBool(GlyphTag("FIT ")));
+    EXPECT_EQ(word->GetInt(GlyphTag("PFCL")), 0);
+    EXPECT_STREQ(word->GetString(GlyphTag("FF1 ")), "DejaVu Sans");
+}
+
 // Proxies: one that shows a word art opens the word palette and edits the
 // word art; one whose target is gone (every proxy read from a page) is only
 // selected and moved, and a double-click on it asks nothing of the page.
