@@ -93,23 +93,11 @@ void ChangeWordPaletteWnd::ApplyChanges()
     Glyph* word = SelectedWord(true);
     if (!word)
         return;
-    // A property change only changes what the glyph holds, and a word art of
-    // the suite's label program holds its bold, italic, faces, size and colour
-    // only when they differ from nothing. The missing ones are put in with the
-    // values the glyph reads for them anyway (no undo record: nothing shown
-    // changes), so that the change below reaches them and undoes to them.
-    if (!word->HasProperty(GlyphTag("FBD ")))
-        word->SetBool(GlyphTag("FBD "), false);
-    if (!word->HasProperty(GlyphTag("FIT ")))
-        word->SetBool(GlyphTag("FIT "), false);
-    if (!word->HasProperty(GlyphTag("FSZ ")))
-        word->SetInt(GlyphTag("FSZ "), 0);
-    if (!word->HasProperty(GlyphTag("FF1 ")))
-        word->SetString(GlyphTag("FF1 "), "");
-    if (!word->HasProperty(GlyphTag("FF2 ")))
-        word->SetString(GlyphTag("FF2 "), "");
-    if (!word->HasProperty(GlyphTag("PFCL")))
-        word->SetInt(GlyphTag("PFCL"), 0);
+    // A word art of the suite's label program holds its bold, italic, faces,
+    // size and colour only when it has them.
+    HoldMissingProperties(word, { { GlyphTag("FBD "), lum::editor::kPropBool }, { GlyphTag("FIT "), lum::editor::kPropBool },
+                                  { GlyphTag("FSZ "), lum::editor::kPropInt }, { GlyphTag("FF1 "), lum::editor::kPropString },
+                                  { GlyphTag("FF2 "), lum::editor::kPropString }, { GlyphTag("PFCL"), lum::editor::kPropInt } });
     const lum::editor::GlyphList& selection = SelectedGlyph::Instance().GetList();
     PropertyList list;
     list.push_back(lum::editor::CreateChangePropertyBoolCommand(selection, GlyphTag("FBD "), m_record.bold));

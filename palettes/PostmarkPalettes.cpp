@@ -328,11 +328,17 @@ void ChangePostmarkPalette::ApplyPostmark()
 {
     for (int line = 0; line < 3; ++line)
         m_texts[static_cast<size_t>(line)] = m_lines.Text(line);
-    if (!SelectedPostmark())
+    Glyph* postmark = SelectedPostmark();
+    if (!postmark)
         return;
     const lum::editor::GlyphList& selection = SelectedGlyph::Instance().GetList();
     PropertyList list;
     if (m_postmarks->GetSelectedCell()) {
+        // A postmark of another program may leave out an empty line.
+        HoldMissingProperties(postmark, { { GlyphTag("bPM "), lum::editor::kPropInt }, { GlyphTag("PPMT"), lum::editor::kPropInt },
+                                          { GlyphTag("PPMA"), lum::editor::kPropString },
+                                          { GlyphTag("PPMB"), lum::editor::kPropString },
+                                          { GlyphTag("PPMC"), lum::editor::kPropString } });
         // Always opaque.
         list.push_back(lum::editor::CreateChangePropertyIntCommand(selection, GlyphTag("bPM "),
                                                                    RegisterSolidBrush(m_color | 0xFF000000u)));
