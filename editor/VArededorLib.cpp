@@ -14,18 +14,17 @@ namespace {
 lum::Mutex g_libraryLock;
 VArededorLib* g_library GUARDED_BY(g_libraryLock) = nullptr;
 
-// The library's path: the root folder, then the library's name.
-std::string LibraryPath()
+} // namespace
+
+std::string VArededorLib::GetFolder()
 {
     const char* root = AppEnv::Instance()->GetRootPath();
     if (!root || !*root)
         return {};
     std::string folder = std::string(root) + "/";
     folder.erase(folder.find_last_of("/\\") + 1);
-    return folder + "VArededor.dll";
+    return folder;
 }
-
-} // namespace
 
 int32_t RecordInt(const BYTE* record, size_t offset)
 {
@@ -54,9 +53,11 @@ void VArededorLib::Reset()
 
 VArededorLib::VArededorLib()
 {
-    std::string path = LibraryPath();
-    if (path.empty())
+    const std::string folder = GetFolder();
+    if (folder.empty())
         return;
+    // "X.dll" is the shared object "X.so" of the folder.
+    const std::string path = folder + "VArededor.dll";
     m_module = LoadLibraryEx(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!m_module)
         return;

@@ -29,6 +29,9 @@ public:
     static void Reset();
 
     bool IsLoaded() const { return m_module != nullptr; }
+    // The folder the library is looked for in (the suite's root folder, with
+    // a trailing separator); empty when no root folder is set.
+    static std::string GetFolder();
     // Non-zero when a name was written.
     int GetLocalizedName(int code, char* buffer, int size) const;
     const BYTE* GetPhotoFrameState(int index, int portrait) const;

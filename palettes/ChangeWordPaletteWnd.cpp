@@ -90,8 +90,14 @@ LRESULT ChangeWordPaletteWnd::OnFontToolChanged(WPARAM, LPARAM)
 
 void ChangeWordPaletteWnd::ApplyChanges()
 {
-    if (!SelectedWord(true))
+    Glyph* word = SelectedWord(true);
+    if (!word)
         return;
+    // A word art of the suite's label program holds its bold, italic, faces,
+    // size and colour only when it has them.
+    HoldMissingProperties(word, { { GlyphTag("FBD "), lum::editor::kPropBool }, { GlyphTag("FIT "), lum::editor::kPropBool },
+                                  { GlyphTag("FSZ "), lum::editor::kPropInt }, { GlyphTag("FF1 "), lum::editor::kPropString },
+                                  { GlyphTag("FF2 "), lum::editor::kPropString }, { GlyphTag("PFCL"), lum::editor::kPropInt } });
     const lum::editor::GlyphList& selection = SelectedGlyph::Instance().GetList();
     PropertyList list;
     list.push_back(lum::editor::CreateChangePropertyBoolCommand(selection, GlyphTag("FBD "), m_record.bold));

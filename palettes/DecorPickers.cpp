@@ -15,6 +15,9 @@
 
 #include "duzo_image.h"
 
+#include <cstdio>
+#include <vector>
+
 using lum::editor::CalendarStyle;
 using lum::editor::EditDataStore;
 using lum::editor::PenStyle;
@@ -260,6 +263,19 @@ void PostmarkPicker::Fill(uint32_t color)
         const int nameId = state[0] | state[1] << 8 | state[2] << 16 | state[3] << 24;
         char name[256] = {};
         cell->SetName(library.GetLocalizedName(nameId, name, sizeof name) ? name : "Unknown");
+    }
+    // Without the suite's postmark library there is nothing to choose: the
+    // grid says what is missing and where it is looked for.
+    if (m_cells.empty()) {
+        std::string folder = lum::editor::VArededorLib::GetFolder();
+        if (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        const std::string format = lum::palettes::PaletteString(IDS_PALETTE_NO_POSTMARKS);
+        std::vector<char> text(format.size() + folder.size() + 64);
+        std::snprintf(text.data(), text.size(), format.c_str(), folder.empty() ? "-" : folder.c_str());
+        SetEmptyText(text.data());
+    } else {
+        SetEmptyText({});
     }
 }
 

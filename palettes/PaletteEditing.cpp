@@ -3,6 +3,7 @@
 #include "editor/EditHistory.h"
 #include "editor/EditLock.h"
 #include "editor/Glyph.h"
+#include "editor/GlyphTag.h"
 #include "editor/SelectedGlyph.h"
 
 namespace lum::palettes {
@@ -70,6 +71,23 @@ PaletteEditing& Editing()
 }
 
 void SetEditing(PaletteEditing* editing) { g_installed = editing; }
+
+void HoldMissingProperties(editor::Glyph* glyph, std::initializer_list<std::pair<int32_t, int32_t>> tags)
+{
+    if (!glyph)
+        return;
+    editor::EditLockGuard lock(editor::GetEditLock());
+    for (const auto& [tag, type] : tags) {
+        if (glyph->HasProperty(tag))
+            continue;
+        if (type == editor::kPropBool)
+            glyph->SetBool(tag, false);
+        else if (type == editor::kPropInt)
+            glyph->SetInt(tag, 0);
+        else if (type == editor::kPropString)
+            glyph->SetString(tag, "");
+    }
+}
 
 int32_t AlignMode(Arrangement arrangement)
 {

@@ -8,6 +8,8 @@
 
 #include "editor/EditCommandFactory.h"
 
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace lum::palettes {
@@ -43,6 +45,14 @@ public:
 PaletteEditing& Editing();
 // Installs (or with null removes) the scene's editor; it stays the caller's.
 void SetEditing(PaletteEditing* editing);
+
+// A property change only changes what a glyph holds, and glyphs that come
+// from the suite's other programs leave out properties that are nothing
+// (no bold, no fill brush, an empty line). Puts each missing tag of the list
+// into the glyph with the value it reads as when missing (false, 0, ""),
+// without an undo record: nothing shown changes, and the palette's change
+// then reaches it and undoes to it. Types: kPropBool, kPropInt, kPropString.
+void HoldMissingProperties(editor::Glyph* glyph, std::initializer_list<std::pair<int32_t, int32_t>> tags);
 
 // The align mode of an arrangement (0 for grouping).
 int32_t AlignMode(Arrangement arrangement);

@@ -88,6 +88,7 @@ using namespace lum::palettes;
 // ---- PickerGridWnd
 
 BEGIN_MESSAGE_MAP(PickerGridWnd, ImageRenderWnd)
+    ON_WM_PAINT()
     ON_WM_DESTROY()
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
@@ -119,6 +120,33 @@ void PickerGridWnd::SetCellLayout(SIZE cell, int leftMargin, int topMargin, int 
 void PickerGridWnd::RecalcLayout()
 {
     LayoutPickerCells(*this, m_cells, m_itemSize, m_leftMargin, m_topMargin, m_rowLayout);
+}
+
+void PickerGridWnd::SetEmptyText(const std::string& text)
+{
+    m_emptyText = text;
+    if (m_hWnd)
+        Invalidate(TRUE);
+}
+
+void PickerGridWnd::OnPaint()
+{
+    if (!HoldsNothing() || m_emptyText.empty()) {
+        ImageRenderWnd::OnPaint();
+        return;
+    }
+    // A grid with nothing to offer says so (and why), instead of showing a blank area.
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    dc.FillSolidRect(&client, GetBackgroundColor());
+    client.DeflateRect(12, 12);
+    HGDIOBJ old = ::SelectObject(dc.GetSafeHdc(), InterfaceFont());
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(RGB(64, 64, 64));
+    dc.DrawText(m_emptyText.c_str(), static_cast<int>(m_emptyText.size()), &client,
+                DT_CENTER | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX); // a long folder name breaks too
+    ::SelectObject(dc.GetSafeHdc(), old);
 }
 
 void PickerGridWnd::OnDestroy()
@@ -383,24 +411,9 @@ BOOL TexturePickerWnd::Create(const RECT& rect, CWnd* owner)
 
 void OriginalImageRenderWnd::OnPaint()
 {
-    if (!m_entries.empty() || m_emptyText.empty()) {
-        PickerGridWnd::OnPaint();
-        if (!m_unreadable.empty())
-            MarkUnreadableCells();
-        return;
-    }
-    // A grid with nothing to offer says so, instead of showing a blank area.
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, GetBackgroundColor());
-    client.DeflateRect(12, 12);
-    HGDIOBJ old = ::SelectObject(dc.GetSafeHdc(), InterfaceFont());
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(RGB(64, 64, 64));
-    dc.DrawText(m_emptyText.c_str(), static_cast<int>(m_emptyText.size()), &client,
-                DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
-    ::SelectObject(dc.GetSafeHdc(), old);
+    PickerGridWnd::OnPaint();
+    if (!HoldsNothing() && !m_unreadable.empty())
+        MarkUnreadableCells();
 }
 
 // Over each unreadable cell's picture: a grey plate crossed in red, the way

@@ -32,6 +32,9 @@ class PickerGridWnd : public ImageRenderWnd {
 public:
     void SetCellLayout(SIZE cell, int leftMargin, int topMargin, int widthReserve);
     void RecalcLayout() override;
+    // What the grid says while it holds nothing to pick (nothing when empty).
+    void SetEmptyText(const std::string& text);
+    const std::string& GetEmptyText() const { return m_emptyText; }
 
 protected:
     PickerGridWnd();
@@ -39,12 +42,18 @@ protected:
     // A visible child of the default class with the title.
     BOOL CreateGrid(const RECT& rect, CWnd* parent, UINT id, const char* title);
     virtual void DeleteCells() = 0;
+    // Whether the grid has nothing to offer (and so shows its empty text).
+    virtual bool HoldsNothing() const { return m_cells.empty(); }
 
+    afx_msg void OnPaint();
     afx_msg void OnDestroy();
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     DECLARE_MESSAGE_MAP()
+
+private:
+    std::string m_emptyText;
 };
 
 class DecorPickerWnd : public PickerGridWnd {
@@ -95,15 +104,13 @@ public:
     // and selects the first picture still there. No notification.
     void SelectFirst();
     size_t GetPathCount() const { return m_entries.size(); }
-    // What the grid says while it holds no picture (nothing when empty).
-    void SetEmptyText(const std::string& text) { m_emptyText = text; }
-    const std::string& GetEmptyText() const { return m_emptyText; }
     // Whether the cell's file was found unreadable (damaged, cut short, not a
     // picture): such a cell shows a mark and cannot be picked.
     bool IsUnreadable(const RenderCell* cell) const;
 
 protected:
     void DeleteCells() override;
+    bool HoldsNothing() const override { return m_entries.empty(); }
     RenderCell* SelectedCell() const;
     afx_msg void OnPaint();
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
@@ -121,7 +128,6 @@ private:
     COLORREF m_markColor { 0 };
     BOOL m_markCells { FALSE };
     std::vector<Entry> m_entries;
-    std::string m_emptyText;
     std::set<int> m_unreadable; // the items' ids
 
     void MarkUnreadableCells();

@@ -328,11 +328,17 @@ void ChangePostmarkPalette::ApplyPostmark()
 {
     for (int line = 0; line < 3; ++line)
         m_texts[static_cast<size_t>(line)] = m_lines.Text(line);
-    if (!SelectedPostmark())
+    Glyph* postmark = SelectedPostmark();
+    if (!postmark)
         return;
     const lum::editor::GlyphList& selection = SelectedGlyph::Instance().GetList();
     PropertyList list;
     if (m_postmarks->GetSelectedCell()) {
+        // A postmark of another program may leave out an empty line.
+        HoldMissingProperties(postmark, { { GlyphTag("bPM "), lum::editor::kPropInt }, { GlyphTag("PPMT"), lum::editor::kPropInt },
+                                          { GlyphTag("PPMA"), lum::editor::kPropString },
+                                          { GlyphTag("PPMB"), lum::editor::kPropString },
+                                          { GlyphTag("PPMC"), lum::editor::kPropString } });
         // Always opaque.
         list.push_back(lum::editor::CreateChangePropertyIntCommand(selection, GlyphTag("bPM "),
                                                                    RegisterSolidBrush(m_color | 0xFF000000u)));
@@ -353,7 +359,8 @@ void ChangePostmarkPalette::PlaceControls(int, int)
     CRect client;
     GetClientRect(&client);
     RECT grid { 10, 70, 253, client.bottom - 131 };
-    if (grid.bottom > grid.top && !m_postmarks->GetCells().empty()) {
+    // An empty list that says why it is empty needs its room too.
+    if (grid.bottom > grid.top && (!m_postmarks->GetCells().empty() || !m_postmarks->GetEmptyText().empty())) {
         PlaceGrid(*m_postmarks, grid);
     }
     PlaceColorPicker(client.bottom - 2);
@@ -518,6 +525,10 @@ void NewIllustStampPalette::ShowMode()
         ApplyPostmark();
     } else {
         m_lines.ShowLines(0);
+        // No postmark to make (no postmark library): a click on the page must
+        // not make the illustration the other mode left in the tool.
+        if (m_host)
+            m_host->CancelTool();
     }
 }
 

@@ -307,8 +307,12 @@ LRESULT ChangeShapePalette::OnItemPicked(WPARAM wParam, LPARAM)
 
 bool ChangeShapePalette::ApplyChanges()
 {
-    if (!SelectedShape())
+    Glyph* shape = SelectedShape();
+    if (!shape)
         return true;
+    // A shape of another program may leave out what is nothing (no fill brush).
+    HoldMissingProperties(shape, { { GlyphTag("PSBT"), lum::editor::kPropInt }, { GlyphTag("PSW "), lum::editor::kPropInt },
+                                   { GlyphTag("PFCL"), lum::editor::kPropInt }, { GlyphTag("bSH "), lum::editor::kPropInt } });
     const lum::editor::GlyphList& selection = SelectedGlyph::Instance().GetList();
     PropertyList list;
     list.push_back(lum::editor::CreateChangePropertyIntCommand(selection, GlyphTag("PSBT"), m_drawingKind));

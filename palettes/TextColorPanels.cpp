@@ -108,8 +108,8 @@ LRESULT TextGradationWnd::OnValueChanged(WPARAM wParam, LPARAM lParam)
 
 void TextGradationWnd::Paint(CDC* dc, const CRect& client)
 {
-    DrawPanelExact(dc, RECT { 0, 0, 241, 60 });
-    DrawCaptionBar(dc, RECT { 6, 7, 236, 24 }, m_header);
+    DrawPanelExact(dc, RECT { 0, 0, kSize.cx, 60 });
+    DrawCaptionBar(dc, RECT { 6, 7, kSize.cx - 5, 24 }, m_header);
 }
 
 // ---- the sub-panels

@@ -33,8 +33,10 @@ public:
     // Reports to `owner`; a child of `parent` when one is given (a view that
     // scrolls it), else of the owner.
     BOOL CreatePanel(CWnd* owner, const RECT& rect, CWnd* parent = nullptr);
-    // Its whole picture: the view scrolls it when the panel is lower.
-    static constexpr SIZE kSize { 241, 368 };
+    // Its whole picture: the view scrolls it when the panel is lower. As wide
+    // as its labelled colour pickers, which would otherwise lose their right
+    // edge (the last column of swatches, the palette list's button).
+    static constexpr SIZE kSize { 253, 368 };
     void Set(int32_t kind, uint32_t start, uint32_t end);
     const lum::palettes::GradationState& State() const { return m_state; }
     UIBitmapButton* KindButton(int index) const { return m_kinds[index].get(); }

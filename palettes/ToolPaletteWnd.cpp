@@ -344,15 +344,20 @@ LRESULT ToolPaletteWnd::OnEditTextRequest(WPARAM, LPARAM)
 {
     const lum::editor::GlyphList& list = SelectedGlyph::Instance().GetList();
     bool edit = false;
+    // A proxy whose target is gone (every proxy read from a page or the
+    // clipboard) shows no text: there is nothing to edit.
+    auto kindShown = [](Glyph* glyph) {
+        Glyph* shown = lum::editor::ResolveProxyGlyph(glyph);
+        return shown ? shown->GetType() : 0;
+    };
     if (list.GetCount() == 1) {
-        const int32_t kind = lum::editor::ResolveProxyGlyph(list.GetFirst())->GetType();
+        const int32_t kind = kindShown(list.GetFirst());
         edit = IsTextKind(kind) || kind == GlyphTag("GWRD");
     } else if (list.GetCount() == 2) {
         Glyph* first = list[0];
         Glyph* second = list[1];
         edit = first->GetType() == GlyphTag("gGRP") && first->GetBool(GlyphTag("FLPO"))
-            && second->GetType() == GlyphTag("GPXY")
-            && lum::editor::ResolveProxyGlyph(second)->GetType() == GlyphTag("GWRD");
+            && second->GetType() == GlyphTag("GPXY") && kindShown(second) == GlyphTag("GWRD");
     }
     if (edit && m_drawingWindow && m_drawingWindow->GetSafeHwnd())
         m_drawingWindow->PostMessage(WM_COMMAND, 30001, 0);

@@ -256,5 +256,53 @@ TEST(WordArtTest, DrawsItsCharacters)
     EXPECT_GT(stored, painted / 2);
 }
 
+// How far the painted pixels lean: the centre of the top third of the ink
+// right of the bottom third's, as a share of the ink's height.
+double WordArtLean(const TImage* image)
+{
+    LONG top = -1, bottom = -1;
+    for (LONG y = 0; y < image->GetHeight(); ++y)
+        for (LONG x = 0; x < image->GetWidth(); ++x)
+            if (image->GetLine(y)[x * 4 + 3] < 128) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+    if (top < 0 || bottom <= top)
+        return 0;
+    const LONG third = (bottom - top) / 3;
+    auto centre = [&](LONG from, LONG to) {
+        double sum = 0;
+        int n = 0;
+        for (LONG y = from; y <= to; ++y)
+            for (LONG x = 0; x < image->GetWidth(); ++x)
+                if (image->GetLine(y)[x * 4 + 3] < 128)
+                    sum += double(x), ++n;
+        return n ? sum / n : 0.0;
+    };
+    return (centre(top, top + third) - centre(bottom - third, bottom)) / double(bottom - top);
+}
+
+TEST(WordArtTest, ItalicLeansAlikeOnScreenAndInTheSavedPhoto)
+{
+    GlyphWordArt glyph;
+    SetGlyphGeometry(&glyph, 2500, 1000, 4800, 1800, 0);
+    glyph.SetString(tag::Text, "llll");
+    glyph.SetString(tag::Face1, "DejaVu Sans");
+    glyph.SetInt(tag::FontSize, 900);
+    glyph.SetInt(tag::Color, 0xFF000000);
+    glyph.SetBool(tag::Italic, true);
+    // Characters under 64 pixels (the screen) and above (a saved photo).
+    for (float scale : { 0.05f, 0.5f, 1.0f, 2.0f }) {
+        SCOPED_TRACE(scale);
+        auto canvas = test::MakeCanvas(5000, 2000, scale);
+        glyph.Draw(canvas.get());
+        EXPECT_GT(WordArtLean(canvas->GetWorkingImage()), 0.08);
+    }
+    glyph.SetBool(tag::Italic, false);
+    auto upright = test::MakeCanvas(5000, 2000, 0.5f);
+    glyph.Draw(upright.get());
+    EXPECT_LT(std::abs(WordArtLean(upright->GetWorkingImage())), 0.03);
+}
+
 } // namespace
 } // namespace lum::editor

@@ -10,6 +10,8 @@
 #include "uikit/UIBitmapButton.h"
 #include "uikit/UISpinCtrl.h"
 
+#include "editor/EditHistory.h"
+
 #include "PaletteTestSupport.h"
 
 #include "editor/EditDataStore.h"
@@ -152,6 +154,33 @@ TEST_F(CalendarShapePaletteTest, FillOffOnAFillOnlyShapeTurnsTheOutlineOn)
     Pump();
     EXPECT_NE(shape->GetInt(GlyphTag("bSH ")), brush);
     KeepPicture(Frame(), "editor-change-shape-texture");
+}
+
+// A shape of another program of the suite without a fill brush (outline
+// only): turning its fill on and choosing a colour fills it, and the undo
+// takes it back to no brush.
+TEST_F(CalendarShapePaletteTest, AShapeWithoutAFillBrushTakesTheFillChosen)
+{
+    MakeHost();
+    Glyph* shape = m_document->AddShape("STRC", 100, 0);
+    ASSERT_TRUE(shape->RemoveProperty(GlyphTag("bSH ")));
+    Document::Select({ shape });
+    ChangeShapePalette* palette = Shown<ChangeShapePalette>();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_FALSE(palette->FillBox()->IsOn());
+    ClickButton(palette->FillBox());
+    EXPECT_EQ(shape->GetInt(GlyphTag("PSBT")), 2);
+    palette->SendMessage(WM_VALUE_CHANGED, reinterpret_cast<WPARAM>(palette->FillPicker()->GetSafeHwnd()),
+                         LPARAM(0xFF00FF00));
+    Pump();
+    const int32_t brush = shape->GetInt(GlyphTag("bSH "));
+    EXPECT_GT(brush, 0) << "the fill colour reached the shape";
+    // The colour, then the fill turned on (which brought the brush of the colour shown).
+    ASSERT_TRUE(lum::editor::EditHistory::Instance().Undo());
+    EXPECT_NE(shape->GetInt(GlyphTag("bSH ")), brush);
+    ASSERT_TRUE(lum::editor::EditHistory::Instance().Undo());
+    EXPECT_EQ(shape->GetInt(GlyphTag("bSH ")), 0);
+    EXPECT_EQ(shape->GetInt(GlyphTag("PSBT")), 0);
 }
 
 TEST_F(CalendarShapePaletteTest, TheTextureGridMarksOnlyATextureTheShapeTook)

@@ -276,6 +276,44 @@ TEST_F(PostmarkPaletteTest, ChoosingThePostmarkModeLaysOutTheKindsToClick)
     KeepPicture(Frame(), "editor-new-postmark-kinds");
 }
 
+// A root folder without the postmark library: both pickers say what is
+// missing and where it was looked for, and the postmark mode makes nothing
+// (not the illustration the other mode left in the tool).
+TEST_F(PostmarkPaletteTest, WithoutThePostmarkLibraryThePickersSaySoAndAClickMakesNothing)
+{
+    StampCategoryFiles root;
+    RegKey(RegKey::MachineSuite, nullptr).SetString("RootPath", root.Root().c_str());
+    if (std::string(AppEnv::Instance()->GetRootPath()) != root.Root())
+        GTEST_SKIP() << "the root folder was read before this test set it";
+    lum::editor::VArededorLib::Reset();
+    ASSERT_EQ(lum::editor::VArededorLib::Instance().GetPostmarkCount(), 0);
+    MakeHost();
+    m_host.SelectTool(4);
+    NewIllustStampPalette* palette = Shown<NewIllustStampPalette>();
+    ASSERT_NE(palette, nullptr);
+    lum::editor::ToolSettings::Instance().SetStampImage((TestTextureFolder() + "/Texture00.png").c_str());
+    m_draw.modes.clear();
+    palette->SendMessage(WM_COMMAND, ID_STAMP_MODE_POSTMARK, 0);
+    Pump();
+    PostmarkPicker* postmarks = palette->Postmarks();
+    EXPECT_TRUE(postmarks->GetCells().empty());
+    EXPECT_NE(postmarks->GetEmptyText().find(root.Root()), std::string::npos) << postmarks->GetEmptyText();
+    EXPECT_EQ(lum::editor::ToolSettings::Instance().mode, lum::editor::ToolSettings::kNothing);
+    ASSERT_FALSE(m_draw.modes.empty());
+    EXPECT_EQ(m_draw.modes.back(), 0) << "the drawing window creates nothing";
+    KeepPicture(Frame(), "editor-new-postmark-without-library");
+    const std::string said = postmarks->GetEmptyText();
+
+    // A postmark of a page made where the library was installed.
+    m_host.SelectTool(0);
+    Document::Select({ AddPostmark(1) });
+    ChangePostmarkPalette* change = Shown<ChangePostmarkPalette>();
+    ASSERT_NE(change, nullptr);
+    EXPECT_TRUE(change->Picker()->GetCells().empty());
+    EXPECT_EQ(change->Picker()->GetEmptyText(), said);
+    KeepPicture(Frame(), "editor-change-postmark-without-library");
+}
+
 TEST_F(PostmarkPaletteTest, TheMenusEditCommandsGoToThePageWhileALineIsTyped)
 {
     // The drawing window takes the menu's commands, as in the decoration scene.

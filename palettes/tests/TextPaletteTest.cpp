@@ -1,5 +1,6 @@
 // The text palettes over a stand-in drawing window: the Change Text palette's
 // tabs change the selected texts, and its favourites.
+#include "palettes/ChangeWordPaletteWnd.h"
 #include "palettes/DecorPickers.h"
 #include "palettes/PaletteBrushes.h"
 #include "palettes/PickerGrids.h"
@@ -14,6 +15,11 @@
 #include "uikit/UIBitmapButton.h"
 #include "uikit/ScrollBarAdapter.h"
 #include "uikit/UIDecimalEdit.h"
+
+#include "editor/EditHistory.h"
+#include "editor/GlyphProxy.h"
+#include "editor/GlyphWordArt.h"
+#include "env/PrivateMessages.h"
 
 #include "resources/editor_data_ids.h"
 #include "resources/palette_ids.h"
@@ -54,6 +60,130 @@ protected:
         Click(button->GetSafeHwnd(), POINT { r.right / 2, r.bottom / 2 });
     }
 };
+
+// A word art as the suite's label program puts it on a page.
+Glyph* AddWordArt(Document& doc)
+{
+    auto word = std::make_unique<lum::editor::GlyphWordArt>();
+    word->SetInt(lum::editor::tag::PX, 4000), word->SetInt(lum::editor::tag::PY, 3000);
+    word->SetInt(lum::editor::tag::PW, 6000), word->SetInt(lum::editor::tag::PH, 2000);
+    word->SetString(lum::editor::tag::Text, "Word art");
+    word->SetString(GlyphTag("FF1 "), "DejaVu Sans");
+    word->SetString(GlyphTag("FF2 "), "DejaVu Serif");
+    word->SetInt(FontSize, 600);
+    word->SetBool(GlyphTag("FBD "), true);
+    word->SetBool(GlyphTag("FIT "), false);
+    word->SetInt(GlyphTag("PFCL"), int32_t(0xFF0000FF));
+    return doc.Add(std::move(word));
+}
+
+TEST_F(TextPaletteTest, TheWordPaletteSendsAllSixPropertiesAsOneStep)
+{
+    MakeHost();
+    Glyph* word = AddWordArt(*m_document);
+    Document::Select({ word });
+    EXPECT_EQ(m_host.GetChangeType(), PaletteType::kWord);
+    ChangeWordPaletteWnd* palette = Shown<ChangeWordPaletteWnd>();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(palette->Record().face1, "DejaVu Sans");
+    EXPECT_EQ(palette->Record().face2, "DejaVu Serif");
+    EXPECT_EQ(palette->Record().size, 600);
+    EXPECT_TRUE(palette->Record().bold);
+    EXPECT_EQ(palette->Picker()->GetValue() & 0xFFFFFFu, 0x0000FFu);
+    KeepPicture(Frame(), "editor-change-word-palette");
+
+    // A colour: one undoable step that carries the six, the others unchanged.
+    palette->SendMessage(WM_VALUE_CHANGED, reinterpret_cast<WPARAM>(palette->Picker()->GetSafeHwnd()),
+                         LPARAM(0xFF00FF00));
+    Pump();
+    EXPECT_EQ(uint32_t(word->GetInt(GlyphTag("PFCL"))), 0xFF00FF00u);
+    EXPECT_STREQ(word->GetString(GlyphTag("FF2 ")), "DejaVu Serif");
+    EXPECT_EQ(word->GetInt(FontSize), 600);
+    EXPECT_TRUE(word->GetBool(GlyphTag("FBD ")));
+    // Italic through the font tool's box.
+    ClickButton(palette->FontTool()->ItalicBox());
+    Pump();
+    EXPECT_TRUE(word->GetBool(GlyphTag("FIT ")));
+    EXPECT_EQ(uint32_t(word->GetInt(GlyphTag("PFCL"))), 0xFF00FF00u);
+    ASSERT_TRUE(lum::editor::EditHistory::Instance().Undo());
+    EXPECT_FALSE(word->GetBool(GlyphTag("FIT ")));
+    ASSERT_TRUE(lum::editor::EditHistory::Instance().Undo());
+    EXPECT_EQ(uint32_t(word->GetInt(GlyphTag("PFCL"))), 0xFF0000FFu);
+    EXPECT_STREQ(word->GetString(GlyphTag("FF1 ")), "DejaVu Sans");
+    EXPECT_FALSE(lum::editor::EditHistory::Instance().CanUndo());
+
+    // Two glyphs selected: no change is sent.
+    Glyph* other = m_document->AddText();
+    lum::editor::GlyphList both;
+    both.Add(word), both.Add(other);
+    lum::editor::SelectedGlyph::Instance().SelectList(both);
+    palette->ApplyChanges();
+    EXPECT_FALSE(lum::editor::EditHistory::Instance().CanUndo());
+}
+
+// The suite's label program writes a word art's bold, italic and second face
+// only when it has them: a change of those reaches the glyph all the same,
+// and one undo takes it back.
+TEST_F(TextPaletteTest, TheWordPaletteChangesWhatTheWordArtDidNotHold)
+{
+    MakeHost();
+    auto bare = std::make_unique<lum::editor::GlyphWordArt>();
+    bare->SetInt(lum::editor::tag::PX, 4000), bare->SetInt(lum::editor::tag::PY, 3000);
+    bare->SetInt(lum::editor::tag::PW, 6000), bare->SetInt(lum::editor::tag::PH, 2000);
+    bare->SetString(lum::editor::tag::Text, "Word art");
+    bare->SetString(GlyphTag("FF1 "), "DejaVu Sans");
+    Glyph* word = m_document->Add(std::move(bare));
+    Document::Select({ word });
+    ChangeWordPaletteWnd* palette = Shown<ChangeWordPaletteWnd>();
+    ASSERT_NE(palette, nullptr);
+    ClickButton(palette->FontTool()->ItalicBox());
+    Pump();
+    EXPECT_TRUE(word->GetBool(GlyphTag("FIT "))) << "the italic the palette shows is the glyph's";
+    palette->SendMessage(WM_VALUE_CHANGED, reinterpret_cast<WPARAM>(palette->Picker()->GetSafeHwnd()),
+                         LPARAM(0xFF00FF00));
+    Pump();
+    EXPECT_EQ(uint32_t(word->GetInt(GlyphTag("PFCL"))), 0xFF00FF00u);
+    EXPECT_TRUE(word->GetBool(GlyphTag("FIT ")));
+    ASSERT_TRUE(lum::editor::EditHistory::Instance().Undo());
+    ASSERT_TRUE(lum::editor::EditHistory::Instance().Undo());
+    EXPECT_FALSE(word->GetBool(GlyphTag("FIT ")));
+    EXPECT_EQ(word->GetInt(GlyphTag("PFCL")), 0);
+    EXPECT_STREQ(word->GetString(GlyphTag("FF1 ")), "DejaVu Sans");
+}
+
+// Proxies: one that shows a word art opens the word palette and edits the
+// word art; one whose target is gone (every proxy read from a page) is only
+// selected and moved, and a double-click on it asks nothing of the page.
+TEST_F(TextPaletteTest, AProxyShowsItsWordArtsPaletteAndOneWithoutTargetIsOnlySelected)
+{
+    MakeHost();
+    Glyph* word = AddWordArt(*m_document);
+    auto* proxy = static_cast<lum::editor::GlyphProxy*>(m_document->Add(std::make_unique<lum::editor::GlyphProxy>()));
+    proxy->SetTarget(word);
+    proxy->SetInt(lum::editor::tag::PX, 2000), proxy->SetInt(lum::editor::tag::PY, 2000);
+    proxy->SetInt(lum::editor::tag::PW, 3000), proxy->SetInt(lum::editor::tag::PH, 1000);
+    Document::Select({ proxy });
+    ChangeWordPaletteWnd* palette = Shown<ChangeWordPaletteWnd>();
+    ASSERT_NE(palette, nullptr);
+    palette->SendMessage(WM_VALUE_CHANGED, reinterpret_cast<WPARAM>(palette->Picker()->GetSafeHwnd()),
+                         LPARAM(0xFF123456));
+    Pump();
+    EXPECT_EQ(uint32_t(word->GetInt(GlyphTag("PFCL"))), 0xFF123456u) << "the colour is the word art's";
+    m_draw.commands.clear();
+    m_host.SendMessage(WM_EDIT_TEXT_REQUEST, 0, 0);
+    Pump();
+    EXPECT_EQ(m_draw.commands, std::vector<WPARAM> { 30001 }) << "a proxy of a word art is edited in place";
+
+    auto* orphan = static_cast<lum::editor::GlyphProxy*>(m_document->Add(std::make_unique<lum::editor::GlyphProxy>()));
+    orphan->SetInt(lum::editor::tag::PX, 5000), orphan->SetInt(lum::editor::tag::PW, 1000);
+    Document::Select({ orphan });
+    EXPECT_EQ(m_host.GetChangeType(), 0);
+    EXPECT_EQ(m_host.GetPropertyPalette(), nullptr);
+    m_draw.commands.clear();
+    m_host.SendMessage(WM_EDIT_TEXT_REQUEST, 0, 0);
+    Pump();
+    EXPECT_TRUE(m_draw.commands.empty());
+}
 
 TEST_F(TextPaletteTest, TheSizeShowsInPointsAndATypedSizeReachesEverySelectedText)
 {
@@ -335,6 +465,18 @@ TEST_F(TextPaletteTest, TheGradationPanelScrollsWhenItDoesNotFit)
     ASSERT_NE(view, nullptr);
     CRect area;
     grade->GetClientRect(&area);
+    // Where the panel has its height, both pickers show whole, their right edge too.
+    for (ColorPickerWnd* picker : { colour->Gradation()->StartPicker(), colour->Gradation()->EndPicker() }) {
+        CRect pickerRect, viewClient, panel;
+        picker->GetWindowRect(&pickerRect);
+        view->GetClientRect(&viewClient);
+        view->ClientToScreen(&viewClient);
+        colour->Gradation()->GetWindowRect(&panel);
+        EXPECT_LE(pickerRect.right, panel.right) << "the panel cuts off the picker's right edge";
+        EXPECT_LE(pickerRect.right, viewClient.right) << "the view cuts off the picker's right edge";
+        EXPECT_GE(pickerRect.left, viewClient.left);
+    }
+    KeepPicture(Frame(), "editor-text-palette-gradation-tall");
     if (area.Height() >= TextGradationWnd::kSize.cy + 10) {
         // A palette as low as a small screen leaves it.
         grade->SetWindowPos(nullptr, 0, 0, area.Width(), 220, SWP_NOMOVE | SWP_NOZORDER);

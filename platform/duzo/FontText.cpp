@@ -315,6 +315,12 @@ void TFontMulti::PaintShape(TImage* image, const RECT& clip, const std::vector<T
     int offsetY, int strokeWidth, bool fill, const TBrush* brush, DWORD color) const
 {
     QPainterPath local = ToPath(outline).translated(offsetX, offsetY);
+    // A filled edge is the band along the outline and the shape inside it.
+    // Both are filled into one coverage mask rather than united first: the
+    // union of a band with the many curves of a complex character costs
+    // seconds for a page of such texts, and the band covers every edge pixel
+    // of the shape, so the mask is the same.
+    QPainterPath inside;
     if (strokeWidth > 0) {
         QPainterPathStroker stroker;
         stroker.setWidth(strokeWidth);
@@ -322,13 +328,16 @@ void TFontMulti::PaintShape(TImage* image, const RECT& clip, const std::vector<T
         stroker.setCapStyle(Qt::RoundCap);
         QPainterPath stroke = stroker.createStroke(local);
         stroke.setFillRule(Qt::WindingFill);
-        local = fill ? stroke.united(local) : stroke;
+        if (fill)
+            inside = local;
+        local = stroke;
     }
     QTransform place;
     place.translate(m_cx, m_cy);
     place.rotate(-m_angle / 10.0);
     const QPainterPath path = place.map(local);
-    const QRectF bounds = path.boundingRect();
+    const QPainterPath insidePath = place.map(inside);
+    const QRectF bounds = inside.isEmpty() ? path.boundingRect() : path.boundingRect().united(insidePath.boundingRect());
     RECT area { LONG(std::floor(bounds.left())) - 1, LONG(std::floor(bounds.top())) - 1,
         LONG(std::ceil(bounds.right())) + 1, LONG(std::ceil(bounds.bottom())) + 1 };
     const RECT paintBox = area;
@@ -343,6 +352,8 @@ void TFontMulti::PaintShape(TImage* image, const RECT& clip, const std::vector<T
         painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(-area.left, -area.top);
         painter.fillPath(path, QColor(0, 0, 0, 255));
+        if (!insidePath.isEmpty())
+            painter.fillPath(insidePath, QColor(0, 0, 0, 255));
     }
     if (brush) {
         FillCoverage(*brush, image, area, coverage.constBits(), int(coverage.bytesPerLine()), paintBox);
