@@ -258,7 +258,7 @@ int LumarcScenePrintPhoto3::Print(int page)
     // The step checked its photos when it showed; one moved or deleted since
     // would print as a black box in its frame, so the user hears of it while
     // printing can still be called off.
-    const std::vector<std::string> gone = core->GetPhotosGoneSinceLayout(page);
+    std::vector<std::string> gone = core->GetPhotosGoneSinceLayout(page);
     if (!gone.empty())
         TellPhotos(IDS_PRINT_PHOTOS_GONE, gone);
     // One replaced or rewritten since prints as the file is now: it may lie
@@ -268,20 +268,31 @@ int LumarcScenePrintPhoto3::Print(int page)
     if (!changed.empty())
         TellPhotos(IDS_PRINT_PHOTOS_CHANGED, changed);
     // A photo replaced while the question is open would print as the new
-    // file without a word: it is named as those above, and the question put
-    // again, until the answer finds no photo changed that was not named.
+    // file without a word, and one moved or deleted meanwhile as an empty
+    // frame on a sheet the printer takes: each is named as those above, and
+    // the question put again, until the answer finds no photo changed or gone
+    // that was not named.
     std::vector<std::string> told = changed;
+    const auto notTold = [](const std::vector<std::string>& now, const std::vector<std::string>& named) {
+        std::vector<std::string> fresh;
+        for (const std::string& path : now)
+            if (std::find(named.begin(), named.end(), path) == named.end())
+                fresh.push_back(path);
+        return fresh;
+    };
     for (;;) {
         if (ShowPrintMessage(IDS_PRINT_ASK, MB_ICONQUESTION | MB_OKCANCEL) != IDOK)
             return 0;
-        std::vector<std::string> fresh;
-        for (const std::string& path : core->GetPhotosChangedSinceLayout(page))
-            if (std::find(told.begin(), told.end(), path) == told.end())
-                fresh.push_back(path);
-        if (fresh.empty())
+        const std::vector<std::string> freshGone = notTold(core->GetPhotosGoneSinceLayout(page), gone);
+        const std::vector<std::string> freshChanged = notTold(core->GetPhotosChangedSinceLayout(page), told);
+        if (freshGone.empty() && freshChanged.empty())
             break;
-        TellPhotos(IDS_PRINT_PHOTOS_CHANGED, fresh);
-        told.insert(told.end(), fresh.begin(), fresh.end());
+        if (!freshGone.empty())
+            TellPhotos(IDS_PRINT_PHOTOS_GONE, freshGone);
+        if (!freshChanged.empty())
+            TellPhotos(IDS_PRINT_PHOTOS_CHANGED, freshChanged);
+        gone.insert(gone.end(), freshGone.begin(), freshGone.end());
+        told.insert(told.end(), freshChanged.begin(), freshChanged.end());
     }
     int32_t hAdjust = 0, vAdjust = 0;
     if (m_panel->IsAdjustmentOn()) {

@@ -557,11 +557,11 @@ public:
 };
 
 // Photos taken away after the step showed: one before Print (named before
-// the question), one while the question is open (gone by the time its page
-// is drawn). The pages print with their frames empty, and the user is told
-// afterwards which photo is missing from them, not left to take the job for
-// what was asked.
-TEST_F(PrintScenesTest, APhotoGoneWhenItsPageIsDrawnIsNamedAfterPrinting)
+// the question), one while the question is open (named once it is answered,
+// and the question put again: the sheet would otherwise go to the printer
+// with an empty frame before the user heard of it). The pages print with
+// those frames empty, and neither photo is named a second time afterwards.
+TEST_F(PrintScenesTest, APhotoGoneBeforeOrWhileAskedIsNamedAndAskedAgainBeforePrinting)
 {
     std::string error;
     lum::print::test::PrivateCups* cups = lum::print::test::PrivateCups::Get(&error);
@@ -609,15 +609,55 @@ TEST_F(PrintScenesTest, APhotoGoneWhenItsPageIsDrawnIsNamedAfterPrinting)
                 return text;
         return {};
     };
-    const std::string gone = boxOf(IDS_PRINT_PHOTOS_GONE);
-    EXPECT_NE(gone.find("2 early.jpg"), std::string::npos) << "named before the question: " << gone;
-    const std::string missing = boxOf(IDS_PRINT_PHOTOS_NOT_PRINTED);
-    EXPECT_NE(missing.find("3 late.jpg"), std::string::npos) << "named after printing: " << missing;
-    EXPECT_EQ(missing.find("2 early.jpg"), std::string::npos) << "told once, before";
-    EXPECT_EQ(missing.find("1.jpg"), std::string::npos) << "printed, not named";
-    const auto ask = std::find(prompts->texts.begin(), prompts->texts.end(), LoadPrintString(IDS_PRINT_ASK));
-    const auto after = std::find(prompts->texts.begin(), prompts->texts.end(), missing);
-    EXPECT_TRUE(ask < after) << "the missing photo is told once the pages went";
+    const std::string goneWords = LoadPrintString(IDS_PRINT_PHOTOS_GONE);
+    const std::string gonePrefix = goneWords.substr(0, goneWords.find("%s"));
+    const std::string ask = LoadPrintString(IDS_PRINT_ASK);
+    // Named before the question, the question, the one gone while it was
+    // open named, the question again; nothing after the pages went.
+    ASSERT_EQ(prompts->texts.size(), 4u);
+    EXPECT_EQ(prompts->texts[0].rfind(gonePrefix, 0), 0u) << prompts->texts[0];
+    EXPECT_NE(prompts->texts[0].find("2 early.jpg"), std::string::npos) << prompts->texts[0];
+    EXPECT_EQ(prompts->texts[0].find("3 late.jpg"), std::string::npos) << "still there then";
+    EXPECT_EQ(prompts->texts[1], ask);
+    EXPECT_EQ(prompts->texts[2].rfind(gonePrefix, 0), 0u) << prompts->texts[2];
+    EXPECT_NE(prompts->texts[2].find("3 late.jpg"), std::string::npos) << prompts->texts[2];
+    EXPECT_EQ(prompts->texts[2].find("2 early.jpg"), std::string::npos) << "told once, before";
+    EXPECT_EQ(prompts->texts[2].find("1.jpg"), std::string::npos) << "still there, not named";
+    EXPECT_EQ(prompts->texts[3], ask) << "asked again once told";
+    EXPECT_TRUE(boxOf(IDS_PRINT_PHOTOS_NOT_PRINTED).empty()) << "each told once, before the pages went";
+}
+
+// Told that a photo went while the question was open, the user can still
+// call printing off: no page goes to the printer.
+TEST_F(PrintScenesTest, APhotoGoneWhileAskedLetsTheUserCallPrintingOff)
+{
+    std::string error;
+    lum::print::test::PrivateCups* cups = lum::print::test::PrivateCups::Get(&error);
+    ASSERT_TRUE(cups) << error;
+    std::array<std::string, 3> paths;
+    auto* print = ToQuietPrintStep({ "1.jpg", "2.jpg", "3 taken.jpg" }, &paths);
+    ASSERT_TRUE(print);
+    const std::string taken = paths[2];
+
+    const auto restore = std::unique_ptr<ScriptedPrompts, void (*)(ScriptedPrompts*)>(
+        &m_prompts, [](ScriptedPrompts* prompts) { SetPrintPrompts(prompts); });
+    // OK to the first question; Cancel once the photo was named.
+    class AnswerThenCancel : public PromptsThatMovePhotos {
+    public:
+        int Show(const std::string& text, UINT style) override
+        {
+            const bool question = text == LoadPrintString(IDS_PRINT_ASK);
+            const int reply = PromptsThatMovePhotos::Show(text, style);
+            return question && ++asked > 1 ? IDCANCEL : reply;
+        }
+        int asked { 0 };
+    };
+    const auto prompts = std::make_unique<AnswerThenCancel>();
+    prompts->onAsk = [&] { ASSERT_TRUE(std::filesystem::remove(taken)); };
+    const int before = cups->LastJobId("lumarchive-test");
+    EXPECT_EQ(print->Print(-1), 0);
+    EXPECT_TRUE(cups->JobsAfter("lumarchive-test", before).empty()) << "nothing printed";
+    EXPECT_EQ(prompts->asked, 2);
 }
 
 // Coming back from the photo step to the paper step shows the layout chosen
