@@ -230,6 +230,11 @@ LumarcSceneViewer::Shown LumarcSceneViewer::ShowPreview(WrapCore* item)
     bool coming = false;
     std::unique_ptr<TImage> preview(m_loader ? m_loader->TakePreview(item->GetPath(), &fullFor, &coming) : nullptr);
     if (coming) {
+        // Without a camera's thumbnail, the strip's thumbnail of the photo
+        // stands in meanwhile: a reduced decode of the file would cost as
+        // much as the decode under way, and come no sooner.
+        if (!preview)
+            preview.reset(ViewerImageLoader::LoadThumbnailStandIn(item));
         if (preview)
             ShowAsPreview(std::move(preview));
         return Shown::Coming;

@@ -193,6 +193,54 @@ TEST(ViewerLoader, LargePhotosAreHalvedUntilTheyFit)
     EXPECT_EQ(ViewerImageLoader::LoadViewerImage((dir / "missing.jpg").c_str()), nullptr);
 }
 
+// A JPEG without a camera's thumbnail, stepped to while its full picture is
+// being made ahead, shows the strip's thumbnail meanwhile, with the photo's
+// size for the view and its facts; none that is not a picture of the photo.
+TEST(ViewerLoader, TheStripsThumbnailStandsInForAJpegWithoutCameraThumbnail)
+{
+    TempDir dir { "viewer" };
+    const std::string plain = dir / "plain.jpg", turned = dir / "turned.jpg", png = dir / "photo.png";
+    WriteJpeg(plain, 1800, 1200);
+    ASSERT_TRUE(lum::test::WriteOrientedJpeg(turned, 6, 2000, 1500));
+    ASSERT_TRUE(lum::test::WriteOrientedPhoto(png, lum::test::PhotoFormat::Png, 1, 1800, 1200));
+    struct Case {
+        std::string path;
+        bool thumbnailMade;
+        SIZE shown; // zero: no stand-in
+        SIZE standIn;
+    } cases[] = {
+        { plain, true, { 1800, 1200 }, { 72, 48 } },
+        { turned, true, { 1500, 2000 }, { 54, 72 } }, // stands as the photo is shown
+        { plain, false, {}, {} }, // no thumbnail made yet
+        { png, true, {}, {} }, // not a JPEG: its preview is the reduced decode's
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + (c.thumbnailMade ? "" : ", no thumbnail"));
+        WrapCoreRef item(new WrapCoreForImage(c.path.c_str(), nullptr, nullptr, FALSE));
+        if (c.thumbnailMade) {
+            ASSERT_TRUE(item->CreateThumbnail());
+        }
+        std::unique_ptr<TImage> standIn(ViewerImageLoader::LoadThumbnailStandIn(item.Get()));
+        if (c.shown.cx == 0) {
+            EXPECT_FALSE(standIn);
+            continue;
+        }
+        ASSERT_TRUE(standIn);
+        EXPECT_EQ(standIn->GetWidth(), c.standIn.cx);
+        EXPECT_EQ(standIn->GetHeight(), c.standIn.cy);
+        EXPECT_EQ(standIn->FindInt32("real_width", 0), c.shown.cx);
+        EXPECT_EQ(standIn->FindInt32("real_height", 0), c.shown.cy);
+        EXPECT_STREQ(standIn->GetFileName(), c.path.c_str()) << "the view's facts are the file's";
+    }
+    // A thumbnail not of the photo's shape (the box-filling picture drawn
+    // for a file that does not decode) stands in for nothing: the file
+    // changed under a thumbnail of another shape here.
+    WrapCoreRef item(new WrapCoreForImage(plain.c_str(), nullptr, nullptr, FALSE));
+    ASSERT_TRUE(item->CreateThumbnail());
+    WriteJpeg(plain, 1200, 1200);
+    EXPECT_FALSE(std::unique_ptr<TImage>(ViewerImageLoader::LoadThumbnailStandIn(item.Get())));
+}
+
 TEST_F(ViewerScene, SteppingWrapsRoundTheListAndTheStripFollows)
 {
     auto items = Photos(3, 320, 240);
