@@ -556,6 +556,36 @@ TEST_F(ViewerScene, APhotoWithoutCameraThumbnailMadeAheadIsShownWholeAtTheStep)
     EXPECT_LE(m_viewer.GetLoader()->GetDecodeCount() - openDecodes, 1);
 }
 
+// Stepping on to a photo without a camera's thumbnail whose full picture is
+// still being made ahead: its strip thumbnail shows meanwhile, never an
+// empty view, and the picture follows, decoded once.
+TEST_F(ViewerScene, AStepToAPhotoBeingMadeWholeShowsItsStripThumbnailMeanwhile)
+{
+    auto items = Photos(4, 4000, 3000);
+    // As the browser's list had made them.
+    for (int i = 0; i < items->Count(); ++i)
+        ASSERT_TRUE(items->At(i)->CreateThumbnail());
+    Open(items);
+    ASSERT_TRUE(lum::test::WaitFor(
+        [&] { return m_viewer.GetLoader()->HasPreviewOf(items->At(1)->GetPath(), true); }, 30000,
+        "photo 1 made whole ahead"));
+    const int before = m_viewer.GetLoader()->GetDecodeCount();
+    Command(ID_VIEW_NEXT);
+    ASSERT_TRUE(m_viewer.GetFullImage()) << "made whole ahead";
+    // At once on to the next, which is being made whole now.
+    Command(ID_VIEW_NEXT);
+    const TImage* first = FirstShown();
+    ASSERT_TRUE(first) << "something of the photo shows at the step";
+    EXPECT_EQ(first->FindInt32("real_width", 0), 4000 + 16 * 2);
+    if (m_viewer.GetPreviewImage()) {
+        EXPECT_EQ(m_viewer.GetPreviewImage()->GetWidth(), WrapCoreForImage::kThumbnailBox) << "the strip's thumbnail";
+    }
+    ASSERT_TRUE(WaitForFullImage());
+    EXPECT_EQ(m_viewer.GetCurrentIndex(), 2);
+    EXPECT_EQ(ShownWidth(), 4000 + 16 * 2);
+    EXPECT_EQ(m_viewer.GetLoader()->GetDecodeCount(), before) << "the loader decoded neither";
+}
+
 TEST_F(ViewerScene, AFullPictureIsAsSharpAsTheViewShowsIt)
 {
     // A view wider than half these photos: halved to the size limit, they
