@@ -246,6 +246,14 @@ LumarcSceneViewer::Shown LumarcSceneViewer::ShowPreview(WrapCore* item)
         ShowFull(std::move(preview));
         return Shown::Full;
     }
+    // Not made ahead (a step back, a pick in the strip): a camera's thumbnail,
+    // else for a JPEG the strip's thumbnail stands in at once; a reduced
+    // decode here would hold the window for nearly as long as the loader's
+    // decode, which then begins that much later.
+    if (!preview)
+        preview.reset(ViewerImageLoader::LoadEmbeddedPreview(item->GetPath(), kPreviewSide));
+    if (!preview)
+        preview.reset(ViewerImageLoader::LoadThumbnailStandIn(item));
     if (!preview) {
         // Decoded here only when that ends at once: a picture that would cost
         // more (a progressive file of many scans over many pixels) is left to

@@ -558,7 +558,8 @@ TEST_F(ViewerScene, APhotoWithoutCameraThumbnailMadeAheadIsShownWholeAtTheStep)
 
 // Stepping on to a photo without a camera's thumbnail whose full picture is
 // still being made ahead: its strip thumbnail shows meanwhile, never an
-// empty view, and the picture follows, decoded once.
+// empty view, and the picture follows, decoded once. Stepping back to one
+// not made ahead, its strip thumbnail shows at once too.
 TEST_F(ViewerScene, AStepToAPhotoBeingMadeWholeShowsItsStripThumbnailMeanwhile)
 {
     auto items = Photos(4, 4000, 3000);
@@ -584,6 +585,19 @@ TEST_F(ViewerScene, AStepToAPhotoBeingMadeWholeShowsItsStripThumbnailMeanwhile)
     EXPECT_EQ(m_viewer.GetCurrentIndex(), 2);
     EXPECT_EQ(ShownWidth(), 4000 + 16 * 2);
     EXPECT_EQ(m_viewer.GetLoader()->GetDecodeCount(), before) << "the loader decoded neither";
+    // Back to a photo not made ahead: its strip thumbnail at once, not a
+    // reduced decode of the whole file holding the window, then the
+    // loader's picture.
+    m_viewer.GetLoader()->Hold(true);
+    Command(ID_VIEW_PREVIOUS);
+    const TImage* back = m_viewer.GetPreviewImage();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetWidth(), WrapCoreForImage::kThumbnailBox) << "the strip's thumbnail";
+    EXPECT_EQ(back->FindInt32("real_width", 0), 4000 + 16);
+    EXPECT_EQ(back->FindInt32("real_height", 0), 3000);
+    m_viewer.GetLoader()->Hold(false);
+    ASSERT_TRUE(WaitForFullImage());
+    EXPECT_EQ(ShownWidth(), 4000 + 16);
 }
 
 TEST_F(ViewerScene, AFullPictureIsAsSharpAsTheViewShowsIt)
