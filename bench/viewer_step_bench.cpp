@@ -8,7 +8,7 @@
 // "djpeg -scale 3/8" of one photo (the reduced decode the full picture needs
 // in the bench's view of 1168 x 837), process start taken off.
 //
-// viewer_step_bench [look ms] [--keep DIR] [--camera]: the time the user looks at each photo once its
+// viewer_step_bench [look ms] [--keep DIR] [--camera] [--thumbnails-made] [--jump]: the time the user looks at each photo once its
 // full picture is shown before stepping on (default 0: back to back); the
 // loader makes the next photo's preview meanwhile. --keep makes the photos in
 // DIR once and keeps them for the next run (for profiling the steps alone).
@@ -16,6 +16,10 @@
 // of 4:3 and 24 of 3:2 in turn, with a camera's sensor noise (3.8 and 7.5 MB),
 // every other pair with a 160 x 120 Exif thumbnail, letterboxed for the 3:2
 // ones; djpeg is then timed on one of each size at the scale each needs.
+// --thumbnails-made: every photo's thumbnail is made before the view opens,
+// as when the user comes from the browser's list that showed them. --jump:
+// each step goes on by two photos (as a pick in the strip does), to one
+// not made ahead.
 // Last figures (cores 6 and 7, load 8-9, three runs): back to back, preview
 // painted 7.0-7.6 ms, full picture (decoded at 3/8 for the view) 54-57 ms,
 // against 8.5-10.9 and 49-50 ms (at 1/4) for main run alternately
@@ -87,11 +91,17 @@ int main(int argc, char** argv)
     int lookMs = 0;
     std::string keep;
     bool camera = false;
+    bool thumbnailsMade = false;
+    int jump = 1; // photos a step goes on by
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--keep") && i + 1 < argc)
             keep = argv[++i];
         else if (!std::strcmp(argv[i], "--camera"))
             camera = true;
+        else if (!std::strcmp(argv[i], "--thumbnails-made"))
+            thumbnailsMade = true;
+        else if (!std::strcmp(argv[i], "--jump"))
+            jump = 2;
         else
             lookMs = std::max(0, std::atoi(argv[i]));
     }
@@ -134,6 +144,12 @@ int main(int argc, char** argv)
         manager.AddItem(item);
         items->Add(item);
     }
+    // As after the browser's list showed them: every item's thumbnail made
+    // before the view opens (what a step to a photo without an Exif
+    // thumbnail, still being made whole, shows meanwhile).
+    if (thumbnailsMade)
+        for (int i = 0; i < items->Count(); ++i)
+            items->At(i)->CreateThumbnail();
     CWnd frame;
     frame.CreateEx(0, nullptr, "viewer bench", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 1280, 900, nullptr, nullptr);
     LumarcSceneViewer viewer;
@@ -154,10 +170,15 @@ int main(int argc, char** argv)
     };
     waitFull(0, Clock::now(), nullptr);
     std::vector<double> preview, full, decoded;
+    std::vector<int> shown; // the photo each step went to
     for (int step = 1; step < kPhotos; ++step) {
         const int decodes = viewer.GetLoader()->GetDecodeCount();
         const auto start = Clock::now();
-        viewer.SendMessage(WM_COMMAND, ID_VIEW_NEXT, 0);
+        shown.push_back(step * jump % kPhotos);
+        if (jump == 1)
+            viewer.SendMessage(WM_COMMAND, ID_VIEW_NEXT, 0);
+        else // a pick in the strip: not the photo made ahead
+            viewer.GoTo(shown.back());
         // The first picture shown: the preview, or the full picture where
         // that is what the step shows first (made ahead, still in the making).
         while (!viewer.GetPreviewImage() && !viewer.GetFullImage()) {
@@ -186,13 +207,13 @@ int main(int argc, char** argv)
     if (camera) {
         for (size_t i = 0; i < preview.size(); ++i)
             std::printf("  step to %2zu (%s, %s): preview %6.1f ms, loader's decode counted %6.1f ms, full %6.1f ms\n",
-                        i + 1, (i + 1) % 2 ? "24 MP" : "12 MP", ((i + 1) / 2) % 2 == 0 ? "Exif thumbnail" : "none",
+                        size_t(shown[i]), shown[i] % 2 ? "24 MP" : "12 MP", (shown[i] / 2) % 2 == 0 ? "Exif thumbnail" : "none",
                         preview[i], decoded[i], full[i]);
         // Each size alone: the steps to photo 1, 3, 5... showed the 24 megapixels.
         for (int large = 0; large < 2; ++large) {
             std::vector<double> p, f;
             for (size_t i = 0; i < preview.size(); ++i)
-                if (int((i + 1) % 2) == large) {
+                if (shown[i] % 2 == large) {
                     p.push_back(preview[i]);
                     f.push_back(full[i]);
                 }
@@ -218,14 +239,17 @@ int main(int argc, char** argv)
         CRect view;
         viewer.GetView().GetClientRect(&view);
         // One photo of each size the run has, at the scale the view needs of it.
-        const size_t sizes = camera ? 2 : 1;
+        // With --camera also the 24 MP photo at 1/8 (a reduced preview of a
+        // photo without an Exif thumbnail): the entropy decode of the whole
+        // file is most of any scale's cost.
+        const size_t sizes = camera ? 3 : 1;
         for (size_t which = 0; which < sizes; ++which) {
-            const LONG width = which == 1 ? 6000 : 4000, height = which == 1 ? 4000 : 3000;
-            const std::string scale = ScaleForView(width, height, view.Width(), view.Height());
+            const LONG width = which >= 1 ? 6000 : 4000, height = which >= 1 ? 4000 : 3000;
+            const std::string scale = which == 2 ? "1/8" : ScaleForView(width, height, view.Width(), view.Height());
             double best = 1e9, startCost = 1e9;
             for (int r = 0; r < 3; ++r) {
                 auto t = Clock::now();
-                Run({ "djpeg", "-scale", scale, "-outfile", "/dev/null", paths[which] }, false);
+                Run({ "djpeg", "-scale", scale, "-outfile", "/dev/null", paths[which == 2 ? 1 : which] }, false);
                 best = std::min(best, Seconds(Clock::now() - t));
                 t = Clock::now();
                 Run({ "djpeg", "-version" }, false);

@@ -230,6 +230,11 @@ LumarcSceneViewer::Shown LumarcSceneViewer::ShowPreview(WrapCore* item)
     bool coming = false;
     std::unique_ptr<TImage> preview(m_loader ? m_loader->TakePreview(item->GetPath(), &fullFor, &coming) : nullptr);
     if (coming) {
+        // Without a camera's thumbnail, the strip's thumbnail of the photo
+        // stands in meanwhile: a reduced decode of the file would cost as
+        // much as the decode under way, and come no sooner.
+        if (!preview)
+            preview.reset(ViewerImageLoader::LoadThumbnailStandIn(item));
         if (preview)
             ShowAsPreview(std::move(preview));
         return Shown::Coming;
@@ -241,6 +246,14 @@ LumarcSceneViewer::Shown LumarcSceneViewer::ShowPreview(WrapCore* item)
         ShowFull(std::move(preview));
         return Shown::Full;
     }
+    // Not made ahead (a step back, a pick in the strip): a camera's thumbnail,
+    // else for a JPEG the strip's thumbnail stands in at once; a reduced
+    // decode here would hold the window for nearly as long as the loader's
+    // decode, which then begins that much later.
+    if (!preview)
+        preview.reset(ViewerImageLoader::LoadEmbeddedPreview(item->GetPath(), kPreviewSide));
+    if (!preview)
+        preview.reset(ViewerImageLoader::LoadThumbnailStandIn(item));
     if (!preview) {
         // Decoded here only when that ends at once: a picture that would cost
         // more (a progressive file of many scans over many pixels) is left to

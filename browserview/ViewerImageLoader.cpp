@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -190,6 +191,31 @@ TImage* ViewerImageLoader::LoadEmbeddedPreview(const char* path, int box)
     }
     AddShootingDate(*embedded, path);
     return embedded.release();
+}
+
+TImage* ViewerImageLoader::LoadThumbnailStandIn(WrapCore* item)
+{
+    const char* path = item && item->IsReady() ? item->GetPath() : nullptr;
+    const std::shared_ptr<const TImage> thumbnail = path ? item->GetThumbnail() : nullptr;
+    LONG width = 0, height = 0;
+    if (!thumbnail || !thumbnail->IsValid() || !ReadJpegShownSize(path, &width, &height))
+        return nullptr;
+    // The photo fitted into the thumbnail's box has its shape; the picture
+    // drawn for a file that does not decode fills the box.
+    const LONG thumbWidth = thumbnail->GetWidth(), thumbHeight = thumbnail->GetHeight();
+    const double across = double(width) / double(height);
+    const bool photoShaped = std::abs(double(thumbWidth) - double(thumbHeight) * across) <= 1.0
+                             || std::abs(double(thumbHeight) - double(thumbWidth) / across) <= 1.0;
+    if (!photoShaped)
+        return nullptr;
+    auto standIn = std::make_unique<TImage>(*thumbnail);
+    if (!standIn->IsValid())
+        return nullptr;
+    standIn->RemoveAllAttr();
+    standIn->SetFileName(path); // the view's facts are the file's
+    standIn->AddInt32("real_width", width);
+    standIn->AddInt32("real_height", height);
+    return standIn.release();
 }
 
 TImage* ViewerImageLoader::LoadPreviewImage(const char* path, int box)

@@ -122,6 +122,15 @@ public:
     // The camera's Exif thumbnail of the photo as its preview (see
     // kEmbeddedSide), shrunk into `box`; null when it has none that serves.
     static TImage* LoadEmbeddedPreview(const char* path, int box);
+    // The thumbnail the render manager made of the item (the strip's), as a
+    // stand-in for the preview of a JPEG without a camera's thumbnail while
+    // its full picture is being made: a reduced decode would read and decode
+    // the whole file as that decode does, and come no sooner. Shown
+    // stretched for the moment, with the photo's shown size as
+    // "real_width"/"real_height"; null when the item has no thumbnail yet or
+    // one not of the photo's shape (the picture of a file that does not
+    // decode), or the file is no JPEG.
+    static TImage* LoadThumbnailStandIn(WrapCore* item);
     // The side of the box a camera's embedded thumbnail must fill to stand in
     // for the preview (160 x 120 is the usual one): shown stretched for the
     // moment until the full picture comes, where a reduced decode would read

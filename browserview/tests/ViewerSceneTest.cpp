@@ -193,6 +193,54 @@ TEST(ViewerLoader, LargePhotosAreHalvedUntilTheyFit)
     EXPECT_EQ(ViewerImageLoader::LoadViewerImage((dir / "missing.jpg").c_str()), nullptr);
 }
 
+// A JPEG without a camera's thumbnail, stepped to while its full picture is
+// being made ahead, shows the strip's thumbnail meanwhile, with the photo's
+// size for the view and its facts; none that is not a picture of the photo.
+TEST(ViewerLoader, TheStripsThumbnailStandsInForAJpegWithoutCameraThumbnail)
+{
+    TempDir dir { "viewer" };
+    const std::string plain = dir / "plain.jpg", turned = dir / "turned.jpg", png = dir / "photo.png";
+    WriteJpeg(plain, 1800, 1200);
+    ASSERT_TRUE(lum::test::WriteOrientedJpeg(turned, 6, 2000, 1500));
+    ASSERT_TRUE(lum::test::WriteOrientedPhoto(png, lum::test::PhotoFormat::Png, 1, 1800, 1200));
+    struct Case {
+        std::string path;
+        bool thumbnailMade;
+        SIZE shown; // zero: no stand-in
+        SIZE standIn;
+    } cases[] = {
+        { plain, true, { 1800, 1200 }, { 72, 48 } },
+        { turned, true, { 1500, 2000 }, { 54, 72 } }, // stands as the photo is shown
+        { plain, false, {}, {} }, // no thumbnail made yet
+        { png, true, {}, {} }, // not a JPEG: its preview is the reduced decode's
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + (c.thumbnailMade ? "" : ", no thumbnail"));
+        WrapCoreRef item(new WrapCoreForImage(c.path.c_str(), nullptr, nullptr, FALSE));
+        if (c.thumbnailMade) {
+            ASSERT_TRUE(item->CreateThumbnail());
+        }
+        std::unique_ptr<TImage> standIn(ViewerImageLoader::LoadThumbnailStandIn(item.Get()));
+        if (c.shown.cx == 0) {
+            EXPECT_FALSE(standIn);
+            continue;
+        }
+        ASSERT_TRUE(standIn);
+        EXPECT_EQ(standIn->GetWidth(), c.standIn.cx);
+        EXPECT_EQ(standIn->GetHeight(), c.standIn.cy);
+        EXPECT_EQ(standIn->FindInt32("real_width", 0), c.shown.cx);
+        EXPECT_EQ(standIn->FindInt32("real_height", 0), c.shown.cy);
+        EXPECT_STREQ(standIn->GetFileName(), c.path.c_str()) << "the view's facts are the file's";
+    }
+    // A thumbnail not of the photo's shape (the box-filling picture drawn
+    // for a file that does not decode) stands in for nothing: the file
+    // changed under a thumbnail of another shape here.
+    WrapCoreRef item(new WrapCoreForImage(plain.c_str(), nullptr, nullptr, FALSE));
+    ASSERT_TRUE(item->CreateThumbnail());
+    WriteJpeg(plain, 1200, 1200);
+    EXPECT_FALSE(std::unique_ptr<TImage>(ViewerImageLoader::LoadThumbnailStandIn(item.Get())));
+}
+
 TEST_F(ViewerScene, SteppingWrapsRoundTheListAndTheStripFollows)
 {
     auto items = Photos(3, 320, 240);
@@ -580,6 +628,50 @@ TEST_F(ViewerScene, APhotoWithoutCameraThumbnailMadeAheadIsShownWholeAtTheStep)
     ASSERT_TRUE(WaitForFullImage());
     EXPECT_EQ(ShownWidth(), 4000 + 16);
     EXPECT_LE(m_viewer.GetLoader()->GetDecodeCount() - openDecodes, 1);
+}
+
+// Stepping on to a photo without a camera's thumbnail whose full picture is
+// still being made ahead: its strip thumbnail shows meanwhile, never an
+// empty view, and the picture follows, decoded once. Stepping back to one
+// not made ahead, its strip thumbnail shows at once too.
+TEST_F(ViewerScene, AStepToAPhotoBeingMadeWholeShowsItsStripThumbnailMeanwhile)
+{
+    auto items = Photos(4, 4000, 3000);
+    // As the browser's list had made them.
+    for (int i = 0; i < items->Count(); ++i)
+        ASSERT_TRUE(items->At(i)->CreateThumbnail());
+    Open(items);
+    ASSERT_TRUE(lum::test::WaitFor(
+        [&] { return m_viewer.GetLoader()->HasPreviewOf(items->At(1)->GetPath(), true); }, 30000,
+        "photo 1 made whole ahead"));
+    const int before = m_viewer.GetLoader()->GetDecodeCount();
+    Command(ID_VIEW_NEXT);
+    ASSERT_TRUE(m_viewer.GetFullImage()) << "made whole ahead";
+    // At once on to the next, which is being made whole now.
+    Command(ID_VIEW_NEXT);
+    const TImage* first = FirstShown();
+    ASSERT_TRUE(first) << "something of the photo shows at the step";
+    EXPECT_EQ(first->FindInt32("real_width", 0), 4000 + 16 * 2);
+    if (m_viewer.GetPreviewImage()) {
+        EXPECT_EQ(m_viewer.GetPreviewImage()->GetWidth(), WrapCoreForImage::kThumbnailBox) << "the strip's thumbnail";
+    }
+    ASSERT_TRUE(WaitForFullImage());
+    EXPECT_EQ(m_viewer.GetCurrentIndex(), 2);
+    EXPECT_EQ(ShownWidth(), 4000 + 16 * 2);
+    EXPECT_EQ(m_viewer.GetLoader()->GetDecodeCount(), before) << "the loader decoded neither";
+    // Back to a photo not made ahead: its strip thumbnail at once, not a
+    // reduced decode of the whole file holding the window, then the
+    // loader's picture.
+    m_viewer.GetLoader()->Hold(true);
+    Command(ID_VIEW_PREVIOUS);
+    const TImage* back = m_viewer.GetPreviewImage();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetWidth(), WrapCoreForImage::kThumbnailBox) << "the strip's thumbnail";
+    EXPECT_EQ(back->FindInt32("real_width", 0), 4000 + 16);
+    EXPECT_EQ(back->FindInt32("real_height", 0), 3000);
+    m_viewer.GetLoader()->Hold(false);
+    ASSERT_TRUE(WaitForFullImage());
+    EXPECT_EQ(ShownWidth(), 4000 + 16);
 }
 
 TEST_F(ViewerScene, AFullPictureIsAsSharpAsTheViewShowsIt)

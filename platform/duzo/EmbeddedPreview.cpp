@@ -227,6 +227,27 @@ BOOL DecodeEmbeddedPreview(const char* path, LONG boxWidth, LONG boxHeight, TIma
     return DecodeEmbeddedPreview(head.data(), head.size(), boxWidth, boxHeight, out);
 }
 
+BOOL ReadJpegShownSize(const char* path, LONG* width, LONG* height)
+{
+    if (!path || !width || !height)
+        return FALSE;
+    const int fd = lum::OpenRegularFile(path);
+    if (fd < 0)
+        return FALSE;
+    std::string head;
+    lum::ReadFileHead(fd, head, kEmbeddedPreviewBytes);
+    ::close(fd);
+    const Span jpeg { reinterpret_cast<const BYTE*>(head.data()), head.size() };
+    LONG shownWidth = 0, shownHeight = 0;
+    if (!JpegKind(jpeg) || !JpegSize(jpeg, shownWidth, shownHeight) || shownWidth <= 0 || shownHeight <= 0)
+        return FALSE;
+    if (JpegOrientation(jpeg) >= 5)
+        std::swap(shownWidth, shownHeight);
+    *width = shownWidth;
+    *height = shownHeight;
+    return TRUE;
+}
+
 BOOL DecodeJpegForView(const void* bytes, size_t length, LONG boxWidth, LONG boxHeight, TImage* out)
 {
     if (!bytes || !out || boxWidth <= 0 || boxHeight <= 0)

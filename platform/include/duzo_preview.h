@@ -32,6 +32,12 @@ BOOL DecodeEmbeddedPreview(const void* head, size_t length, LONG boxWidth, LONG 
 // when the preview does not decode.
 BOOL DecodeCameraPreview(const void* preview, size_t size, const void* exif, size_t exifSize, TImage* out);
 
+// The size the JPEG at `path` is shown at (its orientation applied), read
+// from its frame header within the file's first kEmbeddedPreviewBytes: no
+// decode. FALSE, `width` and `height` untouched, for a file that is no JPEG
+// or whose header is not among those bytes.
+BOOL ReadJpegShownSize(const char* path, LONG* width, LONG* height);
+
 // The JPEG at `path` decoded for a view of boxWidth x boxHeight (the shown
 // picture's box): at the smallest of its eighth scales (1/8 to 8/8) that still
 // covers the photo fitted into the box, where TImage::GetPreview's halvings
