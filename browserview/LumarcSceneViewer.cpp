@@ -793,7 +793,10 @@ std::string LumarcSceneViewer::AskSaveAsName(const std::string& source)
         ofn.nMaxFile = sizeof file;
         ofn.lpstrDefExt = "jpg";
         ofn.lpstrInitialDir = folder.c_str();
-        ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+        // The working folder stays where it was: moved to the folder chosen
+        // (a card's, say), it would keep that volume busy, so that it could
+        // not be ejected until the program ended.
+        ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
         if (!GetSaveFileName(&ofn))
             return {};
         if (lum::IsInProgramScratch(file)) {

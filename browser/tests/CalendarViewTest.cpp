@@ -188,15 +188,17 @@ TEST(CalendarElements, MonthLengthsAndWeekRows)
 
 TEST_F(CalendarViewTest, AYearIsFetchedOnceFromItsFirstToItsLastMoment)
 {
+    // The library is the program's for the whole run: a year no other test
+    // dates its photos in, so that only these are counted.
     DatedPhotos photos("calendar-range");
-    photos.Add(At(1990, 12, 31, 23, 59)); // the year before
-    photos.Add(At(1991, 1, 1, 0, 0));
-    photos.Add(At(1991, 7, 14, 9, 30));
-    photos.Add(At(1991, 12, 31, 23, 59));
-    photos.Add(At(1992, 1, 1, 0, 0)); // the year after
+    photos.Add(At(1961, 12, 31, 23, 59)); // the year before
+    photos.Add(At(1962, 1, 1, 0, 0));
+    photos.Add(At(1962, 7, 14, 9, 30));
+    photos.Add(At(1962, 12, 31, 23, 59));
+    photos.Add(At(1963, 1, 1, 0, 0)); // the year after
     ASSERT_TRUE(photos.Store());
 
-    View().Navigate(1991, 0, 0);
+    View().Navigate(1962, 0, 0);
     EXPECT_EQ(View().GetSubmittedRequestCount(), 1);
     WaitForReplies();
     ASSERT_NE(View().GetYearElement(), nullptr);
@@ -205,8 +207,8 @@ TEST_F(CalendarViewTest, AYearIsFetchedOnceFromItsFirstToItsLastMoment)
     EXPECT_EQ(View().GetYearElement()->GetDay(12, 31)->ChildCount(), 1);
 
     // Another date of the shown year costs no query.
-    View().Navigate(1991, 7, 0);
-    View().Navigate(1991, 7, 14);
+    View().Navigate(1962, 7, 0);
+    View().Navigate(1962, 7, 14);
     EXPECT_EQ(View().GetSubmittedRequestCount(), 1);
     EXPECT_EQ(View().GetLevel(), 2);
     EXPECT_EQ(View().Count(), 1);

@@ -1212,11 +1212,16 @@ TEST_F(ViewerScene, ASaveAsThatCannotBeWrittenNamesTheNewFile)
             lum::user::InjectKey(VK_RETURN, false);
         }
     };
+    const std::filesystem::path workingFolder = std::filesystem::current_path();
     const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, &Answer::Tick);
     Command(ID_VIEW_SAVE_AS);
     ::KillTimer(nullptr, timer);
     uitest::Pump();
     EXPECT_EQ(asked, 1);
+    // Moved into the folder chosen, the working folder would keep that
+    // volume busy (a card could not be ejected) and turn every relative
+    // path after it there (here: /proc, where nothing can be written).
+    EXPECT_EQ(std::filesystem::current_path(), workingFolder) << "the dialog moved the working folder";
     EXPECT_NE(said.find("/proc/lumarchive-copy.jpg"), std::string::npos) << said;
     EXPECT_EQ(TempDir::Read(path), original);
     EXPECT_TRUE(m_viewer.IsModified()) << "the change is still there to save elsewhere";

@@ -136,7 +136,9 @@ BOOL ChooseWithDialog(CWnd* owner, const std::string& suggested, std::string& pa
     ofn.lpstrFilter = filter.c_str();
     ofn.lpstrFile = buffer;
     ofn.nMaxFile = sizeof buffer;
-    ofn.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    // The working folder stays where it was, off the volume chosen (which it
+    // would keep busy, so that a card could not be ejected).
+    ofn.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     if (!::GetSaveFileName(&ofn))
         return FALSE;
     path = buffer;

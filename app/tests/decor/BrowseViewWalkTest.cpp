@@ -1005,6 +1005,18 @@ TEST_F(BrowseViewWalkTest, TheCornerBetweenTheViewsScrollBarsKeepsNothingOfThePh
         { "made smaller", [&] { ::MoveWindow(frame, was.left, was.top, 760, 560, TRUE); } },
         { "zoomed out", [&] { Viewer()->SendMessage(WM_COMMAND, ID_VIEW_ZOOM_OUT, 0); } },
     };
+    // Zoomed in past the size the photo was decoded at for the fitted view,
+    // the view asks the loader for it at its own size and shows that when it
+    // comes: compare once it is on show, not the picture before it (with the
+    // render thread still busy after earlier walks, it comes later).
+    const auto sharpOnShow = [&] {
+        LumarcSceneViewer* viewer = Viewer();
+        const TImage* full = viewer ? viewer->GetFullImage() : nullptr;
+        if (!full || viewer->GetPreviewImage())
+            return false;
+        const long own = viewer->GetCurrentIndex() == 0 ? 1500 : 1800;
+        return full->GetWidth() >= own || own * viewer->GetView().GetZoom() / 100 <= long(full->GetWidth());
+    };
     for (const auto& step : steps) {
         step.act();
         lum::user::PumpUntilIdle();
@@ -1020,6 +1032,9 @@ TEST_F(BrowseViewWalkTest, TheCornerBetweenTheViewsScrollBarsKeepsNothingOfThePh
             lum::user::PumpUntilIdle();
         }
         ShownPhoto();
+        if (&step == &steps[0]) {
+            EXPECT_TRUE(browsertest::PumpUntil(sharpOnShow)) << step.what;
+        }
         EXPECT_EQ(UnlikeAFullRepaint(frame, 0, std::string("view-corner-") + step.what), 0) << step.what;
     }
 }
