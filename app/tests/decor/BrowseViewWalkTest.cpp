@@ -1020,17 +1020,6 @@ TEST_F(BrowseViewWalkTest, TheCornerBetweenTheViewsScrollBarsKeepsNothingOfThePh
     for (const auto& step : steps) {
         step.act();
         lum::user::PumpUntilIdle();
-        // Zoomed in past the size it was decoded at, the photo is decoded
-        // whole and shown again when that picture comes: the screen is
-        // compared once it is there, not while it may land mid-comparison.
-        if (&step == &steps[0]) {
-            browsertest::PumpUntil([&] {
-                const TImage* full = Viewer() ? Viewer()->GetFullImage() : nullptr;
-                return !full || full->FindInt32("real_width", 0) <= full->GetWidth()
-                    || Viewer()->GetView().GetZoom() * full->FindInt32("real_width", 0) / 100 <= full->GetWidth();
-            }, 10000);
-            lum::user::PumpUntilIdle();
-        }
         ShownPhoto();
         if (&step == &steps[0]) {
             EXPECT_TRUE(browsertest::PumpUntil(sharpOnShow)) << step.what;
