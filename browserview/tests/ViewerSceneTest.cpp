@@ -127,6 +127,19 @@ protected:
         }
         return items;
     }
+    // Camera photos: grey, width x height, each with a 160 x 120 Exif
+    // thumbnail of four quarters (a picture showing them came from the
+    // thumbnail, a grey one from the photo).
+    std::shared_ptr<WrapCoreList> CameraPhotos(int count, LONG width, LONG height)
+    {
+        auto items = std::make_shared<WrapCoreList>();
+        for (int i = 0; i < count; ++i) {
+            const std::string path = m_dir / ("camera" + std::to_string(i) + ".jpg");
+            EXPECT_TRUE(lum::test::WriteJpegBytes(path, lum::test::JpegWithEmbeddedThumbnail(1, width, height, 160, 120)));
+            items->Add(new WrapCoreForImage(path.c_str(), nullptr, nullptr, FALSE));
+        }
+        return items;
+    }
     void Open(std::shared_ptr<WrapCoreList> items)
     {
         m_viewer.SetItems(std::move(items));
@@ -705,15 +718,7 @@ TEST_F(ViewerScene, AFullPictureIsAsSharpAsTheViewShowsIt)
 
 TEST_F(ViewerScene, AStepToACameraPhotoPreviewsItsEmbeddedThumbnail)
 {
-    // Grey photos whose embedded thumbnails show four quarters: a picture
-    // with the quarters came from the thumbnail, a grey one from the photo.
-    auto items = std::make_shared<WrapCoreList>();
-    for (int i = 0; i < 3; ++i) {
-        const std::string path = m_dir / ("camera" + std::to_string(i) + ".jpg");
-        ASSERT_TRUE(lum::test::WriteJpegBytes(path, lum::test::JpegWithEmbeddedThumbnail(1, 1600, 1200, 160, 120)));
-        items->Add(new WrapCoreForImage(path.c_str(), nullptr, nullptr, FALSE));
-    }
-    Open(items);
+    Open(CameraPhotos(3, 1600, 1200));
     m_viewer.GetLoader()->Hold(true);
     // Backwards: the photo after the one on show may be whole already.
     Command(ID_VIEW_PREVIOUS);
@@ -735,12 +740,7 @@ TEST_F(ViewerScene, AStepToACameraPhotoPreviewsItsEmbeddedThumbnail)
 // the photo is decoded once all the same.
 TEST_F(ViewerScene, ACameraPhotoMadeAheadIsShownWholeAndDecodedOnce)
 {
-    auto items = std::make_shared<WrapCoreList>();
-    for (int i = 0; i < 4; ++i) {
-        const std::string path = m_dir / ("camera" + std::to_string(i) + ".jpg");
-        ASSERT_TRUE(lum::test::WriteJpegBytes(path, lum::test::JpegWithEmbeddedThumbnail(1, 4000, 3000, 160, 120)));
-        items->Add(new WrapCoreForImage(path.c_str(), nullptr, nullptr, FALSE));
-    }
+    const std::shared_ptr<WrapCoreList> items = CameraPhotos(4, 4000, 3000);
     Open(items);
     ASSERT_TRUE(lum::test::WaitFor(
         [&] { return m_viewer.GetLoader()->HasPreviewOf(items->At(1)->GetPath(), true); }, 30000,
