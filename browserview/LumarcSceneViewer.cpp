@@ -533,6 +533,10 @@ void LumarcSceneViewer::ShowFull(std::unique_ptr<TImage> owned)
     m_view.SetImage(m_full.get(), m_realWidth, m_realHeight);
     ResetZoomLimits();
     UpdateButtons();
+    // Stepped on while zoomed in, the zoom stays: the photo is shown at it,
+    // sharp, not its picture for the fitted view blown up.
+    if (!m_view.GetFitMode())
+        AskSharperPicture();
 }
 
 LRESULT LumarcSceneViewer::OnStripPick(WPARAM, LPARAM)

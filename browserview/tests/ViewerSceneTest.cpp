@@ -771,13 +771,16 @@ TEST_F(ViewerScene, ACameraPhotoMadeAheadIsShownWholeAndDecodedOnce)
 
 // A camera photo is decoded at the scale the fitted view needs; zoomed in
 // past that, it is decoded at its own size, so that it stays sharp, at the
-// zoom the user chose. A turned picture stays the one on show.
+// zoom the user chose, and so is the next photo stepped to at that zoom. A
+// turned picture stays the one on show.
 TEST_F(ViewerScene, ZoomedInPastItsDecodedSizeAPhotoIsDecodedWhole)
 {
     Open(Photos(2, 4000, 3000));
     ASSERT_LT(m_viewer.GetFullImage()->GetWidth(), 2000) << "decoded for the fitted view";
     for (const bool turned : { false, true }) {
         SCOPED_TRACE(turned ? "turned first" : "as the file is");
+        if (turned)
+            Command(ID_VIEW_FIT); // the next photo comes for the fitted view
         Command(ID_VIEW_NEXT);
         ASSERT_TRUE(WaitForFullImage());
         const LONG decoded = m_viewer.GetFullImage()->GetWidth();
@@ -802,6 +805,18 @@ TEST_F(ViewerScene, ZoomedInPastItsDecodedSizeAPhotoIsDecodedWhole)
             Command(ID_VIEW_ZOOM_IN);
             uitest::Pump();
             EXPECT_EQ(m_viewer.GetLoader()->GetDecodeCount(), before + 1) << "once";
+            // Stepped on while zoomed in: the zoom stays, and the next photo
+            // comes at its own size too, not blown up from its fitted picture.
+            const int kept = m_viewer.GetView().GetZoom();
+            Command(ID_VIEW_NEXT);
+            ASSERT_TRUE(lum::test::WaitFor(
+                [&] {
+                    uitest::Pump();
+                    return m_viewer.GetFullImage() && m_viewer.GetFullImage()->GetWidth() == ShownWidth();
+                },
+                30000, "the next photo at its own size"));
+            EXPECT_EQ(m_viewer.GetView().GetZoom(), kept);
+            EXPECT_EQ(m_viewer.GetView().GetImage(), m_viewer.GetFullImage());
         } else {
             ::Sleep(300);
             uitest::Pump();
