@@ -1006,9 +1006,10 @@ TEST_F(BrowseViewWalkTest, TheCornerBetweenTheViewsScrollBarsKeepsNothingOfThePh
         { "zoomed out", [&] { Viewer()->SendMessage(WM_COMMAND, ID_VIEW_ZOOM_OUT, 0); } },
     };
     // Zoomed in past the size the photo was decoded at for the fitted view,
-    // the view asks the loader for it at its own size and shows that when it
-    // comes: compare once it is on show, not the picture before it (with the
-    // render thread still busy after earlier walks, it comes later).
+    // or stepped on at that zoom, the view asks the loader for it at its own
+    // size and shows that when it comes: compare once it is on show, not the
+    // picture before it (with the render thread still busy after earlier
+    // walks, it comes later).
     const auto sharpOnShow = [&] {
         LumarcSceneViewer* viewer = Viewer();
         const TImage* full = viewer ? viewer->GetFullImage() : nullptr;
@@ -1021,7 +1022,7 @@ TEST_F(BrowseViewWalkTest, TheCornerBetweenTheViewsScrollBarsKeepsNothingOfThePh
         step.act();
         lum::user::PumpUntilIdle();
         ShownPhoto();
-        if (&step == &steps[0]) {
+        if (&step == &steps[0] || &step == &steps[1]) {
             EXPECT_TRUE(browsertest::PumpUntil(sharpOnShow)) << step.what;
         }
         EXPECT_EQ(UnlikeAFullRepaint(frame, 0, std::string("view-corner-") + step.what), 0) << step.what;
