@@ -21,6 +21,7 @@ constexpr uint32_t kOpaqueRed = 0xFF0000FF;
 constexpr uint32_t kOpaqueBlue = 0xFFFF0000;
 constexpr int32_t kKinds[3] = { 6, 5, 3 };
 const char* const kKindPictures[3] = { "Gradation_Horizon.bmp", "Gradation_Vertical.bmp", "Gradation_Circle.bmp" };
+constexpr int kGradationBarWidth = 13;
 constexpr RECT kKindRects[3] = { { 115, 30, 149, 52 }, { 155, 30, 189, 52 }, { 195, 30, 229, 52 } };
 } // namespace
 
@@ -46,11 +47,16 @@ void TextGradationWnd::CreateControls()
         m_kinds[i]->Create(&kKindRects[i], this, 0);
         LoadButtonPicture(*m_kinds[i], kKindPictures[i]);
     }
+    // The pickers are the plain ones, as wide as the panel: the panel draws
+    // their frames and captions itself, so that the whole panel, pickers
+    // included, fits beside the scroll bar in the colour tab.
+    m_labels[0] = PaletteString(IDS_PALETTE_GRADATION_START);
+    m_labels[1] = PaletteString(IDS_PALETTE_GRADATION_END);
     m_start = std::make_unique<ColorPickerWnd>();
-    const POINT start { 0, 66 }, end { 0, 216 };
-    m_start->CreateLabeled(&start, this, CString(PaletteString(IDS_PALETTE_GRADATION_START).c_str()), TRUE, TRUE);
+    const POINT start { 0, kPickerTops[0] + kPickerOffset }, end { 0, kPickerTops[1] + kPickerOffset };
+    m_start->Create(&start, this, TRUE, TRUE);
     m_end = std::make_unique<ColorPickerWnd>();
-    m_end->CreateLabeled(&end, this, CString(PaletteString(IDS_PALETTE_GRADATION_END).c_str()), TRUE, TRUE);
+    m_end->Create(&end, this, TRUE, TRUE);
 }
 
 void TextGradationWnd::DestroyControls() { DestroyChildren(m_kinds[0], m_kinds[1], m_kinds[2], m_start, m_end); }
@@ -110,6 +116,11 @@ void TextGradationWnd::Paint(CDC* dc, const CRect& client)
 {
     DrawPanelExact(dc, RECT { 0, 0, kSize.cx, 60 });
     DrawCaptionBar(dc, RECT { 6, 7, kSize.cx - 5, 24 }, m_header);
+    for (int i = 0; i < 2; ++i) {
+        const int top = kPickerTops[i];
+        DrawPanelExact(dc, RECT { 0, top, kSize.cx, top + kPickerOffset + kPickerHeight + 4 });
+        DrawCaptionBar(dc, RECT { 6, top + 7, kSize.cx - 5, top + 24 }, m_labels[i]);
+    }
 }
 
 // ---- the sub-panels
@@ -230,7 +241,7 @@ public:
     }
 
 protected:
-    void CreateScrollBars() override { SetScrollBars(new UIScrollBarAdapter, nullptr, 13, 0); }
+    void CreateScrollBars() override { SetScrollBars(new UIScrollBarAdapter, nullptr, kGradationBarWidth, 0); }
     // Below and beside the panel, when the view is the larger, the palette's background.
     void OnDraw(CDC* dc) override
     {
@@ -261,8 +272,13 @@ void TextColorGradeWnd::PlaceControls(int cx, int cy)
 {
     if (!m_view || !m_view->GetSafeHwnd() || cx <= 5 || cy <= 10)
         return;
-    // The bar takes its room from the place the view is given.
-    RECT outer { 5, 5, cx, cy - 5 };
+    // The bar takes its room from the place the view is given: when it shows,
+    // the view starts further left, so that the panel keeps its whole width
+    // beside it.
+    const SIZE size = TextGradationWnd::kSize;
+    const bool barShows = cy - 10 < size.cy;
+    const int left = barShows ? std::clamp(static_cast<int>(cx - size.cx - kGradationBarWidth), 0, 5) : 5;
+    RECT outer { left, 5, cx, cy - 5 };
     m_view->SetAutoLayout(FALSE);
     m_view->SetLayoutRect(&outer);
     m_view->MoveWindow(&outer, TRUE);

@@ -34,9 +34,15 @@ public:
     // scrolls it), else of the owner.
     BOOL CreatePanel(CWnd* owner, const RECT& rect, CWnd* parent = nullptr);
     // Its whole picture: the view scrolls it when the panel is lower. As wide
-    // as its labelled colour pickers, which would otherwise lose their right
-    // edge (the last column of swatches, the palette list's button).
-    static constexpr SIZE kSize { 253, 368 };
+    // as its colour pickers, which would otherwise lose their right edge (the
+    // last column of swatches, the palette list's button), and no wider, so
+    // that it still fits in the colour tab beside the view's scroll bar.
+    static constexpr SIZE kSize { 245, 368 };
+    // Where the frames of the start and end colours begin, where their
+    // pickers begin below that, and the pickers' height.
+    static constexpr int kPickerTops[2] { 66, 216 };
+    static constexpr int kPickerOffset = 29;
+    static constexpr int kPickerHeight = 111;
     void Set(int32_t kind, uint32_t start, uint32_t end);
     const lum::palettes::GradationState& State() const { return m_state; }
     UIBitmapButton* KindButton(int index) const { return m_kinds[index].get(); }
@@ -58,6 +64,7 @@ private:
     std::unique_ptr<UIBitmapButton> m_kinds[3];
     std::unique_ptr<ColorPickerWnd> m_start, m_end;
     std::string m_header;
+    std::string m_labels[2];
 };
 
 // A sub-panel of the colour tab: it edits the fill of the bound record and

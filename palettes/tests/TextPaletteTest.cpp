@@ -465,17 +465,25 @@ TEST_F(TextPaletteTest, TheGradationPanelScrollsWhenItDoesNotFit)
     ASSERT_NE(view, nullptr);
     CRect area;
     grade->GetClientRect(&area);
-    // Where the panel has its height, both pickers show whole, their right edge too.
-    for (ColorPickerWnd* picker : { colour->Gradation()->StartPicker(), colour->Gradation()->EndPicker() }) {
-        CRect pickerRect, viewClient, panel;
-        picker->GetWindowRect(&pickerRect);
+    // Both pickers show their whole width, their right edge too (the last
+    // column of swatches, the palette list's button), inside the palette.
+    auto expectWholeWidth = [&](const char* where) {
+        CRect viewClient, paletteRect;
         view->GetClientRect(&viewClient);
         view->ClientToScreen(&viewClient);
+        palette->GetWindowRect(&paletteRect);
+        CRect panel;
         colour->Gradation()->GetWindowRect(&panel);
-        EXPECT_LE(pickerRect.right, panel.right) << "the panel cuts off the picker's right edge";
-        EXPECT_LE(pickerRect.right, viewClient.right) << "the view cuts off the picker's right edge";
-        EXPECT_GE(pickerRect.left, viewClient.left);
-    }
+        for (ColorPickerWnd* picker : { colour->Gradation()->StartPicker(), colour->Gradation()->EndPicker() }) {
+            CRect pickerRect;
+            picker->GetWindowRect(&pickerRect);
+            EXPECT_LE(pickerRect.right, panel.right) << where << ": the panel cuts off the picker's right edge";
+            EXPECT_LE(pickerRect.right, viewClient.right) << where << ": the view cuts off the picker's right edge";
+            EXPECT_GE(pickerRect.left, viewClient.left) << where;
+        }
+        EXPECT_LE(viewClient.right, paletteRect.right) << where << ": the view reaches past the palette";
+    };
+    expectWholeWidth("tall");
     KeepPicture(Frame(), "editor-text-palette-gradation-tall");
     if (area.Height() >= TextGradationWnd::kSize.cy + 10) {
         // A palette as low as a small screen leaves it.
@@ -493,6 +501,10 @@ TEST_F(TextPaletteTest, TheGradationPanelScrollsWhenItDoesNotFit)
     bar->GetWnd()->GetWindowRect(&barRect);
     view->GetWindowRect(&viewRect);
     EXPECT_EQ(barRect.left, viewRect.right) << "beside the panel";
+    CRect gradeRect;
+    grade->GetWindowRect(&gradeRect);
+    EXPECT_LE(barRect.right, gradeRect.right) << "the bar stays in the sub-panel";
+    expectWholeWidth("low");
     KeepPicture(Frame(), "editor-text-palette-gradation-low");
 
     // The wheel over the panel's buttons scrolls it; the bar takes it to its end.
