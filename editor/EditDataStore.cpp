@@ -582,6 +582,12 @@ void EditDataStore::LoadCalendarStyles()
         s.year = 2002, s.month = 7 + i, s.layoutKind = 0, s.layoutOptions = i;
         s.yearFormat = s.monthFormat = i == 2 ? 273 : 17;
         s.dayFormat = 256, s.weekdayFormat = 272;
+        // Bit 0x100 names the weekdays and months in English. A Japanese
+        // installation names them in Japanese, as its calendar pages and the
+        // calendar palette's choice of local names do.
+        if (japanese)
+            for (int32_t* format : { &s.yearFormat, &s.monthFormat, &s.dayFormat, &s.weekdayFormat })
+                *format &= ~0x100;
         s.rokuyouMask = japanese ? 24 : 0;
         s.colors = { 0xFF0000FF, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000,
             japanese ? 0xFFCC2222u : 0xFF000000u, 0xFF0000FF };

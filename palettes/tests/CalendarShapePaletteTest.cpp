@@ -11,16 +11,79 @@
 #include "uikit/UISpinCtrl.h"
 
 #include "editor/EditHistory.h"
+#include "editor/GlyphCalendar.h"
+#include "editor/GlyphComposite.h"
+#include "editor/GlyphFactory.h"
+
+#include "env/AppEnv.h"
 
 #include "PaletteTestSupport.h"
 
 #include "editor/EditDataStore.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <optional>
+#include <string>
+
+// The installation's language, which the environment reads once at its start.
+struct AppEnvTestAccess {
+    static void SetJapanese(BOOL japanese) { AppEnv::Instance()->m_isJapanese = japanese; }
+};
 
 namespace palette_test {
 namespace {
+
+// A Japanese installation for the length of a test: the environment's
+// language and the user's locale, which the date formats read.
+class JapaneseInstallation {
+public:
+    JapaneseInstallation() : m_was(AppEnv::Instance()->IsJapanese())
+    {
+        if (const char* time = std::getenv("LC_TIME"))
+            m_time = time;
+        setenv("LC_TIME", "ja_JP.UTF-8", 1);
+        AppEnvTestAccess::SetJapanese(TRUE);
+    }
+    ~JapaneseInstallation()
+    {
+        AppEnvTestAccess::SetJapanese(m_was);
+        if (m_time)
+            setenv("LC_TIME", m_time->c_str(), 1);
+        else
+            unsetenv("LC_TIME");
+        lum::editor::EditDataStore::Instance().LoadCalendarStyles();
+    }
+    JapaneseInstallation(const JapaneseInstallation&) = delete;
+    JapaneseInstallation& operator=(const JapaneseInstallation&) = delete;
+
+private:
+    BOOL m_was;
+    std::optional<std::string> m_time;
+};
+
+// The weekday names a calendar made from `style` shows in its header row, in
+// the row's order.
+std::string HeaderNames(const lum::editor::CalendarStyle& style)
+{
+    auto glyph = lum::editor::CreateCalendarGlyph(4600, 4600, 8500, 8500, 0, style);
+    auto* calendar = dynamic_cast<lum::editor::GlyphComposite*>(glyph.get());
+    std::string names;
+    for (size_t i = 0; calendar && i < calendar->GetChildCount(); ++i) {
+        auto* cell = dynamic_cast<lum::editor::GlyphCalendarCell*>(calendar->GetChild(i));
+        const char* text = cell ? cell->GetString(lum::editor::tag::Text) : nullptr;
+        if (!text || !std::strstr(text, "W"))
+            continue;
+        char out[256] {};
+        bool holiday = false;
+        cell->ExpandTemplate(text, out, sizeof out, &holiday);
+        names += out;
+        names += ' ';
+    }
+    return names;
+}
 
 class CalendarShapePaletteTest : public HostedPaletteTest {
 protected:
@@ -75,6 +138,29 @@ TEST_F(CalendarShapePaletteTest, TheSecondStyleAndMonthTwelveGoToTheToolAndTheSp
     Spin(palette->YearSpin(), false, 3);
     EXPECT_EQ(palette->GetYear(), 1900);
     EXPECT_EQ(tool.GetCalendarStyle().year, 1900);
+}
+
+// On a Japanese installation every calendar style the palette offers, and the
+// calendar the tool makes from it, names the weekdays in Japanese, as the
+// previews of the palette show them.
+TEST_F(CalendarShapePaletteTest, AJapaneseInstallationsCalendarsNameTheWeekdaysInJapanese)
+{
+    JapaneseInstallation japanese;
+    MakeHost();
+    m_host.SelectTool(7);
+    NewCalendarPalette* palette = Shown<NewCalendarPalette>();
+    ASSERT_NE(palette, nullptr);
+    const size_t styles = palette->Picker()->GetCells().size();
+    ASSERT_EQ(styles, lum::editor::EditDataStore::Instance().calendars.size());
+    ASSERT_GE(styles, 1u);
+    const lum::editor::ToolSettings& tool = lum::editor::ToolSettings::Instance();
+    for (size_t i = 0; i < styles; ++i) {
+        const RECT* cell = palette->Picker()->GetCells()[i]->GetItemRect();
+        Click(palette->Picker()->GetSafeHwnd(), POINT { (cell->left + cell->right) / 2, (cell->top + cell->bottom) / 2 });
+        ASSERT_EQ(palette->Picker()->GetSelectedIndex(), static_cast<int>(i));
+        EXPECT_EQ(HeaderNames(tool.GetCalendarStyle()), "日 月 火 水 木 金 土 ") << "style " << i;
+    }
+    KeepPicture(Frame(), "editor-new-calendar-palette-japanese");
 }
 
 TEST_F(CalendarShapePaletteTest, AColourChangeKeepsTheCalendarsFontSize)
