@@ -103,12 +103,16 @@ void FloatingPalette::FollowMainWindow()
     GetWindowRect(&window);
     ::GetWindowRect(main, &mainRect);
     const POINT target { mainRect.left + m_offset.x, mainRect.top + m_offset.y };
-    if (target.x == window.left && target.y == window.top)
+    RECT placed { target.x, target.y, target.x + (window.right - window.left), target.y + (window.bottom - window.top) };
+    // Kept inside a main window too small for it and in the work area, while
+    // its place from the corner is remembered: when the main window grows
+    // again, the palette goes back there.
+    placed = FitIntoWorkArea(FitIntoMainWindow(placed, MainClientArea()), WorkArea());
+    if (placed.left == window.left && placed.top == window.top)
         return;
     m_following = true;
-    SetWindowPos(nullptr, target.x, target.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     m_following = false;
-    KeepOnScreen();
 }
 
 void FloatingPalette::OnMove(int, int)
@@ -142,12 +146,16 @@ RECT FloatingPalette::FitIntoWorkArea(RECT window, const RECT& work)
     return RECT { left, top, left + width, top + height };
 }
 
-void FloatingPalette::KeepOnScreen()
+RECT FloatingPalette::FitIntoMainWindow(RECT window, const RECT& area)
 {
-    if (!m_hWnd)
-        return;
-    RECT window {};
-    GetWindowRect(&window);
+    const POINT corner { window.left, window.top };
+    if (::IsRectEmpty(&area) || !::PtInRect(&area, corner))
+        return window; // placed beside the main window: left there
+    return FitIntoWorkArea(window, area);
+}
+
+RECT FloatingPalette::WorkArea() const
+{
     MONITORINFO info {};
     info.cbSize = sizeof info;
     RECT work { 0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN) };
@@ -155,7 +163,28 @@ void FloatingPalette::KeepOnScreen()
     HMONITOR monitor = ::MonitorFromWindow(main ? main : m_hWnd, MONITOR_DEFAULTTONEAREST);
     if (monitor && ::GetMonitorInfo(monitor, &info))
         work = info.rcWork;
-    const RECT fitted = FitIntoWorkArea(window, work);
+    return work;
+}
+
+RECT FloatingPalette::MainClientArea() const
+{
+    RECT area {};
+    HWND main = MainWindow();
+    if (!main || ::IsIconic(main) || !::GetClientRect(main, &area))
+        return RECT {};
+    POINT corners[2] = { { area.left, area.top }, { area.right, area.bottom } };
+    ::ClientToScreen(main, &corners[0]);
+    ::ClientToScreen(main, &corners[1]);
+    return RECT { corners[0].x, corners[0].y, corners[1].x, corners[1].y };
+}
+
+void FloatingPalette::KeepOnScreen()
+{
+    if (!m_hWnd)
+        return;
+    RECT window {};
+    GetWindowRect(&window);
+    const RECT fitted = FitIntoWorkArea(FitIntoMainWindow(window, MainClientArea()), WorkArea());
     if (fitted.left != window.left || fitted.top != window.top)
         SetWindowPos(nullptr, fitted.left, fitted.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

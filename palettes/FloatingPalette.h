@@ -7,7 +7,9 @@
 // the main window it belongs to: when it is placed, dragged, and when the
 // screen changes, it is moved back into that screen's work area. It belongs
 // to that main window: it keeps its place beside it when the main window
-// moves or is maximised, and it stays in view, below the dialog, while a
+// moves or is maximised; one placed on the main window stays inside it when
+// the main window becomes too small for it, and goes back to its place when
+// the window grows again; and it stays in view, below the dialog, while a
 // modal dialog holds the main window (which disables the palette with it).
 #pragma once
 
@@ -27,9 +29,12 @@ public:
     // The modeless dialog of the floating template, owned by `owner`.
     BOOL CreateFloating(CWnd* owner);
     // Moves the window by the least amount that brings it into the work area
-    // of the main window's screen.
+    // of the main window's screen, and into the main window's client area
+    // when it starts inside that area (a palette placed beside the main
+    // window stays beside it).
     void KeepOnScreen();
     static RECT FitIntoWorkArea(RECT window, const RECT& work);
+    static RECT FitIntoMainWindow(RECT window, const RECT& area);
 
 protected:
     void OnOK() override { }
@@ -75,6 +80,10 @@ private:
     static int HookCallback(void* owner, UINT message, MOUSEHOOKSTRUCT* data);
     // The top-level window the palette belongs to, or null.
     HWND MainWindow() const;
+    // That window's client area in screen coordinates (empty without one or
+    // while it is minimised), and the work area of its screen.
+    RECT MainClientArea() const;
+    RECT WorkArea() const;
     // Notes where the palette is from the main window's corner.
     void RememberPlace();
     // The main window moved or changed size: the palette keeps its place from its corner.

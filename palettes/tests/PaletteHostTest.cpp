@@ -239,6 +239,52 @@ TEST_F(PaletteHostTest, TheFloatingPalettesStayOnAScreenThatShrinks)
     EXPECT_EQ(placed.right - placed.left, 39) << "moved, not shrunk";
 }
 
+// A main window made lower than the selector's place needs: the selector
+// moves up inside it rather than hang below it, and goes back to its place
+// when the window grows again, however quickly the size changes.
+TEST_F(PaletteHostTest, TheSelectorStaysInsideAMainWindowTooLowForIt)
+{
+    MakeHost();
+    const HWND selector = m_host.GetToolSelector()->GetSafeHwnd();
+    RECT frame {}, before {};
+    ::GetWindowRect(Frame(), &frame);
+    ::GetWindowRect(selector, &before);
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    for (int low : { 300, 200, 330 }) {
+        ::SetWindowPos(Frame(), nullptr, 0, 0, width, low, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        Pump();
+        RECT client {}, placed {};
+        ::GetClientRect(Frame(), &client);
+        ::MapWindowPoints(Frame(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+        ::GetWindowRect(selector, &placed);
+        EXPECT_EQ(placed.bottom - placed.top, 248) << "moved, not shrunk";
+        if (client.bottom - client.top >= 248) {
+            EXPECT_LE(placed.bottom, client.bottom) << "hangs below a window " << low << " high";
+        } else {
+            EXPECT_EQ(placed.top, client.top) << "its top and buttons stay in the window " << low << " high";
+        }
+        EXPECT_GE(placed.top, client.top);
+        EXPECT_EQ(placed.left, before.left) << "only moved up";
+    }
+    ::SetWindowPos(Frame(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump();
+    RECT after {};
+    ::GetWindowRect(selector, &after);
+    EXPECT_EQ(after.top, before.top) << "back at its place";
+    EXPECT_EQ(after.left, before.left);
+
+    // One placed beside the main window stays there.
+    ::SetWindowPos(selector, nullptr, frame.right + 20, frame.top + 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump();
+    ::SetWindowPos(Frame(), nullptr, 0, 0, width, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump();
+    ::GetWindowRect(selector, &after);
+    EXPECT_EQ(after.left, frame.right + 20);
+    EXPECT_EQ(after.top, frame.top + 200);
+    ::SetWindowPos(Frame(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump();
+}
+
 TEST_F(PaletteHostTest, TheSelectPaletteEnablesWhatFitsTheSelection)
 {
     MakeHost();
