@@ -75,6 +75,8 @@ void TextGradationWnd::Set(int32_t kind, uint32_t start, uint32_t end)
         m_kinds[i]->SetState(kKinds[i] == kind ? 1 : 0);
         known = known || kKinds[i] == kind;
     }
+    if (known != ((m_start->GetStyle() & WS_VISIBLE) != 0))
+        Invalidate(FALSE);
     m_start->ShowWindow(known ? SW_SHOW : SW_HIDE);
     m_end->ShowWindow(known ? SW_SHOW : SW_HIDE);
 }
@@ -116,7 +118,8 @@ void TextGradationWnd::Paint(CDC* dc, const CRect& client)
 {
     DrawPanelExact(dc, RECT { 0, 0, kSize.cx, 60 });
     DrawCaptionBar(dc, RECT { 6, 7, kSize.cx - 5, 24 }, m_header);
-    for (int i = 0; i < 2; ++i) {
+    // The pickers' frames show with the pickers, for a gradation kind only.
+    for (int i = 0; i < 2 && m_start && (m_start->GetStyle() & WS_VISIBLE); ++i) {
         const int top = kPickerTops[i];
         DrawPanelExact(dc, RECT { 0, top, kSize.cx, top + kPickerOffset + kPickerHeight + 4 });
         DrawCaptionBar(dc, RECT { 6, top + 7, kSize.cx - 5, top + 24 }, m_labels[i]);

@@ -436,8 +436,16 @@ TEST_F(TextPaletteTest, TheSolidAndGradationSubPanelsChangeTheFillTheyShow)
     EXPECT_TRUE(::IsWindowVisible(colour->GradePanel()->GetSafeHwnd()));
     EXPECT_FALSE(::IsWindowVisible(colour->SolidPanel()->GetSafeHwnd()));
     EXPECT_FALSE(palette->Flags().Has(lum::palettes::TextChangeFlags::kGradation)) << "a radio alone changes nothing";
+    // A solid text has no gradation kind: no colour pickers, and no empty
+    // frames where they would be (the caption band of the start colour's).
+    const HWND gradation = colour->Gradation()->GetSafeHwnd();
+    const POINT startCaption { TextGradationWnd::kSize.cx - 20, TextGradationWnd::kPickerTops[0] + 15 };
+    Pump();
+    EXPECT_NE(lum::user::GrabWindowPixels(gradation).ColorAt(startCaption.x, startCaption.y), RGB(255, 255, 255));
     ClickButton(colour->Gradation()->KindButton(2));
     Pump();
+    EXPECT_EQ(lum::user::GrabWindowPixels(gradation).ColorAt(startCaption.x, startCaption.y), RGB(255, 255, 255))
+        << "the start colour's frame shows with its picker";
     EXPECT_EQ(palette->Record().fillKind, 3);
     EXPECT_TRUE(palette->Flags().Has(lum::palettes::TextChangeFlags::kGradation));
     KeepPicture(Frame(), "editor-text-palette-gradation");
