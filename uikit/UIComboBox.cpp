@@ -277,14 +277,21 @@ BOOL UIComboBox::OnMouseWheel(UINT flags, short delta, CPoint point)
     // turns over it. The system hands a wheel that nothing under the pointer
     // took to the focus, so without this a typed folder or a chosen format
     // was replaced while the user turned the wheel over another control; and
-    // over a box without the focus the wheel changes nothing either.
+    // over a box without the focus the wheel changes nothing either. Such a
+    // wheel over the box goes on to the windows it lies in, so that a panel
+    // that scrolls still scrolls under the pointer.
     if (!GetDroppedState()) {
         CRect box;
         GetWindowRect(&box);
         const HWND focus = ::GetFocus();
         const bool focused = focus && (focus == m_hWnd || ::IsChild(m_hWnd, focus));
-        if (!focused || !box.PtInRect(point))
+        if (!box.PtInRect(point))
             return TRUE;
+        if (!focused) {
+            const WPARAM wParam = MAKEWPARAM(static_cast<WORD>(flags), static_cast<WORD>(delta));
+            const LPARAM lParam = MAKELPARAM(static_cast<WORD>(point.x), static_cast<WORD>(point.y));
+            return static_cast<BOOL>(::DefWindowProc(m_hWnd, WM_MOUSEWHEEL, wParam, lParam));
+        }
     }
     return CComboBox::OnMouseWheel(flags, delta, point);
 }

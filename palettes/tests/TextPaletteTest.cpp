@@ -522,6 +522,48 @@ TEST_F(TextPaletteTest, TheGradationPanelScrollsWhenItDoesNotFit)
     lum::user::InjectWheel(over.CenterPoint(), -WHEEL_DELTA);
     Pump();
     EXPECT_GT(view->GetScrollPosition().y, 0);
+    // So does the wheel over the pickers, which cover most of the panel: their
+    // swatches, the palette list and the opacity slider, up and down again.
+    ColorPickerWnd* start = colour->Gradation()->StartPicker();
+    ColorPaletteWnd* swatches = start->GetPalette();
+    for (int turn : { -WHEEL_DELTA, WHEEL_DELTA, WHEEL_DELTA }) {
+        // A swatch in view.
+        CRect shownNow;
+        view->GetClientRect(&shownNow);
+        view->ClientToScreen(&shownNow);
+        CRect paletteShown;
+        swatches->GetWindowRect(&paletteShown);
+        paletteShown.IntersectRect(&paletteShown, &shownNow);
+        POINT overSwatch { paletteShown.left + 60, paletteShown.top };
+        while (overSwatch.y < paletteShown.bottom && ::WindowFromPoint(overSwatch) != swatches->GetSafeHwnd())
+            overSwatch.y += 2;
+        ASSERT_EQ(::WindowFromPoint(overSwatch), swatches->GetSafeHwnd()) << "the swatches are in view";
+        const int before = view->GetScrollPosition().y;
+        const uint32_t colourBefore = palette->Record().gradation1;
+        lum::user::InjectWheel(overSwatch, turn);
+        Pump();
+        const int after = view->GetScrollPosition().y;
+        if (turn < 0) {
+            EXPECT_GT(after, before) << "the wheel down over a picker's swatches";
+        } else if (before > 0) {
+            EXPECT_LT(after, before) << "the wheel up over a picker's swatches";
+        }
+        EXPECT_EQ(palette->Record().gradation1, colourBefore) << "the wheel picks no colour";
+    }
+    // And over a picker's palette list, which the wheel does not turn while
+    // it has not the focus.
+    view->SendMessage(WM_VSCROLL, SB_TOP, reinterpret_cast<LPARAM>(bar->GetWnd()->GetSafeHwnd()));
+    Pump();
+    CWnd* list = swatches->GetDlgItem(ColorPaletteWnd::kComboId);
+    ASSERT_NE(list, nullptr);
+    const LRESULT chosen = list->SendMessage(CB_GETCURSEL);
+    CRect listRect;
+    list->GetWindowRect(&listRect);
+    ASSERT_EQ(::WindowFromPoint(listRect.CenterPoint()), list->GetSafeHwnd());
+    lum::user::InjectWheel(listRect.CenterPoint(), -WHEEL_DELTA);
+    Pump();
+    EXPECT_GT(view->GetScrollPosition().y, 0) << "the wheel over the palette list";
+    EXPECT_EQ(list->SendMessage(CB_GETCURSEL), chosen);
     view->SendMessage(WM_VSCROLL, SB_BOTTOM, reinterpret_cast<LPARAM>(bar->GetWnd()->GetSafeHwnd()));
     Pump();
     EXPECT_EQ(view->GetScrollPosition().y, view->GetScrollLimit(SCROLLWND_VERT));
