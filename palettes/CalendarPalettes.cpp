@@ -300,6 +300,8 @@ void CalendarOptionsPanel::CreateControls()
     m_japanese = AppEnv::Instance()->IsJapanese();
     const char* radio = "RadioButton14erea.bmp";
     const char* check = "CheckBox17.bmp";
+    // The holiday-names and other-months boxes stand below the framed panels,
+    // on the palette's own colour; the others are inside a panel.
     if (m_japanese) {
         m_buttons[kEnglish] = MakeChoiceButton(this, RECT { 12, 35, 26, 49 }, radio, IDS_PALETTE_CAL_ENGLISH);
         m_buttons[kLocal] = MakeChoiceButton(this, RECT { 140, 35, 154, 49 }, radio, IDS_PALETTE_CAL_LOCAL);
@@ -307,7 +309,7 @@ void CalendarOptionsPanel::CreateControls()
         m_buttons[kMondayFirst] = MakeChoiceButton(this, RECT { 140, 91, 154, 105 }, radio,
             IDS_PALETTE_CAL_MONDAY_FIRST);
         m_buttons[kHolidayNames] = MakeChoiceButton(this, RECT { 11, 114, 28, 131 }, check,
-            IDS_PALETTE_CAL_HOLIDAY_NAMES);
+            IDS_PALETTE_CAL_HOLIDAY_NAMES, Label::kPlain, kBackground);
         m_buttons[kAlmanac] = MakeChoiceButton(this, RECT { 11, 143, 28, 160 }, check, 0);
         for (int k = 0; k < 6; ++k) {
             const int x = k % 2 == 0 ? 30 : 140, y = 168 + 20 * (k / 2);
@@ -315,13 +317,14 @@ void CalendarOptionsPanel::CreateControls()
                 IDS_PALETTE_CAL_ALMANAC_FIRST + UINT(k));
         }
         m_buttons[kOtherMonths] = MakeChoiceButton(this, RECT { 12, 245, 29, 262 }, check,
-            IDS_PALETTE_CAL_OTHER_MONTHS);
+            IDS_PALETTE_CAL_OTHER_MONTHS, Label::kPlain, kBackground);
     } else {
         m_buttons[kSundayFirst] = MakeChoiceButton(this, RECT { 12, 31, 26, 45 }, radio, IDS_PALETTE_CAL_SUNDAY_FIRST);
         m_buttons[kMondayFirst] = MakeChoiceButton(this, RECT { 12, 50, 26, 64 }, radio, IDS_PALETTE_CAL_MONDAY_FIRST);
         m_buttons[kHolidayNames] = MakeChoiceButton(this, RECT { 11, 114, 28, 131 }, check,
-            IDS_PALETTE_CAL_HOLIDAY_NAMES);
-        m_buttons[kOtherMonths] = MakeChoiceButton(this, RECT { 12, 80, 29, 97 }, check, IDS_PALETTE_CAL_OTHER_MONTHS);
+            IDS_PALETTE_CAL_HOLIDAY_NAMES, Label::kPlain, kBackground);
+        m_buttons[kOtherMonths] = MakeChoiceButton(this, RECT { 12, 80, 29, 97 }, check, IDS_PALETTE_CAL_OTHER_MONTHS,
+            Label::kPlain, kBackground);
     }
     m_captions[0] = PaletteString(IDS_PALETTE_CAL_LANGUAGE);
     m_captions[1] = PaletteString(IDS_PALETTE_CAL_FIRST_DAY);

@@ -197,6 +197,36 @@ TEST_F(CalendarShapePaletteTest, AColourChangeKeepsTheCalendarsFontSize)
     KeepPicture(Frame(), "editor-change-calendar-options");
 }
 
+// The holiday-names and other-months boxes stand on the palette itself, below
+// the framed panels, in both layouts: their labels are drawn on the
+// palette's colour, not on a panel's lighter fill.
+TEST_F(CalendarShapePaletteTest, TheOptionBoxesOutsideThePanelsShowThePalettesColour)
+{
+    for (bool japaneseLayout : { false, true }) {
+        SCOPED_TRACE(japaneseLayout ? "Japanese layout" : "other layout");
+        std::optional<JapaneseInstallation> japanese;
+        if (japaneseLayout)
+            japanese.emplace();
+        MakeHost();
+        Document::Select({ m_document->AddCalendar(0) });
+        ChangeCalendarPalette* palette = Shown<ChangeCalendarPalette>();
+        ASSERT_NE(palette, nullptr);
+        palette->SelectTab(1);
+        Pump();
+        CalendarOptionsPanel* options = palette->OptionsPanel();
+        for (auto control : { CalendarOptionsPanel::kHolidayNames, CalendarOptionsPanel::kOtherMonths }) {
+            UIBitmapButton* box = options->Button(control);
+            ASSERT_NE(box, nullptr);
+            const lum::user::WindowPixels pixels = lum::user::GrabWindowPixels(box->GetSafeHwnd());
+            ASSERT_GT(pixels.width, 2);
+            EXPECT_EQ(pixels.ColorAt(pixels.width - 1, 1), lum::palettes::kBackground) << "box " << control;
+        }
+        KeepPicture(Frame(), japaneseLayout ? "editor-change-calendar-options-japanese" : "editor-change-calendar-options-other");
+        m_host.DestroyWindow();
+        m_document = std::make_unique<Document>();
+    }
+}
+
 TEST_F(CalendarShapePaletteTest, ALineOpensWithOutlineOnAndFillOff)
 {
     MakeHost();
