@@ -36,11 +36,15 @@ int SortKeyOf(UINT id)
 }
 
 // The entries both item menus add for the photos among the clicked items:
-// their shooting date, and sending them to a media server or an album.
+// their shooting date, mailing or converting them, and sending them to a
+// media server or an album. Each needs a photo: on folders alone their
+// commands find none and do nothing, so they are shown greyed.
 void SetSharingEntries(const ContextMenuFacts& facts, int files, std::vector<std::pair<UINT, bool>>& entries)
 {
     const bool copyOk = facts.finderType != FinderType::MediaServer || facts.copyAllowed;
     entries.emplace_back(ID_SHOOTING_DATE, !facts.remote && files >= 1);
+    entries.emplace_back(ID_SEND_MAIL, files >= 1 && copyOk);
+    entries.emplace_back(ID_IMAGE_CONVERTER, files >= 1 && copyOk);
     entries.emplace_back(ID_SEND_MEDIA_SERVER, facts.mediaServersSupported && files >= 1 && copyOk);
     entries.emplace_back(ID_UPLOAD_ALBUM, facts.onlineServiceInstalled && files >= 1 && copyOk);
 }

@@ -65,6 +65,11 @@ BOOL WrapCoreForImage::CreateThumbnail()
 {
     const BOOL decoded = DecodeThumbnail();
     m_showsMissing.store(false);
+    // A photo found by a re-read, or rewritten since its listing, lost or
+    // never had its date: it is read here, off the interface thread, so the
+    // cell shows it with the new thumbnail.
+    if (decoded && GetDateText().empty())
+        BuildDateText();
     if (decoded || HasThumbnail())
         return decoded;
     // A library location lists its photos whose files are gone: such a cell

@@ -7,10 +7,12 @@
 #include "browser/LumarcSceneBrowse.h"
 #include "browser/UIThumbnailListWnd.h"
 #include "render/RenderCell.h"
+#include "render/WrapCore.h"
 #include "uikit/tests/MenuWalk.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -63,6 +65,44 @@ TEST_F(ThumbnailMenusTest, ThePhotosAndTheLocationMenusShowTheirEntriesTexts)
         EXPECT_GT(look.entries, 2) << c.name;
         for (const std::string& problem : look.problems)
             ADD_FAILURE() << problem;
+    }
+}
+
+
+// The photos' menu greys the photo commands that the clicked items give
+// nothing to: on a folder alone, mail and the converter (whose commands find
+// no photo and do nothing) are shown greyed, as the menu bar shows them; on a
+// photo they are offered.
+TEST_F(ThumbnailMenusTest, MailAndConverterAreGreyedForAFolderAlone)
+{
+    ASSERT_TRUE(browsertest::WriteJpeg(m_folder / "photo.jpg", 320, 240, 90));
+    std::filesystem::create_directory(m_folder / "inner");
+    m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 2; }));
+    browsertest::Settle(300);
+
+    const struct {
+        bool folder;
+        bool offered;
+    } cases[] = { { true, false }, { false, true } };
+    for (const auto& c : cases) {
+        RenderCell* clicked = nullptr;
+        for (RenderCell* cell : List().GetCells())
+            if (cell->GetItem() && ((cell->GetItem()->GetItemType() & ItemType::ContainerBit) != 0) == c.folder)
+                clicked = cell;
+        ASSERT_NE(clicked, nullptr);
+        const RECT& hit = *clicked->GetHitRect();
+        const std::string name = c.folder ? "thumbnail-menu-folder" : "thumbnail-menu-photo";
+        const menuwalk::Look look = RightClick({ (hit.left + hit.right) / 2, (hit.top + hit.bottom) / 2 }, name);
+        ASSERT_TRUE(look.opened) << name;
+        int seen = 0;
+        for (const auto& [label, flags] : look.items) {
+            if (label.find("Mail") == std::string::npos && label.find("Convert") == std::string::npos)
+                continue;
+            ++seen;
+            EXPECT_EQ((flags & (MF_GRAYED | MF_DISABLED)) == 0, c.offered) << name << ": " << label;
+        }
+        EXPECT_EQ(seen, 2) << name;
     }
 }
 

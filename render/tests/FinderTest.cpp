@@ -2,6 +2,7 @@
 // and re-reading of folders, the sort modes, and what folders and keywords
 // offer for dropped and pasted files.
 #include "render/DataCacheManager.h"
+#include "render/PhotoDateText.h"
 #include "render/RenderCellCaption.h"
 #include "render/WrapCoreFinderCalendar.h"
 #include "render/WrapCoreFinderFactory.h"
@@ -741,6 +742,47 @@ TEST_F(FolderFinder, ARefreshKeepsChangedItemsQueuesVanishedAndNewOnes)
     finder.Refresh(&finder);
     EXPECT_FALSE(finder.TakeRemoved(&removed));
     EXPECT_FALSE(finder.TakeFound(&found)) << "nothing changed since";
+}
+
+// A photo that a re-read finds (copied in by another program) and one that was
+// rewritten with another date show their shooting dates once their thumbnails
+// are made, as the listed ones do: before, the details view and the date sort
+// saw them undated until the folder was opened again.
+TEST_F(FolderFinder, PhotosComeOrChangedUnderneathGetTheirDatesWithTheirThumbnails)
+{
+    ASSERT_TRUE(WriteJpegTakenOn(m_folder + "/a.jpg", "2019:03:04 05:06:07"));
+    WrapCoreFinderFolder finder(m_folder.c_str());
+    ASSERT_EQ(finder.StartToFind(m_listener.Window(), m_manager.get()), 1);
+    WrapCoreList shown;
+    finder.TakeFound(&shown);
+    WrapCore* a = shown.At(1);
+    ASSERT_STREQ(GetFileNamePtr(a->GetPath()), "a.jpg");
+    ASSERT_FALSE(a->GetDateText().empty());
+
+    ASSERT_TRUE(WriteJpegTakenOn(m_folder + "/a.jpg", "2020:08:09 10:11:12"));
+    Touch(m_folder + "/a.jpg");
+    ASSERT_TRUE(WriteJpegTakenOn(m_folder + "/new.jpg", "2018:01:02 03:04:05"));
+    finder.Refresh(&finder);
+    WrapCoreList found;
+    ASSERT_TRUE(finder.TakeFound(&found));
+    ASSERT_EQ(Relative(found, m_folder), (Names { "new.jpg" }));
+    WrapCore* appeared = found.At(0);
+
+    const struct {
+        WrapCore* item;
+        int year;
+    } cases[] = { { a, 2020 }, { appeared, 2018 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item->GetPath());
+        RECT cell { 0, 0, 72, 72 };
+        c.item->DrawIntoDC(nullptr, cell, nullptr);
+        ASSERT_TRUE(m_listener.WaitFor(WM_THUMBNAIL_READY, c.item->GetId()));
+        FILETIME date = c.item->GetStoredPhotoDate();
+        SYSTEMTIME taken {};
+        ASSERT_TRUE(FileTimeToSystemTime(&date, &taken));
+        EXPECT_EQ(taken.wYear, c.year);
+        EXPECT_EQ(c.item->GetDateText(), MakePhotoDateText(date));
+    }
 }
 
 TEST_F(FolderFinder, AFileRewrittenWithTheSameSizeAndTimeKeepsItsThumbnail)
