@@ -21,7 +21,8 @@
 // each step goes on by two photos (as a pick in the strip does), to one
 // not made ahead. --held: a key held down instead, a step every 30 ms for
 // 2 s (the keyboard's repeat), then the time until the last photo's full
-// picture is painted: what the photos passed still cost then.
+// picture is painted: what the photos passed still cost then (decodes
+// given up: those of photos the user had left).
 // Last figures (cores 6 and 7, load 8-9, three runs): back to back, preview
 // painted 7.0-7.6 ms, full picture (decoded at 3/8 for the view) 54-57 ms,
 // against 8.5-10.9 and 49-50 ms (at 1/4) for main run alternately
@@ -201,9 +202,9 @@ int main(int argc, char** argv)
         waitFull(0, released, nullptr);
         viewer.GetView().UpdateWindow();
         const double last = Seconds(Clock::now() - released) * 1000;
-        std::printf("held key: %d steps in %.0f ms (longest step %.1f ms), full decodes %d\n", steps,
+        std::printf("held key: %d steps in %.0f ms (longest step %.1f ms), full decodes %d, given up %d\n", steps,
                     Seconds(released - start) * 1000, longestStep,
-                    viewer.GetLoader()->GetDecodeCount() - decodesBefore);
+                    viewer.GetLoader()->GetDecodeCount() - decodesBefore, viewer.GetLoader()->GetGivenUpCount());
         std::printf("last photo (%d, %s) full picture painted %6.1f ms after the key's release\n",
                     viewer.GetCurrentIndex(), viewer.GetCurrentIndex() % 2 ? "24 MP" : "12 MP", last);
         viewer.DestroyWindow();
