@@ -8,7 +8,7 @@
 // "djpeg -scale 3/8" of one photo (the reduced decode the full picture needs
 // in the bench's view of 1168 x 837), process start taken off.
 //
-// viewer_step_bench [look ms] [--keep DIR] [--camera] [--thumbnails-made] [--jump]: the time the user looks at each photo once its
+// viewer_step_bench [look ms] [--keep DIR] [--camera] [--thumbnails-made] [--jump] [--held]: the time the user looks at each photo once its
 // full picture is shown before stepping on (default 0: back to back); the
 // loader makes the next photo's preview meanwhile. --keep makes the photos in
 // DIR once and keeps them for the next run (for profiling the steps alone).
@@ -19,7 +19,10 @@
 // --thumbnails-made: every photo's thumbnail is made before the view opens,
 // as when the user comes from the browser's list that showed them. --jump:
 // each step goes on by two photos (as a pick in the strip does), to one
-// not made ahead.
+// not made ahead. --held: a key held down instead, a step every 30 ms for
+// 2 s (the keyboard's repeat), then the time until the last photo's full
+// picture is painted: what the photos passed still cost then (decodes
+// given up: those of photos the user had left).
 // Last figures (cores 6 and 7, load 8-9, three runs): back to back, preview
 // painted 7.0-7.6 ms, full picture (decoded at 3/8 for the view) 54-57 ms,
 // against 8.5-10.9 and 49-50 ms (at 1/4) for main run alternately
@@ -93,6 +96,7 @@ int main(int argc, char** argv)
     bool camera = false;
     bool thumbnailsMade = false;
     int jump = 1; // photos a step goes on by
+    bool held = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--keep") && i + 1 < argc)
             keep = argv[++i];
@@ -102,6 +106,8 @@ int main(int argc, char** argv)
             thumbnailsMade = true;
         else if (!std::strcmp(argv[i], "--jump"))
             jump = 2;
+        else if (!std::strcmp(argv[i], "--held"))
+            held = true;
         else
             lookMs = std::max(0, std::atoi(argv[i]));
     }
@@ -169,6 +175,47 @@ int main(int argc, char** argv)
             *decoded = Seconds(Clock::now() - start) * 1000;
     };
     waitFull(0, Clock::now(), nullptr);
+    if (held) {
+        // The repeat of a key held down: a step every 30 ms (a step that
+        // takes longer delays the next, as the key's next repeat waits in the
+        // queue), messages handled between them as the program's loop does.
+        const int decodesBefore = viewer.GetLoader()->GetDecodeCount();
+        const auto start = Clock::now();
+        int steps = 0;
+        double longestStep = 0;
+        // Released on a photo of the camera run's larger size (a step more
+        // at most), so that runs compare alike.
+        auto releaseNow = [&] {
+            return Seconds(Clock::now() - start) >= 2.0 && (!camera || viewer.GetCurrentIndex() % 2 == 1);
+        };
+        for (auto next = start; !releaseNow(); next += std::chrono::milliseconds(30)) {
+            while (Clock::now() < next) {
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+                Pump();
+            }
+            const auto stepStart = Clock::now();
+            viewer.SendMessage(WM_COMMAND, ID_VIEW_NEXT, 0);
+            longestStep = std::max(longestStep, Seconds(Clock::now() - stepStart) * 1000);
+            ++steps;
+        }
+        const auto released = Clock::now();
+        waitFull(0, released, nullptr);
+        viewer.GetView().UpdateWindow();
+        const double last = Seconds(Clock::now() - released) * 1000;
+        std::printf("held key: %d steps in %.0f ms (longest step %.1f ms), full decodes %d, given up %d\n", steps,
+                    Seconds(released - start) * 1000, longestStep,
+                    viewer.GetLoader()->GetDecodeCount() - decodesBefore, viewer.GetLoader()->GetGivenUpCount());
+        std::printf("last photo (%d, %s) full picture painted %6.1f ms after the key's release\n",
+                    viewer.GetCurrentIndex(), viewer.GetCurrentIndex() % 2 ? "24 MP" : "12 MP", last);
+        viewer.DestroyWindow();
+        frame.DestroyWindow();
+        Pump();
+        items.reset();
+        if (keep.empty())
+            std::filesystem::remove_all(dir);
+        lum::user::StopDisplay();
+        return 0;
+    }
     std::vector<double> preview, full, decoded;
     std::vector<int> shown; // the photo each step went to
     for (int step = 1; step < kPhotos; ++step) {

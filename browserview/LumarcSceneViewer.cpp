@@ -225,50 +225,50 @@ LumarcSceneViewer::Shown LumarcSceneViewer::ShowPreview(WrapCore* item)
         return Shown::Preview;
     // Made ahead by the loader when this is the photo it expected next: the
     // full picture of a JPEG, which may still be in the making (its camera's
-    // thumbnail is shown meanwhile).
+    // thumbnail is handed over meanwhile).
     SIZE fullFor {};
     bool coming = false;
     std::unique_ptr<TImage> preview(m_loader ? m_loader->TakePreview(item->GetPath(), &fullFor, &coming) : nullptr);
-    if (coming) {
-        // Without a camera's thumbnail, the strip's thumbnail of the photo
-        // stands in meanwhile: a reduced decode of the file would cost as
-        // much as the decode under way, and come no sooner.
-        if (!preview)
-            preview.reset(ViewerImageLoader::LoadThumbnailStandIn(item));
-        if (preview)
-            ShowAsPreview(std::move(preview));
-        return Shown::Coming;
-    }
     CRect view;
     if (m_view.GetSafeHwnd())
         m_view.GetClientRect(&view);
-    if (preview && fullFor.cx == view.Width() && fullFor.cy == view.Height() && fullFor.cx > 0 && fullFor.cy > 0) {
+    if (!coming && preview && fullFor.cx == view.Width() && fullFor.cy == view.Height() && fullFor.cx > 0
+        && fullFor.cy > 0) {
         ShowFull(std::move(preview));
         return Shown::Full;
     }
-    // Not made ahead (a step back, a pick in the strip): a camera's thumbnail,
-    // else for a JPEG the strip's thumbnail stands in at once; a reduced
-    // decode here would hold the window for nearly as long as the loader's
-    // decode, which then begins that much later.
+    bool leftToLoader = false;
     if (!preview)
-        preview.reset(ViewerImageLoader::LoadEmbeddedPreview(item->GetPath(), kPreviewSide));
-    if (!preview)
-        preview.reset(ViewerImageLoader::LoadThumbnailStandIn(item));
-    if (!preview) {
+        preview = FirstPicture(item, coming, &leftToLoader);
+    if (preview)
+        ShowAsPreview(std::move(preview));
+    else if (!coming && !leftToLoader)
+        ShowCannotShow();
+    return coming ? Shown::Coming : Shown::Preview;
+}
+
+std::unique_ptr<TImage> LumarcSceneViewer::FirstPicture(WrapCore* item, bool coming, bool* leftToLoader)
+{
+    // The camera's thumbnail (a photo being made whole ahead had it tried and
+    // handed over already), else for a JPEG the strip's thumbnail, stretched
+    // for the moment: a reduced decode of the file would cost about as much
+    // as the full picture's decode, hold the window meanwhile and, not made
+    // ahead, begin the loader's that much later.
+    const char* path = item->GetPath();
+    std::unique_ptr<TImage> picture;
+    if (!coming)
+        picture.reset(ViewerImageLoader::LoadEmbeddedPreview(path, kPreviewSide));
+    if (!picture)
+        picture.reset(ViewerImageLoader::LoadThumbnailStandIn(item));
+    if (!picture && !coming) {
         // Decoded here only when that ends at once: a picture that would cost
         // more (a progressive file of many scans over many pixels) is left to
         // the loader, whose picture, or failure, follows.
         TDecodeCostLimit quick;
-        preview.reset(ViewerImageLoader::LoadPreviewImage(item->GetPath(), kPreviewSide));
-        if (!preview && quick.Refused() && m_loader)
-            return Shown::Preview;
+        picture.reset(ViewerImageLoader::LoadPreviewImage(path, kPreviewSide));
+        *leftToLoader = !picture && quick.Refused() && m_loader;
     }
-    if (!preview) {
-        ShowCannotShow();
-        return Shown::Preview;
-    }
-    ShowAsPreview(std::move(preview));
-    return Shown::Preview;
+    return picture;
 }
 
 void LumarcSceneViewer::ShowAsPreview(std::unique_ptr<TImage> preview)

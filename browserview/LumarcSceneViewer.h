@@ -109,6 +109,11 @@ private:
     // camera's thumbnail, when it has one, is shown meanwhile).
     enum class Shown { Preview, Full, Coming };
     Shown ShowPreview(WrapCore* item);
+    // What a step shows of a photo until its full picture comes, when none
+    // was made ahead (`coming`: it is being made, the step does not wait):
+    // null when nothing serves, `leftToLoader` set when a quick decode was
+    // refused for its cost (the loader's picture, or failure, follows).
+    std::unique_ptr<TImage> FirstPicture(WrapCore* item, bool coming, bool* leftToLoader);
     void ShowAsPreview(std::unique_ptr<TImage> preview);
     // Zoomed in past the size the full picture was decoded at for the fitted
     // view: the photo is decoded at its own size, once, to stay sharp.

@@ -105,6 +105,8 @@ void ViewerImageLoader::PreviewAhead(WrapCore* item, SIZE view)
     // A later wish replaces an earlier one not begun yet.
     for (int lane = 0; lane < m_laneCount; ++lane)
         m_lanes[lane].wish = WrapCoreRef();
+    // What a lane makes of an earlier wish, no step waiting for it, stops.
+    m_wishedPath = item && item->GetPath() ? item->GetPath() : "";
     if (!item || LaneMaking(item->GetPath()) >= 0 || LaneHolding(item->GetPath()) >= 0)
         return;
     // A lane with nothing to do only while every busy lane makes the
@@ -142,10 +144,14 @@ TImage* ViewerImageLoader::TakePreview(const char* path, SIZE* fullFor, bool* co
     // processor is not spent on the same file twice. A full picture takes
     // as long as the loader's decode: the window is not held for it.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    m_awaitedPath = path;
     for (int lane = LaneMaking(path); !m_stop && lane >= 0 && !(coming && m_lanes[lane].makingFull);
          lane = LaneMaking(path))
-        if (!m_aheadDone.WaitUntil(m_lock, deadline) && std::chrono::steady_clock::now() >= deadline)
+        if (!m_aheadDone.WaitUntil(m_lock, deadline) && std::chrono::steady_clock::now() >= deadline) {
+            m_awaitedPath.clear();
             return nullptr;
+        }
+    m_awaitedPath.clear();
     const int making = LaneMaking(path);
     if (!m_stop && coming && making >= 0 && m_lanes[making].makingFull) {
         m_lanes[making].postIndex = m_current.load();
@@ -165,6 +171,31 @@ TImage* ViewerImageLoader::TakePreview(const char* path, SIZE* fullFor, bool* co
     if (fullFor)
         *fullFor = made.fullFor;
     return made.preview.release();
+}
+
+bool ViewerImageLoader::StillWanted(int lane, int index) const
+{
+    lum::MutexLock hold(m_lock);
+    if (m_stop)
+        return false;
+    const int current = m_current.load();
+    if (lane < 0)
+        return index == current;
+    const Lane& making = m_lanes[lane];
+    return (making.postIndex >= 0 && making.postIndex == current) || making.making == m_wishedPath
+        || making.making == m_awaitedPath;
+}
+
+bool ViewerImageLoader::IsDecoding(const char* path) const
+{
+    lum::MutexLock hold(m_lock);
+    return path ? LaneMaking(path) >= 0 : m_decoding;
+}
+
+bool ViewerImageLoader::StillWantedFor(const void* decoding)
+{
+    const auto* of = static_cast<const Decoding*>(decoding);
+    return of->loader->StillWanted(of->lane, of->index);
 }
 
 bool ViewerImageLoader::HasPreviewOf(const char* path, bool whole) const
@@ -266,6 +297,9 @@ TImage* ViewerImageLoader::LoadViewerImage(const char* path, SIZE view)
         if (!DecodeJpegForView(path, view.cx, view.cy, picture.get()))
             picture.reset();
     }
+    // Given up (the user has left the photo): no other way is tried.
+    if (!picture && TDecodeCancel::Stopped())
+        return nullptr;
     if (!picture) {
         LONG width = 0, height = 0;
         picture = OpenPhoto(path, &width, &height);
@@ -322,6 +356,8 @@ void ViewerImageLoader::RunAhead(int lane)
         made.path = wished->GetPath();
         m_lanes[lane].making = made.path;
         hold.Unlock();
+        const Decoding decoding { this, lane, -1 };
+        TDecodeCancel leftBehind(StillWantedFor, &decoding);
         if (GetFileVersion(made.path.c_str(), &made.version)) {
             // Within what a step may wait for (the step takes this preview,
             // waiting for it): a costlier picture is the loader's to decode.
@@ -353,9 +389,11 @@ void ViewerImageLoader::RunAhead(int lane)
                 if (made.preview)
                     made.fullFor = view;
             }
-            if (!made.preview && !previewHandedOver && !quick.Refused())
+            if (!made.preview && !previewHandedOver && !quick.Refused() && !TDecodeCancel::Stopped())
                 made.preview.reset(LoadPreviewImage(made.path.c_str(), kPreviewSide));
         }
+        if (TDecodeCancel::Stopped())
+            m_givenUp.fetch_add(1);
         // The file as it is now (a step that came meanwhile takes only that).
         FileVersion now;
         const bool unchanged = GetFileVersion(made.path.c_str(), &now) && now == made.version;
@@ -423,15 +461,28 @@ void ViewerImageLoader::Run()
                 m_fetching = nullptr;
             }
         }
-        const bool shown = request.index == m_current.load();
-        TImage* image = shown ? LoadViewerImage(item->GetPath(), request.view) : nullptr;
+        bool shown = request.index == m_current.load();
+        TImage* image = nullptr;
+        if (shown) {
+            // Stepped past while it is decoded: the decode stops, and the
+            // processor goes to the photo the user stopped at.
+            const Decoding decoding { this, -1, request.index };
+            TDecodeCancel leftBehind(StillWantedFor, &decoding);
+            image = LoadViewerImage(item->GetPath(), request.view);
+            if (TDecodeCancel::Stopped()) {
+                m_givenUp.fetch_add(1);
+                delete image;
+                image = nullptr;
+                shown = false;
+            }
+        }
         if (shown)
             m_decodes.fetch_add(1);
         hold.Lock();
         m_decoding = false;
         m_work.NotifyAll();
         if (!shown)
-            continue; // stepped past while it was fetched
+            continue; // stepped past while it was fetched or decoded
         if (!image) {
             // Told too, so that the window shows the photo cannot be shown.
             ::PostMessage(m_window, WM_IMAGE_LOADED, 0, request.index);

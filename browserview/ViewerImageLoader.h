@@ -76,6 +76,11 @@ public:
     bool TakeImage(TImage* image) EXCLUDES(m_lock);
     // How many full pictures were decoded since the start.
     int GetDecodeCount() const { return m_decodes.load(); }
+    // How many decodes were given up part way, the user having left their photo.
+    int GetGivenUpCount() const { return m_givenUp.load(); }
+    // Whether the loader's own decode runs (no path), or a preview thread
+    // makes the photo at `path`.
+    bool IsDecoding(const char* path = nullptr) const EXCLUDES(m_lock);
     // While held, the loader starts no decode (one under way finishes), so
     // that a test can make several steps before it looks at any of them.
     void Hold(bool held) EXCLUDES(m_lock);
@@ -147,6 +152,16 @@ private:
     void RunAhead(int lane);
     // Whether the preview threads may decode now.
     bool AheadMayRun() const REQUIRES(m_lock);
+    // Whether the decode of the loader's request for `index` (lane -1), or of
+    // a preview thread's photo, is still wished for: a photo the user has
+    // stepped past is not decoded to its end (TDecodeCancel).
+    bool StillWanted(int lane, int index) const EXCLUDES(m_lock);
+    struct Decoding {
+        const ViewerImageLoader* loader;
+        int lane;
+        int index;
+    };
+    static bool StillWantedFor(const void* decoding);
     // The lane making the preview of `path`, and the one holding it made (-1: none).
     int LaneMaking(const char* path) const REQUIRES(m_lock);
     int LaneHolding(const char* path) const REQUIRES(m_lock);
@@ -154,6 +169,7 @@ private:
     const HWND m_window;
     std::atomic<int> m_current { -1 };
     std::atomic<int> m_decodes { 0 };
+    std::atomic<int> m_givenUp { 0 };
     mutable lum::Mutex m_lock;
     lum::CondVar m_work;
     std::deque<Request_> m_queue GUARDED_BY(m_lock);
@@ -180,6 +196,11 @@ private:
     };
     static constexpr int kLanes = 2;
     Lane m_lanes[kLanes] GUARDED_BY(m_lock);
+    // The photo last wished for ahead (empty: none), and the one a step
+    // waits for while its preview is made: what the preview threads make of
+    // any other, no step waiting for it, is given up.
+    std::string m_wishedPath GUARDED_BY(m_lock);
+    std::string m_awaitedPath GUARDED_BY(m_lock);
     lum::CondVar m_aheadDone;
     // A full picture is being decoded (a preview ahead waits for it on one processor).
     bool m_decoding GUARDED_BY(m_lock) { false };

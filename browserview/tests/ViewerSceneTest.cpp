@@ -1652,4 +1652,64 @@ TEST_F(ViewerScene, QuickStepsOverGoodAndBadPhotosEndOnTheSelectedOne)
     }
 }
 
+// A key held down passes photos faster than they decode: a decode of a photo
+// the user has left stops part way, whether it is the loader's own (the
+// photo was on show) or a preview thread's (the photo was the next one), so
+// that the processors go to the photo the user stops at. Nothing of the
+// photo left behind is posted or kept, and nothing says it cannot be shown.
+TEST(ViewerLoader, ADecodeOfAPhotoTheUserLeftStopsPartWay)
+{
+    TempDir dir { "viewer" };
+    // Each scan a pass over all 24 megapixels: seconds for the loader's
+    // decode, and within what a preview thread decodes.
+    const std::string slow = WriteManyScanJpeg(dir.path(), "slow.jpg", 6000, 4000, 400);
+    const std::string ahead = WriteManyScanJpeg(dir.path(), "ahead.jpg", 6000, 4000, 31);
+    if (slow.empty() || ahead.empty())
+        GTEST_SKIP() << "SKIPPED LOUDLY: jpegtran (libjpeg-turbo-progs, scripts/packages.txt) is missing";
+    const std::string small = dir / "small.jpg";
+    WriteJpeg(small, 320, 240);
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, "loader test", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr));
+    WrapCoreRef slowItem(new WrapCoreForImage(slow.c_str(), nullptr, nullptr, FALSE));
+    WrapCoreRef aheadItem(new WrapCoreForImage(ahead.c_str(), nullptr, nullptr, FALSE));
+    WrapCoreRef smallItem(new WrapCoreForImage(small.c_str(), nullptr, nullptr, FALSE));
+    const SIZE view { 1000, 700 };
+    {
+        ViewerImageLoader loader(window.GetSafeHwnd());
+        // The loader's own decode of the photo on show, which the user leaves.
+        loader.SetCurrent(1);
+        loader.Request(1, slowItem.Get(), view);
+        ASSERT_TRUE(lum::test::WaitFor([&] { return loader.IsDecoding(); }, 10000, "the loader's decode"));
+        loader.SetCurrent(2);
+        ASSERT_TRUE(lum::test::WaitFor([&] { return !loader.IsDecoding(); }, 30000, "the decode's end"));
+        EXPECT_EQ(loader.GetDecodeCount(), 0) << "the photo left was decoded to its end";
+        EXPECT_EQ(loader.GetGivenUpCount(), 1);
+
+        // The next photo made whole ahead, then another wished for instead.
+        loader.PreviewAhead(aheadItem.Get(), view);
+        ASSERT_TRUE(lum::test::WaitFor([&] { return loader.IsDecoding(ahead.c_str()); }, 10000, "the decode ahead"));
+        loader.PreviewAhead(smallItem.Get(), view);
+        bool keptLeft = false;
+        ASSERT_TRUE(lum::test::WaitFor(
+            [&] {
+                keptLeft = keptLeft || loader.HasPreviewOf(ahead.c_str());
+                return loader.HasPreviewOf(small.c_str(), true);
+            },
+            30000, "the photo wished for instead"));
+        EXPECT_FALSE(keptLeft) << "the photo no longer wished for was made all the same";
+        EXPECT_EQ(loader.GetGivenUpCount(), 2);
+
+        // A photo still wished for is made whole, and one on show decoded.
+        loader.PreviewAhead(aheadItem.Get(), view);
+        EXPECT_TRUE(lum::test::WaitFor([&] { return loader.HasPreviewOf(ahead.c_str(), true); }, 30000,
+                                       "the photo wished for again"));
+        loader.SetCurrent(3);
+        loader.Request(3, smallItem.Get(), view);
+        EXPECT_TRUE(lum::test::WaitFor([&] { return loader.GetDecodeCount() == 1; }, 30000, "the photo on show"));
+        EXPECT_EQ(loader.GetGivenUpCount(), 2);
+    }
+    window.DestroyWindow();
+    uitest::Pump();
+}
+
 } // namespace

@@ -90,10 +90,19 @@ thread_local int t_scansRead = 0;
 thread_local unsigned t_componentsScanned = 0;
 thread_local long long t_workLimit = 0; // 0: none but the scan limit
 thread_local bool t_refusedForCost = false;
+// Asked while a decode runs (TDecodeCancel); null: always wanted.
+thread_local TDecodeCancel::Wanted t_wanted = nullptr;
+thread_local const void* t_wantedContext = nullptr;
+thread_local bool t_stopped = false;
 
-// Asked by libjpeg as it consumes the coded data, at least once per scan.
+// Asked by libjpeg as it consumes the coded data, at least once per scan,
+// and at each call for rows: there a decode no longer wished for stops.
 void CountScans(j_common_ptr common)
 {
+    if (t_wanted && !t_wanted(t_wantedContext)) {
+        t_stopped = true;
+        OnError(common);
+    }
     auto* info = reinterpret_cast<j_decompress_ptr>(common);
     t_scansRead = std::max(t_scansRead, info->input_scan_number);
     for (int i = 0; i < info->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
@@ -219,6 +228,25 @@ TDecodeCostLimit::~TDecodeCostLimit()
 }
 
 bool TDecodeCostLimit::Refused() const { return lum::duzo::t_refusedForCost; }
+
+TDecodeCancel::TDecodeCancel(Wanted wanted, const void* context)
+    : m_wantedBefore(lum::duzo::t_wanted), m_contextBefore(lum::duzo::t_wantedContext),
+      m_stoppedBefore(lum::duzo::t_stopped)
+{
+    lum::duzo::t_wanted = wanted;
+    lum::duzo::t_wantedContext = context;
+    lum::duzo::t_stopped = false;
+}
+
+TDecodeCancel::~TDecodeCancel()
+{
+    lum::duzo::t_wanted = m_wantedBefore;
+    lum::duzo::t_wantedContext = m_contextBefore;
+    // An enclosing one hears of the decode given up; with none, nothing asks.
+    lum::duzo::t_stopped = m_wantedBefore && (m_stoppedBefore || lum::duzo::t_stopped);
+}
+
+bool TDecodeCancel::Stopped() { return lum::duzo::t_stopped; }
 
 namespace lum::duzo {
 

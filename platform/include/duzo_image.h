@@ -290,6 +290,27 @@ private:
     bool m_refusedBefore;
 };
 
+// A decode nobody waits for any more should not keep a processor busy. While
+// one of these lives on a thread, that thread's JPEG decodes ask `wanted`
+// (with `context`) between batches of rows, and as each scan's data is read,
+// and fail as soon as it answers false; Stopped() then says the decode was
+// given up, not that the file is damaged. Other formats decode to their end.
+class TDecodeCancel {
+public:
+    using Wanted = bool (*)(const void* context);
+    TDecodeCancel(Wanted wanted, const void* context);
+    ~TDecodeCancel();
+    TDecodeCancel(const TDecodeCancel&) = delete;
+    TDecodeCancel& operator=(const TDecodeCancel&) = delete;
+    // A decode of this thread was given up since the innermost of these began.
+    static bool Stopped();
+
+private:
+    Wanted m_wantedBefore;
+    const void* m_contextBefore;
+    bool m_stoppedBefore;
+};
+
 class TImageGenerator {
 public:
     // A new codec object (the caller deletes it) for the file's content, or, when

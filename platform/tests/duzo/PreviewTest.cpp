@@ -166,3 +166,72 @@ TEST(PreviewTest, ProgressiveJpegIsReadUpToFiveHundredScansAndRefusedBeyond)
         EXPECT_EQ(previewed, c.decodes) << "a scaled decode has the same limit";
     }
 }
+
+namespace {
+
+// Says yes `left` times, then no; counts every question.
+struct PreviewTestWish {
+    int left;
+    int asked { 0 };
+};
+
+bool PreviewTestStillWanted(const void* context)
+{
+    auto* wish = static_cast<PreviewTestWish*>(const_cast<void*>(context));
+    ++wish->asked;
+    return wish->left-- > 0;
+}
+
+} // namespace
+
+// A decode the caller no longer wants stops within a few rows (or scans) of
+// the moment it is told, whole or reduced, baseline or progressive, and says
+// it was given up; one still wanted decodes whole, as it does with no one
+// asking, and after the cancel's scope the thread decodes as before.
+TEST(PreviewTest, ADecodeNoLongerWantedStopsEarlyAndSaysSo)
+{
+    const TImage picture = Smooth(1600, 1200);
+    struct Case {
+        const char* name;
+        std::vector<BYTE> bytes;
+        LONG boxW, boxH;
+    };
+    const Case cases[] = {
+        { "baseline whole", WriteJpeg(picture, false, false), 0, 0 },
+        { "baseline for a view", WriteJpeg(picture, false, false), 600, 450 },
+        { "progressive for a view", WriteJpeg(picture, true, false), 600, 450 },
+        { "cmyk whole", WriteJpeg(picture, false, true), 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto decode = [&](TImage& out) {
+            if (c.boxW > 0)
+                return DecodeJpegForView(c.bytes.data(), c.bytes.size(), c.boxW, c.boxH, &out) == TRUE;
+            return out.Open(c.bytes.data(), DUZO_OPEN_MEMORY, LONGLONG(c.bytes.size()), 0) >= 0 && out.GetImage(0) >= 0
+                && out.IsValid();
+        };
+        TImage alone;
+        ASSERT_TRUE(decode(alone));
+        PreviewTestWish wanted { 1 << 30 };
+        {
+            TDecodeCancel cancel(PreviewTestStillWanted, &wanted);
+            TImage image;
+            ASSERT_TRUE(decode(image));
+            EXPECT_TRUE(SamePixels(image, alone));
+            EXPECT_FALSE(TDecodeCancel::Stopped());
+        }
+        EXPECT_GT(wanted.asked, 10) << "asked between batches of rows, not once";
+        PreviewTestWish leftBehind { 3 };
+        {
+            TDecodeCancel cancel(PreviewTestStillWanted, &leftBehind);
+            TImage image;
+            EXPECT_FALSE(decode(image));
+            EXPECT_TRUE(TDecodeCancel::Stopped());
+            EXPECT_EQ(leftBehind.asked, 4) << "the decode stopped at the first no";
+        }
+        EXPECT_FALSE(TDecodeCancel::Stopped());
+        TImage after;
+        ASSERT_TRUE(decode(after));
+        EXPECT_TRUE(SamePixels(after, alone));
+    }
+}
