@@ -28,22 +28,28 @@ std::unique_ptr<TImage> StampPlaceholder()
     return image;
 }
 
-// A JPEG of the picture in memory, named like a temporary "jpg" file.
-std::unique_ptr<CFile> EncodeJpegToMemory(const TImage& picture)
+// The picture written through `writer` into memory, named like a temporary
+// file of extension `ext` (the glyph stream records the extension).
+std::unique_ptr<CFile> EncodeToMemory(const TImage& picture, TImage& writer, const char* ext)
 {
     TStreamMemory stream;
-    TImageJPEG writer;
     if (const_cast<TImage&>(picture).SetImage(&writer, &stream, 1) < 0)
         return nullptr;
     auto memory = std::make_unique<CMemFile>(1024);
     memory->Write(stream.GetBuffer(), static_cast<UINT>(stream.GetLength()));
     memory->SeekToBegin();
     std::string name;
-    if (MakeTempFileName("jpg", name)) {
+    if (MakeTempFileName(ext, name)) {
         DeleteFile(name.c_str());
         memory->SetFilePath(name.c_str());
     }
     return memory;
+}
+
+std::unique_ptr<CFile> EncodeJpegToMemory(const TImage& picture)
+{
+    TImageJPEG writer;
+    return EncodeToMemory(picture, writer, "jpg");
 }
 
 } // namespace
@@ -195,6 +201,31 @@ Material* StampMaterial::Clone() const
     auto* copy = new StampMaterial;
     copy->SetSource(GetPath().c_str(), false);
     return copy;
+}
+
+CFile* StampMaterial::OpenSource(int32_t mode)
+{
+    // A file removed, cut short or replaced by one without transparency since
+    // the stamp was shown would go out as nothing a paste can show: the copy
+    // carries the stamp it is shown with, as a PNG, which keeps its
+    // transparency (a JPEG would paste an opaque box).
+    if (GetLength() != -1 || GetBlobId() != 0 || DecodedBitCount() == 32)
+        return Material::OpenSource(mode);
+    CloseSource();
+    if (const TImage* held = GetHeldPicture()) {
+        TImagePNG writer;
+        if (std::unique_ptr<CFile> file = EncodeToMemory(*held, writer, "png"))
+            return HoldOpenFile(std::move(file));
+    }
+    lum::MutexLock hold(GetThumbnailLock());
+    const TImage* thumbnail = GetThumbnailLocked();
+    // A stamp never read has only the placeholder, which is not the stamp.
+    if (!thumbnail || thumbnail->GetBitCount() != 32
+        || (GetImageWidth() == kPlaceholderSide && GetImageHeight() == kPlaceholderSide))
+        return Material::OpenSource(mode);
+    TImagePNG writer;
+    std::unique_ptr<CFile> file = EncodeToMemory(*thumbnail, writer, "png");
+    return file ? HoldOpenFile(std::move(file)) : Material::OpenSource(mode);
 }
 
 void StampMaterial::BuildThumbnail()

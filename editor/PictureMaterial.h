@@ -68,6 +68,9 @@ public:
     void Draw(CanvasMapper* canvas, int32_t centerX, int32_t centerY, int32_t width, int32_t height, int32_t angle,
         bool toComposite) override;
     Material* Clone() const override;
+    // The file's bytes; when the file no longer holds a stamp that decodes,
+    // a PNG of the stamp shown (the held picture, else the thumbnail).
+    CFile* OpenSource(int32_t mode) override;
     // Nearest-neighbour reduction, which keeps each pixel's transparency; a
     // source that is not 32-bit shows a white placeholder.
     void BuildThumbnail() override;

@@ -5,6 +5,7 @@
 #include "editor/GlyphStream.h"
 #include "editor/MaterialStocker.h"
 #include "editor/PenStroke.h"
+#include "editor/PictureMaterial.h"
 
 #include "afxfile.h"
 #include "duzo_brush.h"
@@ -193,6 +194,72 @@ TEST_F(GlyphStreamTest, APictureWhoseFileIsGoneIsCopiedAsItIsShown)
     ASSERT_EQ(again.GetChildCount(), 1u);
     Material* empty = MaterialStocker::Instance().Get(again.GetChild(0)->GetInt(tag::MaterialId));
     EXPECT_TRUE(empty == nullptr || empty->GetWidth() != 64);
+}
+
+// A stamp whose file is gone is copied as it is shown, and with its
+// transparency: a JPEG would paste it as an opaque box, an empty record as
+// the invisible placeholder. Shown whole (held) or as its thumbnail, and the
+// file removed or cut short.
+TEST_F(GlyphStreamTest, AStampWhoseFileIsGoneIsCopiedWithItsTransparency)
+{
+    const struct {
+        const char* name;
+        bool held;
+        bool cutShort;
+    } kCases[] = { { "thumbnail, removed", false, false }, { "held, removed", true, false },
+        { "thumbnail, cut short", false, true } };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        test::MaterialFiles files;
+        // Painted grey on the left half (alpha 0), clear on the right (alpha 255).
+        TImage stamp;
+        ASSERT_TRUE(stamp.Create(80, 40, 32));
+        for (LONG y = 0; y < 40; ++y)
+            for (LONG x = 0; x < 80; ++x) {
+                BYTE* p = stamp.GetLine(y) + x * 4;
+                p[0] = p[1] = p[2] = 40;
+                p[3] = x < 40 ? 0 : 255;
+            }
+        const std::string path = files.Path("stamp.png");
+        TImagePNG png;
+        ASSERT_GE(stamp.SetImage(&png, path.c_str(), 1), 0);
+        GlyphComposite root;
+        Glyph* glyph = root.AddChild(CreateStampGlyph(2000, 2000, 8000, 4000, 0, path.c_str()).release());
+        ASSERT_NE(glyph, nullptr);
+        auto* shown = static_cast<MaterialImage*>(MaterialStocker::Instance().Get(glyph->GetInt(tag::MaterialId)));
+        ASSERT_NE(shown, nullptr);
+        shown->EnsureThumbnail();
+        if (c.held) {
+            ASSERT_TRUE(shown->BeginFullResolution());
+            ASSERT_NE(shown->GetImageHandle(), nullptr);
+        }
+        const std::vector<BYTE> whole = test::ReadAll(path);
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+        if (c.cutShort)
+            files.WriteBytes("stamp.png", std::vector<BYTE>(whole.begin(), whole.begin() + 60));
+
+        CMemFile file;
+        ASSERT_EQ(WriteGlyphSelection(&file, GlyphList { glyph }), S_OK);
+        if (c.held)
+            shown->EndFullResolution();
+        GlyphComposite target;
+        ASSERT_EQ(ReadBytes(Bytes(file), &target), S_OK);
+        ASSERT_EQ(target.GetChildCount(), 1u);
+        auto* pasted =
+            dynamic_cast<MaterialImage*>(MaterialStocker::Instance().Get(target.GetChild(0)->GetInt(tag::MaterialId)));
+        ASSERT_NE(pasted, nullptr);
+        EXPECT_EQ(pasted->GetType(), StampMaterial::kKind);
+        EXPECT_EQ(pasted->GetWidth(), 80) << "the stamp, not the placeholder";
+        EXPECT_EQ(pasted->GetHeight(), 40);
+        pasted->EnsureThumbnail();
+        const TImage* image = pasted->GetThumbnail();
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->GetBitCount(), 32) << "a stamp keeps its transparency";
+        const BYTE* row = image->GetBits() + size_t(image->GetHeight() / 2) * image->GetWidthBytes();
+        EXPECT_EQ(row[4 * 10], 40) << "painted half";
+        EXPECT_EQ(row[4 * 10 + 3], 0) << "painted half opaque";
+        EXPECT_EQ(row[4 * (image->GetWidth() - 10) + 3], 255) << "clear half stays clear";
+    }
 }
 
 TEST_F(GlyphStreamTest, DocumentOfMixedGlyphsReadsBackEqual)
