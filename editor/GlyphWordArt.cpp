@@ -348,6 +348,7 @@ bool GlyphWordArt::RebuildFromOutline()
         m_set = std::move(set);
     } else {
         m_set = std::make_unique<WordArtGlyphSet>(WordArtGlyphSet::kBitmap);
+        DropBrokenOutline();
         ReportBrokenOutline();
     }
     return true;

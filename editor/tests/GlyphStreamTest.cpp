@@ -3,6 +3,7 @@
 #include "editor/GlyphFactory.h"
 #include "editor/GlyphMaterial.h"
 #include "editor/GlyphStream.h"
+#include "editor/GlyphWordArt.h"
 #include "editor/MaterialStocker.h"
 #include "editor/PenStroke.h"
 #include "editor/PictureMaterial.h"
@@ -259,6 +260,56 @@ TEST_F(GlyphStreamTest, AStampWhoseFileIsGoneIsCopiedWithItsTransparency)
         EXPECT_EQ(row[4 * 10], 40) << "painted half";
         EXPECT_EQ(row[4 * 10 + 3], 0) << "painted half opaque";
         EXPECT_EQ(row[4 * (image->GetWidth() - 10) + 3], 255) << "clear half stays clear";
+    }
+}
+
+// Pixels painted by the glyph on a canvas of its own.
+int PaintedByGlyphForStream(Glyph* glyph)
+{
+    auto canvas = test::MakeCanvas(5000, 2000, 0.1f);
+    glyph->Draw(canvas.get());
+    const TImage* image = canvas->GetWorkingImage();
+    int painted = 0;
+    for (LONG y = 0; y < image->GetHeight(); ++y)
+        for (LONG x = 0; x < image->GetWidth(); ++x)
+            painted += image->GetLine(y)[x * 4 + 3] < 128;
+    return painted;
+}
+
+// A word art whose face this machine lacks is drawn from the outlines stored
+// with it. They were dropped once loaded, so its copy (and a copy of that
+// copy) had nothing to draw the text with and showed it in a fallback face.
+TEST_F(GlyphStreamTest, AWordArtDrawnFromStoredOutlinesTakesThemAlongWhenCopied)
+{
+    GlyphComposite root;
+    auto* original = static_cast<GlyphWordArt*>(root.AddChild(new GlyphWordArt));
+    SetGlyphGeometry(original, 2500, 1000, 4800, 1800, 0);
+    original->SetString(tag::Text, "Word art");
+    original->SetString(tag::Face1, "DejaVu Sans");
+    original->SetInt(tag::FontSize, 600);
+    original->SetInt(tag::Color, 0xFF0000FF);
+    ASSERT_TRUE(original->MakeOutlineData());
+    original->SetString(tag::Face1, "No Such Face Anywhere");
+    original->Recalc(true);
+    ASSERT_EQ(original->GetGlyphSet()->GetKind(), WordArtGlyphSet::kOutline);
+    const int shown = PaintedByGlyphForStream(original);
+    ASSERT_GT(shown, 100);
+
+    Glyph* source = original;
+    for (const char* generation : { "copy", "copy of the copy" }) {
+        SCOPED_TRACE(generation);
+        CMemFile file;
+        ASSERT_EQ(WriteGlyphSelection(&file, GlyphList { source }), S_OK);
+        auto* target = new GlyphComposite;
+        root.AddChild(target);
+        ASSERT_EQ(ReadBytes(Bytes(file), target), S_OK);
+        ASSERT_EQ(target->GetChildCount(), 1u);
+        auto* pasted = static_cast<GlyphWordArt*>(target->GetChild(0));
+        pasted->Recalc(true);
+        ASSERT_NE(pasted->GetGlyphSet(), nullptr);
+        EXPECT_EQ(pasted->GetGlyphSet()->GetKind(), WordArtGlyphSet::kOutline) << "the stored outlines came along";
+        EXPECT_EQ(PaintedByGlyphForStream(pasted), shown);
+        source = pasted;
     }
 }
 
