@@ -295,7 +295,8 @@ bool EditController::Paste(GlyphComposite* page)
         return false;
     bool done = false;
     GlyphComposite pasted;
-    if (PasteGlyphsFromClipboard(nullptr, &pasted) == S_OK && pasted.GetChildCount() > 0) {
+    m_picturesLeftOut = 0;
+    if (PasteGlyphsFromClipboard(nullptr, &pasted, &m_picturesLeftOut) == S_OK && pasted.GetChildCount() > 0) {
         std::vector<std::unique_ptr<EditCommand>> adds;
         for (size_t i = pasted.GetChildCount(); i-- > 0;)
             adds.push_back(CreateAddCommand(GlyphList { page }, pasted.GetChild(i)));

@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 namespace lum::editor {
@@ -310,6 +312,64 @@ TEST_F(GlyphStreamTest, AWordArtDrawnFromStoredOutlinesTakesThemAlongWhenCopied)
         EXPECT_EQ(pasted->GetGlyphSet()->GetKind(), WordArtGlyphSet::kOutline) << "the stored outlines came along";
         EXPECT_EQ(PaintedByGlyphForStream(pasted), shown);
         source = pasted;
+    }
+}
+
+// Pasted picture bytes that do not decode (a damaged copy from another
+// program) were pasted as the placeholder, a black box that the save then put
+// into the photo. A paste leaves such a glyph out, and every glyph sharing its
+// material, and counts them; a document read keeps them as they were.
+TEST_F(GlyphStreamTest, APastedPictureThatDoesNotDecodeIsLeftOutAndCounted)
+{
+    test::MaterialFiles files;
+    TImage stampImage;
+    ASSERT_TRUE(stampImage.Create(40, 40, 32));
+    std::memset(stampImage.GetBits(), 0x40, stampImage.GetSize());
+    const std::string stampPath = files.Path("star.png");
+    TImagePNG png;
+    ASSERT_GE(stampImage.SetImage(&png, stampPath.c_str(), 1), 0);
+    const std::string picturePath = files.WritePicture("pasted.jpg", 64, 48);
+    const struct {
+        const char* name;
+        bool stamp;
+        std::vector<uint8_t> magic;
+    } kCases[] = { { "picture", false, { 0xFF, 0xD8, 0xFF } }, { "stamp", true, { 0x89, 'P', 'N', 'G' } } };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        GlyphComposite root;
+        for (int i = 0; i < 2; ++i) {
+            std::unique_ptr<Glyph> glyph = c.stamp
+                ? CreateStampGlyph(2000 + 3000 * i, 2000, 2000, 2000, 0, stampPath.c_str())
+                : CreatePictureGlyph(2000 + 3000 * i, 2000, 6400, 4800, 0, picturePath.c_str(), 0);
+            ASSERT_NE(glyph, nullptr);
+            root.AddChild(glyph.release());
+        }
+        root.AddChild(CreateShapeGlyph(GlyphTag("STRC"), 9000, 9000, 1000, 1000, 0, 0, 40, 0xFF000000, 2,
+            0xFF3060E0).release());
+        GlyphList all;
+        root.CollectChildren(all, true);
+        CMemFile file;
+        ASSERT_EQ(WriteGlyphSelection(&file, all), S_OK);
+        std::vector<uint8_t> bytes = Bytes(file);
+        auto at = std::search(bytes.begin(), bytes.end(), c.magic.begin(), c.magic.end());
+        ASSERT_NE(at, bytes.end());
+        ASSERT_GT(bytes.end() - at, 48);
+        std::fill(at + std::ptrdiff_t(c.magic.size()), at + 48, uint8_t('Z'));
+
+        int32_t leftOut = 0;
+        std::vector<uint8_t> copy = bytes;
+        CMemFile pasteFile(copy.data(), UINT(copy.size()));
+        GlyphStreamOptions paste;
+        paste.flags = 1;
+        paste.unreadablePictures = &leftOut;
+        GlyphComposite pasted;
+        ASSERT_EQ(ReadGlyphStream(&pasteFile, &pasted, &paste), S_OK);
+        EXPECT_EQ(leftOut, 2);
+        EXPECT_EQ(pasted.GetChildCount(), 1u) << "only the shape";
+
+        GlyphComposite document;
+        ASSERT_EQ(ReadBytes(bytes, &document), S_OK);
+        EXPECT_EQ(document.GetChildCount(), 3u);
     }
 }
 

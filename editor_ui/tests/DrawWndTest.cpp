@@ -6,7 +6,9 @@
 #include "editor_ui/DecorScene.h"
 #include "editor_ui/ObjectTracker.h"
 
+#include "editor/GlyphFactory.h"
 #include "editor/GlyphList.h"
+#include "editor/GlyphStream.h"
 #include "editor/PenStroke.h"
 
 #include "uikit/SkinImage.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -314,6 +317,50 @@ TEST_F(DrawWndInput, AClickWithAnIllustrationThatCannotBeReadSaysSoAndPlacesNoth
         EXPECT_EQ(HistoryCount(), before);
         EXPECT_EQ(ToolSettings::Instance().mode, ToolSettings::kNothing) << "the tool is put down";
     }
+}
+
+// A paste whose picture bytes did not decode placed a black box that the
+// save put into the photo: the picture is left out and the paste says so; the
+// rest of the paste (here a shape) lands as it was copied.
+TEST_F(DrawWndInput, APasteOfAPictureThatDoesNotDecodeLeavesItOutAndSaysSo)
+{
+    PlacementMessages messages;
+    const std::string picture = (m_folder / "copied.jpg").string();
+    ASSERT_TRUE(WriteTestPhoto(picture, 64, 48, RGB(20, 40, 200)));
+    GlyphComposite source;
+    source.AddChild(CreatePictureGlyph(6000, 6000, 6400, 4800, 0, picture.c_str(), 0).release());
+    source.AddChild(CreateShapeGlyph(GlyphTag("STRC"), 15000, 9000, 2000, 2000, 0, 0, 40, 0xFF000000, 2,
+        0xFF3060E0).release());
+    ASSERT_EQ(source.GetChildCount(), 2u);
+    GlyphList both;
+    source.CollectChildren(both, true);
+    CMemFile file;
+    ASSERT_EQ(WriteGlyphSelection(&file, both), S_OK);
+    std::vector<uint8_t> bytes(size_t(file.GetLength()));
+    file.SeekToBegin();
+    file.Read(bytes.data(), UINT(bytes.size()));
+    const uint8_t jpeg[] = { 0xFF, 0xD8, 0xFF };
+    auto at = std::search(bytes.begin(), bytes.end(), std::begin(jpeg), std::end(jpeg));
+    ASSERT_GT(bytes.end() - at, 48);
+    std::fill(at + 3, at + 48, uint8_t('Z'));
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    ASSERT_NE(SetClipboardData(GlyphClipboardFormat(), block), nullptr);
+    CloseClipboard();
+
+    const size_t before = Layer()->GetChildCount();
+    ::SendMessage(Draw(), WM_COMMAND, ID_EDIT_PASTE, 0);
+    uitest::Pump();
+    ASSERT_EQ(messages.said.size(), 1u);
+    EXPECT_NE(messages.said[0].find("1 pasted picture"), std::string::npos) << messages.said[0];
+    ASSERT_EQ(Layer()->GetChildCount(), before + 1) << "the shape, not the picture";
+    EXPECT_EQ(SelectedGlyph::Instance().GetList().GetCount(), 1u);
+    // Where the picture would have landed the photo shows, not a black box.
+    const POINT where = ToClient(POINT { 6200, 6200 });
+    EXPECT_NE(uitest::Shot(Draw()).Client(where.x, where.y), RGB(0, 0, 0));
 }
 
 TEST_F(DrawWndInput, ASecondClickOnASelectedTextEditsItInPlaceAndAnUnchangedTextMakesNoCommand)
