@@ -403,8 +403,15 @@ bool GlyphTextEx::RebuildFromOutline() { return RebuildFromOutlineData(true); }
 bool GlyphTextEx::RebuildFromOutlineData(bool report)
 {
     const std::unique_ptr<TStreamMemory> stream = TakeOutlineData();
-    if (!stream)
+    if (!stream) {
+        // The outlines went because the faces are installed now (another face
+        // was chosen): the text is drawn with them, not with the old outlines.
+        if (m_fromOutline && !HasProperty(tag::Outline)) {
+            m_font = std::make_unique<TFontPath>();
+            m_fromOutline = false;
+        }
         return false;
+    }
     auto outline = std::make_unique<TFontOutline>();
     if (outline->Load(stream.get()) && outline->GetTextLineCount() > 0) {
         m_font = std::move(outline);

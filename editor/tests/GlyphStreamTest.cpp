@@ -313,6 +313,13 @@ TEST_F(GlyphStreamTest, AWordArtDrawnFromStoredOutlinesTakesThemAlongWhenCopied)
         EXPECT_EQ(PaintedByGlyphForStream(pasted), shown);
         source = pasted;
     }
+
+    // Another face chosen, one that is installed: the text is drawn with it,
+    // no longer with the outlines of the face it had.
+    original->SetString(tag::Face1, "DejaVu Sans");
+    original->Recalc(true);
+    EXPECT_EQ(original->GetGlyphSet()->GetKind(), WordArtGlyphSet::kBitmap);
+    EXPECT_FALSE(original->HasProperty(tag::Outline));
 }
 
 // Pasted picture bytes that do not decode (a damaged copy from another

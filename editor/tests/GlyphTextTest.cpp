@@ -201,6 +201,11 @@ TEST_F(GlyphTextTest, OutlineDataIsDroppedWithTheFaceAndDrawnWithoutIt)
     auto second = stored->Clone();
     second->Recalc(true);
     EXPECT_TRUE(static_cast<GlyphTextEx*>(second.get())->DrawsFromOutline());
+    // An installed face chosen since: drawn with it, the outlines dropped.
+    second->SetString(tag::Face1, "DejaVu Sans");
+    second->Recalc(true);
+    EXPECT_FALSE(static_cast<GlyphTextEx*>(second.get())->DrawsFromOutline());
+    EXPECT_FALSE(second->HasProperty(tag::Outline));
 
     // Broken outline data falls back to live drawing.
     auto broken = text->Clone();
