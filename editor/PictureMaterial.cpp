@@ -168,6 +168,31 @@ void FilePartMaterial::ApplyProperties(const Glyph* glyph)
         m_part = part;
 }
 
+CFile* FilePartMaterial::OpenSource(int32_t mode)
+{
+    CFile* file = Material::OpenSource(mode);
+    if (file && file->GetLength() > 0)
+        return file;
+    // The file is gone while the page still shows the part: the copy carries
+    // the picture shown, brought back to the source's size because the
+    // part's rectangle ("PMOR") is in the source's pixels.
+    const int32_t width = GetImageWidth(), height = GetImageHeight();
+    if (width <= 0 || height <= 0 || (width == kPlaceholderSide && height == kPlaceholderSide)
+        || int64_t(width) * height > kMostRebuiltPixels)
+        return file;
+    std::unique_ptr<TImage> shown;
+    if (const TImage* held = GetHeldPicture()) {
+        shown = std::make_unique<TImage>(*held);
+    } else {
+        lum::MutexLock hold(GetThumbnailLock());
+        if (const TImage* thumbnail = GetThumbnailLocked())
+            shown = std::make_unique<TImage>(*thumbnail);
+    }
+    std::unique_ptr<TImage> whole = shown ? Scaled24(std::move(shown), width, height) : nullptr;
+    std::unique_ptr<CFile> encoded = whole ? EncodeJpegToMemory(*whole) : nullptr;
+    return encoded ? HoldOpenFile(std::move(encoded)) : file;
+}
+
 void FilePartMaterial::ResetImage()
 {
     MaterialImage::ResetImage();

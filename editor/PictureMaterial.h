@@ -54,6 +54,12 @@ public:
     }
     void ResetImage() override;
     const RECT& GetPart() const { return m_part; }
+    // The source's bytes; when the source can no longer be read, a JPEG of the
+    // whole picture shown (the held picture, else the thumbnail) at the
+    // source's size, so that the part's rectangle still names the same part.
+    CFile* OpenSource(int32_t mode) override;
+    // The largest source (in pixels) rebuilt from the picture shown.
+    static constexpr int64_t kMostRebuiltPixels = 64LL * 1024 * 1024;
 
 private:
     // In pixels of the whole source picture.

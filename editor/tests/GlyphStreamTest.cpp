@@ -199,6 +199,41 @@ TEST_F(GlyphStreamTest, APictureWhoseFileIsGoneIsCopiedAsItIsShown)
     EXPECT_TRUE(empty == nullptr || empty->GetWidth() != 64);
 }
 
+// A part of a picture whose file is gone was copied as an empty material and
+// pasted as the placeholder. It is copied as shown: the paste shows the same
+// part of the picture (the right half here, not the left).
+TEST_F(GlyphStreamTest, APartOfAPictureWhoseFileIsGoneIsCopiedAsItIsShown)
+{
+    test::MaterialFiles files;
+    const std::string path = files.WritePicture("part.jpg", 64, 48, 30, 150);
+    auto* part = new FilePartMaterial;
+    ASSERT_TRUE(part->SetSourceWithRect(path.c_str(), RECT { 32, 0, 64, 48 }, false));
+    GlyphComposite root;
+    auto* glyph = root.AddChild(new GlyphMaterial);
+    SetGlyphGeometry(glyph, 500, 500, 1000, 1000, 0);
+    glyph->SetInt(tag::MaterialId, MaterialStocker::Instance().Add(part));
+    const RECT rightHalf { 32, 0, 64, 48 };
+    glyph->SetRect(GlyphTag("PMOR"), &rightHalf);
+    auto shown = test::MakeCanvas(1000, 1000, 0.1f);
+    glyph->Draw(shown.get());
+    ASSERT_NEAR(test::WorkingBlue(*shown, 50, 50), 150, 20);
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+
+    CMemFile file;
+    ASSERT_EQ(WriteGlyphSelection(&file, GlyphList { glyph }), S_OK);
+    GlyphComposite target;
+    ASSERT_EQ(ReadBytes(Bytes(file), &target), S_OK);
+    ASSERT_EQ(target.GetChildCount(), 1u);
+    auto* pasted = dynamic_cast<FilePartMaterial*>(
+        MaterialStocker::Instance().Get(target.GetChild(0)->GetInt(tag::MaterialId)));
+    ASSERT_NE(pasted, nullptr);
+    auto canvas = test::MakeCanvas(1000, 1000, 0.1f);
+    target.GetChild(0)->Draw(canvas.get());
+    EXPECT_EQ(pasted->GetImageWidth(), 64) << "the picture, not the placeholder";
+    EXPECT_NEAR(test::WorkingBlue(*canvas, 10, 50), 150, 20) << "the same part";
+    EXPECT_NEAR(test::WorkingBlue(*canvas, 90, 50), 150, 20);
+}
+
 // A stamp whose file is gone is copied as it is shown, and with its
 // transparency: a JPEG would paste it as an opaque box, an empty record as
 // the invisible placeholder. Shown whole (held) or as its thumbnail, and the
