@@ -108,14 +108,8 @@ CFile* PictureMaterial::OpenSource(int32_t mode)
 
 std::unique_ptr<CFile> PictureMaterial::EncodeShownPicture()
 {
-    if (const TImage* held = GetHeldPicture())
-        return EncodeJpegToMemory(*held);
-    lum::MutexLock hold(GetThumbnailLock());
-    const TImage* thumbnail = GetThumbnailLocked();
-    // A picture never read has only the placeholder, which is not the picture.
-    if (!thumbnail || (GetImageWidth() == kPlaceholderSide && GetImageHeight() == kPlaceholderSide))
-        return nullptr;
-    return EncodeJpegToMemory(*thumbnail);
+    std::unique_ptr<TImage> shown = CopyShownPicture();
+    return shown ? EncodeJpegToMemory(*shown) : nullptr;
 }
 
 void FilePartMaterial::Draw(CanvasMapper* canvas, int32_t cx, int32_t cy, int32_t w, int32_t h, int32_t angle,
@@ -180,14 +174,7 @@ CFile* FilePartMaterial::OpenSource(int32_t mode)
     if (width <= 0 || height <= 0 || (width == kPlaceholderSide && height == kPlaceholderSide)
         || int64_t(width) * height > kMostRebuiltPixels)
         return file;
-    std::unique_ptr<TImage> shown;
-    if (const TImage* held = GetHeldPicture()) {
-        shown = std::make_unique<TImage>(*held);
-    } else {
-        lum::MutexLock hold(GetThumbnailLock());
-        if (const TImage* thumbnail = GetThumbnailLocked())
-            shown = std::make_unique<TImage>(*thumbnail);
-    }
+    std::unique_ptr<TImage> shown = CopyShownPicture();
     std::unique_ptr<TImage> whole = shown ? Scaled24(std::move(shown), width, height) : nullptr;
     std::unique_ptr<CFile> encoded = whole ? EncodeJpegToMemory(*whole) : nullptr;
     return encoded ? HoldOpenFile(std::move(encoded)) : file;

@@ -4,6 +4,7 @@
 #include "editor/GlyphMaterial.h"
 #include "editor/GlyphStream.h"
 #include "editor/GlyphWordArt.h"
+#include "editor/MaterialImage.h"
 #include "editor/MaterialStocker.h"
 #include "editor/PenStroke.h"
 #include "editor/PictureMaterial.h"
@@ -197,6 +198,60 @@ TEST_F(GlyphStreamTest, APictureWhoseFileIsGoneIsCopiedAsItIsShown)
     ASSERT_EQ(again.GetChildCount(), 1u);
     Material* empty = MaterialStocker::Instance().Get(again.GetChild(0)->GetInt(tag::MaterialId));
     EXPECT_TRUE(empty == nullptr || empty->GetWidth() != 64);
+}
+
+// Effects that turn every byte over (255 - b), as a negative does.
+class NegativeFiltersForStream : public MaterialFilterHost {
+public:
+    NegativeFiltersForStream() { SetMaterialFilterHost(this); }
+    ~NegativeFiltersForStream() override { SetMaterialFilterHost(nullptr); }
+    int ApplyFilter(uint32_t, TImage* source, TImage* destination, int32_t) override
+    {
+        Negate(source, destination);
+        return 1;
+    }
+    TImage* ApplyFilterChain(const char*, TImage* a, TImage* b, int32_t) override
+    {
+        Negate(a, b);
+        return b;
+    }
+
+private:
+    static void Negate(TImage* source, TImage* destination)
+    {
+        *destination = *source;
+        BYTE* bits = destination->GetBits();
+        for (size_t i = 0; i < size_t(destination->GetSize()); ++i)
+            bits[i] = BYTE(255 - bits[i]);
+    }
+};
+
+// A picture with effects whose file is gone was copied as it is shown, its
+// effects already in it, and the paste ran them again: a negative pasted as
+// the positive. The copy carries the picture before its effects.
+TEST_F(GlyphStreamTest, APictureWithEffectsWhoseFileIsGoneIsPastedWithThemOnce)
+{
+    NegativeFiltersForStream filters;
+    test::MaterialFiles files;
+    const std::string path = files.WritePicture("negative.jpg", 64, 48, 30, 30);
+    GlyphComposite root;
+    Glyph* picture = root.AddChild(CreatePictureGlyph(500, 500, 1000, 1000, 0, path.c_str(), 0).release());
+    ASSERT_NE(picture, nullptr);
+    SetGlyphGeometry(picture, 500, 500, 1000, 1000, 0);
+    picture->SetString(GlyphTag("PIEF"), "NEGA;");
+    auto shown = test::MakeCanvas(1000, 1000, 0.1f);
+    picture->Draw(shown.get());
+    ASSERT_NEAR(test::WorkingBlue(*shown, 50, 50), 225, 20) << "shown as the negative";
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+
+    CMemFile file;
+    ASSERT_EQ(WriteGlyphSelection(&file, GlyphList { picture }), S_OK);
+    GlyphComposite target;
+    ASSERT_EQ(ReadBytes(Bytes(file), &target), S_OK);
+    ASSERT_EQ(target.GetChildCount(), 1u);
+    auto pasted = test::MakeCanvas(1000, 1000, 0.1f);
+    target.GetChild(0)->Draw(pasted.get());
+    EXPECT_NEAR(test::WorkingBlue(*pasted, 50, 50), 225, 20) << "the negative, its effect run once";
 }
 
 // A part of a picture whose file is gone was copied as an empty material and
