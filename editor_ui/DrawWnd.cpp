@@ -690,7 +690,9 @@ bool DrawWnd::RunCommand(UINT id)
             if (PageView* page = m_layout.GetCurrentPage())
                 page->Invalidate(nullptr);
             ToolSettings::Instance().TakeMode();
-            if (const int32_t leftOut = controller.GetPicturesLeftOut(); leftOut > 0) {
+            if (controller.WasPasteDamaged()) {
+                ShowDecorMessage(this, ResourceText(IDS_DECOR_PASTE_DAMAGED), MB_ICONWARNING);
+            } else if (const int32_t leftOut = controller.GetPicturesLeftOut(); leftOut > 0) {
                 CString text;
                 text.Format(ResourceText(IDS_DECOR_PASTE_LEFT_OUT).c_str(), int(leftOut));
                 ShowDecorMessage(this, static_cast<LPCSTR>(text), MB_ICONWARNING);

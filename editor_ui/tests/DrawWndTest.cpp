@@ -321,8 +321,9 @@ TEST_F(DrawWndInput, AClickWithAnIllustrationThatCannotBeReadSaysSoAndPlacesNoth
 
 // A paste whose picture bytes did not decode placed a black box that the
 // save put into the photo: the picture is left out and the paste says so; the
-// rest of the paste (here a shape) lands as it was copied.
-TEST_F(DrawWndInput, APasteOfAPictureThatDoesNotDecodeLeavesItOutAndSaysSo)
+// rest of the paste (here a shape) lands as it was copied. A stream cut short
+// pasted nothing without a word: it says so too.
+TEST_F(DrawWndInput, APasteOfDataThatDoesNotDecodeSaysSoAndPlacesNoBlackBox)
 {
     PlacementMessages messages;
     const std::string picture = (m_folder / "copied.jpg").string();
@@ -336,31 +337,48 @@ TEST_F(DrawWndInput, APasteOfAPictureThatDoesNotDecodeLeavesItOutAndSaysSo)
     source.CollectChildren(both, true);
     CMemFile file;
     ASSERT_EQ(WriteGlyphSelection(&file, both), S_OK);
-    std::vector<uint8_t> bytes(size_t(file.GetLength()));
+    std::vector<uint8_t> whole(size_t(file.GetLength()));
     file.SeekToBegin();
-    file.Read(bytes.data(), UINT(bytes.size()));
+    file.Read(whole.data(), UINT(whole.size()));
     const uint8_t jpeg[] = { 0xFF, 0xD8, 0xFF };
-    auto at = std::search(bytes.begin(), bytes.end(), std::begin(jpeg), std::end(jpeg));
-    ASSERT_GT(bytes.end() - at, 48);
-    std::fill(at + 3, at + 48, uint8_t('Z'));
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
-    GlobalUnlock(block);
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    ASSERT_NE(SetClipboardData(GlyphClipboardFormat(), block), nullptr);
-    CloseClipboard();
+    const size_t pictureAt
+        = size_t(std::search(whole.begin(), whole.end(), std::begin(jpeg), std::end(jpeg)) - whole.begin());
+    ASSERT_GT(whole.size() - pictureAt, 48u);
 
-    const size_t before = Layer()->GetChildCount();
-    ::SendMessage(Draw(), WM_COMMAND, ID_EDIT_PASTE, 0);
-    uitest::Pump();
-    ASSERT_EQ(messages.said.size(), 1u);
-    EXPECT_NE(messages.said[0].find("1 pasted picture"), std::string::npos) << messages.said[0];
-    ASSERT_EQ(Layer()->GetChildCount(), before + 1) << "the shape, not the picture";
-    EXPECT_EQ(SelectedGlyph::Instance().GetList().GetCount(), 1u);
-    // Where the picture would have landed the photo shows, not a black box.
-    const POINT where = ToClient(POINT { 6200, 6200 });
-    EXPECT_NE(uitest::Shot(Draw()).Client(where.x, where.y), RGB(0, 0, 0));
+    const struct {
+        const char* name;
+        bool cutShort;
+        const char* said;
+        size_t placed;
+    } kCases[] = { { "picture damaged", false, "1 pasted picture", 1 },
+                   { "stream cut short", true, "nothing was pasted", 0 } };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = whole;
+        if (c.cutShort)
+            bytes.resize(pictureAt + 20);
+        else
+            std::fill(bytes.begin() + std::ptrdiff_t(pictureAt) + 3, bytes.begin() + std::ptrdiff_t(pictureAt) + 48,
+                uint8_t('Z'));
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+        std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+        GlobalUnlock(block);
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        ASSERT_NE(SetClipboardData(GlyphClipboardFormat(), block), nullptr);
+        CloseClipboard();
+
+        messages.said.clear();
+        const size_t before = Layer()->GetChildCount();
+        ::SendMessage(Draw(), WM_COMMAND, ID_EDIT_PASTE, 0);
+        uitest::Pump();
+        ASSERT_EQ(messages.said.size(), 1u);
+        EXPECT_NE(messages.said[0].find(c.said), std::string::npos) << messages.said[0];
+        ASSERT_EQ(Layer()->GetChildCount(), before + c.placed) << "the shape at most, never the picture";
+        // Where the picture would have landed the photo shows, not a black box.
+        const POINT where = ToClient(POINT { 6200, 6200 });
+        EXPECT_NE(uitest::Shot(Draw()).Client(where.x, where.y), RGB(0, 0, 0));
+    }
 }
 
 TEST_F(DrawWndInput, ASecondClickOnASelectedTextEditsItInPlaceAndAnUnchangedTextMakesNoCommand)
