@@ -8,6 +8,8 @@
 #include "editor/Material.h"
 #include "editor/MaterialStocker.h"
 #include "editor/PenPathMaterial.h"
+#include "editor/PhotoMaterial.h"
+#include "editor/PictureMaterial.h"
 #include "editor/PropertyValue.h"
 #include "editor/ShapeMaterial.h"
 
@@ -100,6 +102,10 @@ struct ReadContext {
     std::map<int32_t, int32_t> materials;
     std::map<int32_t, int32_t> brushes;
     int32_t glyphs { 0 };
+    // Ids of the stream whose pictures did not decode, and whether the glyph
+    // being read named one.
+    std::set<int32_t> unreadable {};
+    bool unreadableGlyph { false };
 };
 
 HRESULT WriteGlyphChunk(CFile* stream, int32_t tag)
@@ -261,8 +267,17 @@ std::string WriteTemporary(const char ext[8], const uint8_t* data, size_t size)
     return path;
 }
 
+bool IsPictureKind(int32_t kind)
+{
+    return kind == PictureMaterial::kKind || kind == FilePartMaterial::kKind || kind == StampMaterial::kKind
+        || kind == PhotoMaterial::kKind;
+}
+
 // A new stocked id for the record's material, 0 when none could be made.
-int32_t ReadMaterialRecord(CFile* stream, const uint8_t* record, int32_t size, LONGLONG dataPosition)
+// `checkPicture`: a picture kind whose bytes do not decode is not made, and
+// `unreadable` is set.
+int32_t ReadMaterialRecord(CFile* stream, const uint8_t* record, int32_t size, LONGLONG dataPosition,
+    bool checkPicture, bool* unreadable)
 {
     const int32_t kind = LeInt(record + 20);
     const int32_t length = LeInt(record + 24);
@@ -323,6 +338,12 @@ int32_t ReadMaterialRecord(CFile* stream, const uint8_t* record, int32_t size, L
     }
     if (!ok)
         return 0;
+    // Bytes that do not decode would show as the placeholder, a black box,
+    // and be saved into the photo as one.
+    if (checkPicture && IsPictureKind(kind) && static_cast<MaterialImage*>(material)->DecodedBitCount() <= 0) {
+        *unreadable = true;
+        return 0;
+    }
     return MaterialStocker::Instance().Add(holder.release());
 }
 
@@ -413,9 +434,18 @@ HRESULT ReadGlyphProperties(ReadContext& ctx, CFile* stream, Glyph* glyph)
                 newId = mapped->second;
                 if (Material* material = MaterialStocker::Instance().Get(newId))
                     material->AddRef();
+            } else if (ctx.options.unreadablePictures && ctx.unreadable.count(oldId)) {
+                ctx.unreadableGlyph = true;
             } else if (LeInt(record.data() + 20) != 0) {
                 const LONGLONG dataPosition = LONGLONG(stream->GetPosition()) - dataLength;
-                newId = ReadMaterialRecord(stream, record.data(), size, dataPosition);
+                bool unreadable = false;
+                newId = ReadMaterialRecord(stream, record.data(), size, dataPosition,
+                    ctx.options.unreadablePictures != nullptr, &unreadable);
+                if (unreadable) {
+                    ctx.unreadableGlyph = true;
+                    if (oldId != 0)
+                        ctx.unreadable.insert(oldId);
+                }
             }
             if (newId > 0) {
                 // A second record for the same id tag replaces the first.
@@ -494,10 +524,17 @@ HRESULT ReadGlyphObjects(ReadContext& ctx, CFile* stream, GlyphComposite* contai
             return E_ACCESSDENIED;
         if (glyph) {
             const ULONGLONG before = stream->GetPosition();
+            ctx.unreadableGlyph = false;
             if (FAILED(ReadGlyphProperties(ctx, stream, glyph.get())))
                 return E_ACCESSDENIED;
-            Glyph* added = container->AddChild(glyph.release());
-            if (GlyphComposite* child = added->AsComposite()) {
+            // A glyph whose picture does not decode is left out rather than
+            // shown as a black box; a material glyph has no children to read.
+            Glyph* added = nullptr;
+            if (ctx.unreadableGlyph)
+                ++*ctx.options.unreadablePictures;
+            else
+                added = container->AddChild(glyph.release());
+            if (GlyphComposite* child = added ? added->AsComposite() : nullptr) {
                 result = ReadGlyphObjects(ctx, stream, child, depth + 1);
                 if (FAILED(result))
                     return result;
@@ -597,8 +634,9 @@ bool CopyGlyphsToClipboard(HWND owner, const GlyphList& glyphs)
     return ok;
 }
 
-HRESULT PasteGlyphsFromClipboard(HWND owner, GlyphComposite* target)
+HRESULT PasteGlyphsFromClipboard(HWND owner, GlyphComposite* target, int32_t* unreadable)
 {
+    int32_t leftOut = 0;
     if (!target)
         return E_INVALIDARG;
     if (!OpenClipboard(owner))
@@ -612,9 +650,12 @@ HRESULT PasteGlyphsFromClipboard(HWND owner, GlyphComposite* target)
         CMemFile file(copy.data(), UINT(copy.size()));
         GlyphStreamOptions options;
         options.mostGlyphs = kMostPastedGlyphs;
+        options.unreadablePictures = &leftOut;
         result = ReadGlyphStream(&file, target, &options);
     }
     CloseClipboard();
+    if (unreadable)
+        *unreadable = leftOut;
     return result;
 }
 

@@ -37,6 +37,11 @@ struct GlyphStreamOptions {
     // Reading: the most glyphs (at any depth) the stream may give; a stream
     // holding more answers E_ACCESSDENIED. 0: no limit.
     int32_t mostGlyphs { 0 };
+    // Reading: when set, a picture, file part, stamp or photo whose embedded
+    // bytes do not decode (or that came without any) leaves its glyph out,
+    // which is counted here; without it such a glyph is read with its
+    // material as it is, and shows the placeholder.
+    int32_t* unreadablePictures { nullptr };
 };
 
 // The stream's limit on an object record (header and size word included).
@@ -58,7 +63,8 @@ UINT GlyphClipboardFormat();
 bool CopyGlyphsToClipboard(HWND owner, const GlyphList& glyphs);
 // Reads the clipboard's glyph stream into the target; S_FALSE when the
 // clipboard holds no glyphs, E_ACCESSDENIED for a damaged stream or one of
-// more than kMostPastedGlyphs glyphs.
-HRESULT PasteGlyphsFromClipboard(HWND owner, GlyphComposite* target);
+// more than kMostPastedGlyphs glyphs. Pictures whose bytes do not decode are
+// left out; `unreadable` (may be null) receives how many.
+HRESULT PasteGlyphsFromClipboard(HWND owner, GlyphComposite* target, int32_t* unreadable = nullptr);
 
 } // namespace lum::editor

@@ -228,22 +228,38 @@ void GlyphTextBase::ApplySize(CanvasMapper* canvas, TFontMulti* font)
 
 std::unique_ptr<TStreamMemory> GlyphTextBase::TakeOutlineData()
 {
-    if (!FindOwnProperty(tag::Outline))
+    if (!FindOwnProperty(tag::Outline)) {
+        m_loadedOutline = 0;
         return nullptr;
+    }
     const char* face1 = GetString(tag::Face1);
     const char* face2 = GetString(tag::Face2);
     const bool has1 = face1 && *face1, has2 = face2 && *face2;
     if ((!has1 || FaceExists(face1)) && (!has2 || FaceExists(face2))) {
         RemoveProperty(tag::Outline);
+        m_loadedOutline = 0;
         return nullptr;
     }
     int32_t type = 0, size = 0;
     const void* data = nullptr;
     GetProperty(tag::Outline, &type, &size, &data);
+    // Every recalculation asks again: the same data is not loaded twice.
+    uint64_t hash = 14695981039346656037ull;
+    for (int32_t i = 0; i < size; ++i)
+        hash = (hash ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+    const uint64_t loaded = hash ^ (uint64_t(uint32_t(size)) << 32) ^ 1;
+    if (loaded == m_loadedOutline)
+        return nullptr;
+    m_loadedOutline = loaded;
     auto stream = std::make_unique<TStreamMemory>(data, size);
-    RemoveProperty(tag::Outline);
     stream->SeekFromBegin(0);
     return stream;
+}
+
+void GlyphTextBase::DropBrokenOutline()
+{
+    RemoveProperty(tag::Outline);
+    m_loadedOutline = 0;
 }
 
 void GlyphTextBase::ReportBrokenOutline() const
@@ -387,8 +403,15 @@ bool GlyphTextEx::RebuildFromOutline() { return RebuildFromOutlineData(true); }
 bool GlyphTextEx::RebuildFromOutlineData(bool report)
 {
     const std::unique_ptr<TStreamMemory> stream = TakeOutlineData();
-    if (!stream)
+    if (!stream) {
+        // The outlines went because the faces are installed now (another face
+        // was chosen): the text is drawn with them, not with the old outlines.
+        if (m_fromOutline && !HasProperty(tag::Outline)) {
+            m_font = std::make_unique<TFontPath>();
+            m_fromOutline = false;
+        }
         return false;
+    }
     auto outline = std::make_unique<TFontOutline>();
     if (outline->Load(stream.get()) && outline->GetTextLineCount() > 0) {
         m_font = std::move(outline);
@@ -396,6 +419,7 @@ bool GlyphTextEx::RebuildFromOutlineData(bool report)
     } else {
         m_font = std::make_unique<TFontPath>();
         m_fromOutline = false;
+        DropBrokenOutline();
         if (report)
             ReportBrokenOutline();
     }

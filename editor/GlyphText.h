@@ -60,14 +60,22 @@ protected:
     void SetupText(CanvasMapper* canvas, TFontMulti* font, bool widths) const;
     // Auto size or the stored size, as the text kinds share it.
     void ApplySize(CanvasMapper* canvas, TFontMulti* font);
-    // Takes the stored outline data ("FO  ") off the glyph for reading. Null
-    // when there is none, or when every face it names is installed (the data
-    // is then dropped: the faces draw the text).
+    // The stored outline data ("FO  ") to load. Null when there is none, when
+    // every face it names is installed (the data is then dropped: the faces
+    // draw the text), or when it is the data loaded last. The data stays on
+    // the glyph while the text is drawn from it, so that a copy or a save
+    // carries it: without it the copy has nothing to draw the text with.
     std::unique_ptr<TStreamMemory> TakeOutlineData();
+    // Drops outline data that did not load: the text is drawn live.
+    void DropBrokenOutline();
     // Writes the diagnostic line of outline data that did not load.
     void ReportBrokenOutline() const;
     // The shadow, edges and fill brushes of the font-path kinds.
     void ApplyBrushes(TFontPath* font, bool withFill) const;
+
+private:
+    // Size and hash of the outline data loaded last; 0 when none.
+    uint64_t m_loadedOutline { 0 };
 };
 
 class GlyphText : public GlyphTextBase {

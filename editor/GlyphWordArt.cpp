@@ -341,13 +341,19 @@ void GlyphWordArt::Draw(CanvasMapper* canvas)
 bool GlyphWordArt::RebuildFromOutline()
 {
     const std::unique_ptr<TStreamMemory> stream = TakeOutlineData();
-    if (!stream)
+    if (!stream) {
+        // The outlines went because the faces are installed now (another face
+        // was chosen): the text is drawn with them, not with the old outlines.
+        if (m_set && m_set->GetKind() == WordArtGlyphSet::kOutline && !HasProperty(tag::Outline))
+            m_set = std::make_unique<WordArtGlyphSet>(WordArtGlyphSet::kBitmap);
         return false;
+    }
     auto set = std::make_unique<WordArtGlyphSet>(WordArtGlyphSet::kOutline);
     if (set->Load(stream.get()) >= kSmallestStoredSet) {
         m_set = std::move(set);
     } else {
         m_set = std::make_unique<WordArtGlyphSet>(WordArtGlyphSet::kBitmap);
+        DropBrokenOutline();
         ReportBrokenOutline();
     }
     return true;

@@ -318,8 +318,21 @@ std::unique_ptr<TImage> MaterialImage::ApplyEffects(std::unique_ptr<TImage> imag
 void MaterialImage::BuildStandardThumbnail()
 {
     lum::MutexLock hold(m_thumbnailLock);
-    if (std::unique_ptr<TImage> thumbnail = FitWithin(LoadPreviewImage(), kThumbnailSide))
+    if (std::unique_ptr<TImage> thumbnail = FitWithin(LoadPreviewImage(), kThumbnailSide)) {
+        m_plainThumbnail = m_effects.empty() ? nullptr : std::make_unique<TImage>(*thumbnail);
         m_thumbnail = ApplyEffects(std::move(thumbnail), m_width);
+    }
+}
+
+std::unique_ptr<TImage> MaterialImage::CopyShownPicture()
+{
+    if (m_effects.empty() && m_full)
+        return std::make_unique<TImage>(*m_full);
+    lum::MutexLock hold(m_thumbnailLock);
+    if (m_width == kPlaceholderSide && m_height == kPlaceholderSide)
+        return nullptr;
+    const TImage* shown = m_effects.empty() ? m_thumbnail.get() : m_plainThumbnail.get();
+    return shown ? std::make_unique<TImage>(*shown) : nullptr;
 }
 
 std::unique_ptr<TImage> MaterialImage::LoadStandardFullImage(LONG screenDivisor, bool* reduced)
@@ -457,6 +470,7 @@ void MaterialImage::DropThumbnail()
 {
     lum::MutexLock hold(m_thumbnailLock);
     m_thumbnail.reset();
+    m_plainThumbnail.reset();
 }
 
 void MaterialImage::EnsureThumbnail()

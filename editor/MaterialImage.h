@@ -150,6 +150,11 @@ protected:
         m_thumbnail = std::move(thumbnail);
     }
     const TImage* GetThumbnailLocked() const REQUIRES(m_thumbnailLock) { return m_thumbnail.get(); }
+    // A copy of the picture shown, for a copy of the material whose source can
+    // no longer be read: the held picture, else the thumbnail; while effects
+    // are set, the thumbnail as it was before them, since the paste runs them
+    // again. Null when there is none or only the placeholder was shown.
+    std::unique_ptr<TImage> CopyShownPicture() EXCLUDES(m_thumbnailLock);
     // The picture to draw: in full-resolution mode the held picture, decoded
     // first when it has less than `scale` of the source's resolution (1: whole);
     // else the thumbnail, built first when missing. Null when there is none.
@@ -186,6 +191,8 @@ private:
     bool m_fullReduced { false };
     bool m_fullFailed { false };
     std::unique_ptr<TImage> m_thumbnail GUARDED_BY(m_thumbnailLock);
+    // The standard thumbnail before the effects ran, kept while effects are set.
+    std::unique_ptr<TImage> m_plainThumbnail GUARDED_BY(m_thumbnailLock);
     int32_t m_width { 0 };
     int32_t m_height { 0 };
     int32_t m_imageIndex { 0 };

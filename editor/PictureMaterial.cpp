@@ -28,22 +28,28 @@ std::unique_ptr<TImage> StampPlaceholder()
     return image;
 }
 
-// A JPEG of the picture in memory, named like a temporary "jpg" file.
-std::unique_ptr<CFile> EncodeJpegToMemory(const TImage& picture)
+// The picture written through `writer` into memory, named like a temporary
+// file of extension `ext` (the glyph stream records the extension).
+std::unique_ptr<CFile> EncodeToMemory(const TImage& picture, TImage& writer, const char* ext)
 {
     TStreamMemory stream;
-    TImageJPEG writer;
     if (const_cast<TImage&>(picture).SetImage(&writer, &stream, 1) < 0)
         return nullptr;
     auto memory = std::make_unique<CMemFile>(1024);
     memory->Write(stream.GetBuffer(), static_cast<UINT>(stream.GetLength()));
     memory->SeekToBegin();
     std::string name;
-    if (MakeTempFileName("jpg", name)) {
+    if (MakeTempFileName(ext, name)) {
         DeleteFile(name.c_str());
         memory->SetFilePath(name.c_str());
     }
     return memory;
+}
+
+std::unique_ptr<CFile> EncodeJpegToMemory(const TImage& picture)
+{
+    TImageJPEG writer;
+    return EncodeToMemory(picture, writer, "jpg");
 }
 
 } // namespace
@@ -102,14 +108,8 @@ CFile* PictureMaterial::OpenSource(int32_t mode)
 
 std::unique_ptr<CFile> PictureMaterial::EncodeShownPicture()
 {
-    if (const TImage* held = GetHeldPicture())
-        return EncodeJpegToMemory(*held);
-    lum::MutexLock hold(GetThumbnailLock());
-    const TImage* thumbnail = GetThumbnailLocked();
-    // A picture never read has only the placeholder, which is not the picture.
-    if (!thumbnail || (GetImageWidth() == kPlaceholderSide && GetImageHeight() == kPlaceholderSide))
-        return nullptr;
-    return EncodeJpegToMemory(*thumbnail);
+    std::unique_ptr<TImage> shown = CopyShownPicture();
+    return shown ? EncodeJpegToMemory(*shown) : nullptr;
 }
 
 void FilePartMaterial::Draw(CanvasMapper* canvas, int32_t cx, int32_t cy, int32_t w, int32_t h, int32_t angle,
@@ -162,6 +162,24 @@ void FilePartMaterial::ApplyProperties(const Glyph* glyph)
         m_part = part;
 }
 
+CFile* FilePartMaterial::OpenSource(int32_t mode)
+{
+    CFile* file = Material::OpenSource(mode);
+    if (file && file->GetLength() > 0)
+        return file;
+    // The file is gone while the page still shows the part: the copy carries
+    // the picture shown, brought back to the source's size because the
+    // part's rectangle ("PMOR") is in the source's pixels.
+    const int32_t width = GetImageWidth(), height = GetImageHeight();
+    if (width <= 0 || height <= 0 || (width == kPlaceholderSide && height == kPlaceholderSide)
+        || int64_t(width) * height > kMostRebuiltPixels)
+        return file;
+    std::unique_ptr<TImage> shown = CopyShownPicture();
+    std::unique_ptr<TImage> whole = shown ? Scaled24(std::move(shown), width, height) : nullptr;
+    std::unique_ptr<CFile> encoded = whole ? EncodeJpegToMemory(*whole) : nullptr;
+    return encoded ? HoldOpenFile(std::move(encoded)) : file;
+}
+
 void FilePartMaterial::ResetImage()
 {
     MaterialImage::ResetImage();
@@ -195,6 +213,31 @@ Material* StampMaterial::Clone() const
     auto* copy = new StampMaterial;
     copy->SetSource(GetPath().c_str(), false);
     return copy;
+}
+
+CFile* StampMaterial::OpenSource(int32_t mode)
+{
+    // A file removed, cut short or replaced by one without transparency since
+    // the stamp was shown would go out as nothing a paste can show: the copy
+    // carries the stamp it is shown with, as a PNG, which keeps its
+    // transparency (a JPEG would paste an opaque box).
+    if (GetLength() != -1 || GetBlobId() != 0 || DecodedBitCount() == 32)
+        return Material::OpenSource(mode);
+    CloseSource();
+    if (const TImage* held = GetHeldPicture()) {
+        TImagePNG writer;
+        if (std::unique_ptr<CFile> file = EncodeToMemory(*held, writer, "png"))
+            return HoldOpenFile(std::move(file));
+    }
+    lum::MutexLock hold(GetThumbnailLock());
+    const TImage* thumbnail = GetThumbnailLocked();
+    // A stamp never read has only the placeholder, which is not the stamp.
+    if (!thumbnail || thumbnail->GetBitCount() != 32
+        || (GetImageWidth() == kPlaceholderSide && GetImageHeight() == kPlaceholderSide))
+        return Material::OpenSource(mode);
+    TImagePNG writer;
+    std::unique_ptr<CFile> file = EncodeToMemory(*thumbnail, writer, "png");
+    return file ? HoldOpenFile(std::move(file)) : Material::OpenSource(mode);
 }
 
 void StampMaterial::BuildThumbnail()

@@ -18,7 +18,7 @@ public:
     Material* Clone() const override;
     // Mode 3 embeds a JPEG of at most 1500 x 1500; the others the source's
     // bytes, or, when the source can no longer be read, a JPEG of the picture
-    // shown (the held picture, else the thumbnail).
+    // shown (CopyShownPicture).
     CFile* OpenSource(int32_t mode) override;
     void BuildThumbnail() override { BuildStandardThumbnail(); }
     std::unique_ptr<TImage> LoadFullImage() override { return LoadStandardFullImage(); }
@@ -54,6 +54,12 @@ public:
     }
     void ResetImage() override;
     const RECT& GetPart() const { return m_part; }
+    // The source's bytes; when the source can no longer be read, a JPEG of the
+    // whole picture shown (CopyShownPicture) at the source's size, so that
+    // the part's rectangle still names the same part.
+    CFile* OpenSource(int32_t mode) override;
+    // The largest source (in pixels) rebuilt from the picture shown.
+    static constexpr int64_t kMostRebuiltPixels = 64LL * 1024 * 1024;
 
 private:
     // In pixels of the whole source picture.
@@ -68,6 +74,9 @@ public:
     void Draw(CanvasMapper* canvas, int32_t centerX, int32_t centerY, int32_t width, int32_t height, int32_t angle,
         bool toComposite) override;
     Material* Clone() const override;
+    // The file's bytes; when the file no longer holds a stamp that decodes,
+    // a PNG of the stamp shown (the held picture, else the thumbnail).
+    CFile* OpenSource(int32_t mode) override;
     // Nearest-neighbour reduction, which keeps each pixel's transparency; a
     // source that is not 32-bit shows a white placeholder.
     void BuildThumbnail() override;

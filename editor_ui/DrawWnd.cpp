@@ -1,5 +1,6 @@
 #include "editor_ui/DrawWnd.h"
 
+#include "editor_ui/DecorScene.h"
 #include "editor_ui/DrawDropTarget.h"
 #include "editor_ui/EditController.h"
 
@@ -689,6 +690,13 @@ bool DrawWnd::RunCommand(UINT id)
             if (PageView* page = m_layout.GetCurrentPage())
                 page->Invalidate(nullptr);
             ToolSettings::Instance().TakeMode();
+            if (controller.WasPasteDamaged()) {
+                ShowDecorMessage(this, ResourceText(IDS_DECOR_PASTE_DAMAGED), MB_ICONWARNING);
+            } else if (const int32_t leftOut = controller.GetPicturesLeftOut(); leftOut > 0) {
+                CString text;
+                text.Format(ResourceText(IDS_DECOR_PASTE_LEFT_OUT).c_str(), int(leftOut));
+                ShowDecorMessage(this, static_cast<LPCSTR>(text), MB_ICONWARNING);
+            }
         }
         break;
     case ID_EDIT_SELECT_ALL: {

@@ -295,7 +295,11 @@ bool EditController::Paste(GlyphComposite* page)
         return false;
     bool done = false;
     GlyphComposite pasted;
-    if (PasteGlyphsFromClipboard(nullptr, &pasted) == S_OK && pasted.GetChildCount() > 0) {
+    m_picturesLeftOut = 0;
+    const HRESULT read = PasteGlyphsFromClipboard(nullptr, &pasted, &m_picturesLeftOut);
+    // A stream cut short or damaged pastes none of it, not the part read.
+    m_pasteDamaged = FAILED(read);
+    if (read == S_OK && pasted.GetChildCount() > 0) {
         std::vector<std::unique_ptr<EditCommand>> adds;
         for (size_t i = pasted.GetChildCount(); i-- > 0;)
             adds.push_back(CreateAddCommand(GlyphList { page }, pasted.GetChild(i)));

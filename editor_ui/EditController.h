@@ -76,6 +76,9 @@ public:
 
     bool Copy();
     bool Cut();
+    // Pictures whose bytes do not decode are left out of the paste (see
+    // GetPicturesLeftOut); a damaged clipboard stream pastes nothing (see
+    // WasPasteDamaged).
     bool Paste(GlyphComposite* page);
 
     bool Undo();
@@ -95,6 +98,10 @@ public:
     bool CanZoomOut() const;
 
     int32_t GetPasteCount() const { return m_pasteCount; }
+    // How many pictures the last paste left out because they did not decode.
+    int32_t GetPicturesLeftOut() const { return m_picturesLeftOut; }
+    // Whether the last paste found the clipboard's glyphs damaged.
+    bool WasPasteDamaged() const { return m_pasteDamaged; }
 
     // The zoom steps (percent): 25 below 100, 50 up to 200, 100 above; 25..400.
     static int32_t NextZoomIn(int32_t zoom);
@@ -111,6 +118,8 @@ private:
     PageLayout* m_layout { nullptr };
     ObjectTracker* m_tracker { nullptr };
     int32_t m_pasteCount { 0 };
+    int32_t m_picturesLeftOut { 0 };
+    bool m_pasteDamaged { false };
 };
 
 // The selection is not empty and holds no photo object ("FLPO") and no

@@ -21,6 +21,8 @@
 #define IDS_DECOR_SAVE_FAILED 11751
 #define IDS_DECOR_SOURCE_CHANGED 11752 // %s: the photo's file name
 #define IDS_DECOR_CANNOT_PLACE 13060 // %s: the picture's file name
+#define IDS_DECOR_PASTE_LEFT_OUT 15400 // %d: how many pictures
+#define IDS_DECOR_PASTE_DAMAGED 15401
 #define IDS_DECOR_TIP_REDO 12502
 #define IDS_DECOR_TIP_ZORDER 12504
 #define IDS_DECOR_TIP_ZOOM_IN 12507

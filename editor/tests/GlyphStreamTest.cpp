@@ -3,8 +3,11 @@
 #include "editor/GlyphFactory.h"
 #include "editor/GlyphMaterial.h"
 #include "editor/GlyphStream.h"
+#include "editor/GlyphWordArt.h"
+#include "editor/MaterialImage.h"
 #include "editor/MaterialStocker.h"
 #include "editor/PenStroke.h"
+#include "editor/PictureMaterial.h"
 
 #include "afxfile.h"
 #include "duzo_brush.h"
@@ -14,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 namespace lum::editor {
@@ -193,6 +198,276 @@ TEST_F(GlyphStreamTest, APictureWhoseFileIsGoneIsCopiedAsItIsShown)
     ASSERT_EQ(again.GetChildCount(), 1u);
     Material* empty = MaterialStocker::Instance().Get(again.GetChild(0)->GetInt(tag::MaterialId));
     EXPECT_TRUE(empty == nullptr || empty->GetWidth() != 64);
+}
+
+// Effects that turn every byte over (255 - b), as a negative does.
+class NegativeFiltersForStream : public MaterialFilterHost {
+public:
+    NegativeFiltersForStream() { SetMaterialFilterHost(this); }
+    ~NegativeFiltersForStream() override { SetMaterialFilterHost(nullptr); }
+    int ApplyFilter(uint32_t, TImage* source, TImage* destination, int32_t) override
+    {
+        Negate(source, destination);
+        return 1;
+    }
+    TImage* ApplyFilterChain(const char*, TImage* a, TImage* b, int32_t) override
+    {
+        Negate(a, b);
+        return b;
+    }
+
+private:
+    static void Negate(TImage* source, TImage* destination)
+    {
+        *destination = *source;
+        BYTE* bits = destination->GetBits();
+        for (size_t i = 0; i < size_t(destination->GetSize()); ++i)
+            bits[i] = BYTE(255 - bits[i]);
+    }
+};
+
+// A picture with effects whose file is gone was copied as it is shown, its
+// effects already in it, and the paste ran them again: a negative pasted as
+// the positive. The copy carries the picture before its effects.
+TEST_F(GlyphStreamTest, APictureWithEffectsWhoseFileIsGoneIsPastedWithThemOnce)
+{
+    NegativeFiltersForStream filters;
+    test::MaterialFiles files;
+    const std::string path = files.WritePicture("negative.jpg", 64, 48, 30, 30);
+    GlyphComposite root;
+    Glyph* picture = root.AddChild(CreatePictureGlyph(500, 500, 1000, 1000, 0, path.c_str(), 0).release());
+    ASSERT_NE(picture, nullptr);
+    SetGlyphGeometry(picture, 500, 500, 1000, 1000, 0);
+    picture->SetString(GlyphTag("PIEF"), "NEGA;");
+    auto shown = test::MakeCanvas(1000, 1000, 0.1f);
+    picture->Draw(shown.get());
+    ASSERT_NEAR(test::WorkingBlue(*shown, 50, 50), 225, 20) << "shown as the negative";
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+
+    CMemFile file;
+    ASSERT_EQ(WriteGlyphSelection(&file, GlyphList { picture }), S_OK);
+    GlyphComposite target;
+    ASSERT_EQ(ReadBytes(Bytes(file), &target), S_OK);
+    ASSERT_EQ(target.GetChildCount(), 1u);
+    auto pasted = test::MakeCanvas(1000, 1000, 0.1f);
+    target.GetChild(0)->Draw(pasted.get());
+    EXPECT_NEAR(test::WorkingBlue(*pasted, 50, 50), 225, 20) << "the negative, its effect run once";
+}
+
+// A part of a picture whose file is gone was copied as an empty material and
+// pasted as the placeholder. It is copied as shown: the paste shows the same
+// part of the picture (the right half here, not the left).
+TEST_F(GlyphStreamTest, APartOfAPictureWhoseFileIsGoneIsCopiedAsItIsShown)
+{
+    test::MaterialFiles files;
+    const std::string path = files.WritePicture("part.jpg", 64, 48, 30, 150);
+    auto* part = new FilePartMaterial;
+    ASSERT_TRUE(part->SetSourceWithRect(path.c_str(), RECT { 32, 0, 64, 48 }, false));
+    GlyphComposite root;
+    auto* glyph = root.AddChild(new GlyphMaterial);
+    SetGlyphGeometry(glyph, 500, 500, 1000, 1000, 0);
+    glyph->SetInt(tag::MaterialId, MaterialStocker::Instance().Add(part));
+    const RECT rightHalf { 32, 0, 64, 48 };
+    glyph->SetRect(GlyphTag("PMOR"), &rightHalf);
+    auto shown = test::MakeCanvas(1000, 1000, 0.1f);
+    glyph->Draw(shown.get());
+    ASSERT_NEAR(test::WorkingBlue(*shown, 50, 50), 150, 20);
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+
+    CMemFile file;
+    ASSERT_EQ(WriteGlyphSelection(&file, GlyphList { glyph }), S_OK);
+    GlyphComposite target;
+    ASSERT_EQ(ReadBytes(Bytes(file), &target), S_OK);
+    ASSERT_EQ(target.GetChildCount(), 1u);
+    auto* pasted = dynamic_cast<FilePartMaterial*>(
+        MaterialStocker::Instance().Get(target.GetChild(0)->GetInt(tag::MaterialId)));
+    ASSERT_NE(pasted, nullptr);
+    auto canvas = test::MakeCanvas(1000, 1000, 0.1f);
+    target.GetChild(0)->Draw(canvas.get());
+    EXPECT_EQ(pasted->GetImageWidth(), 64) << "the picture, not the placeholder";
+    EXPECT_NEAR(test::WorkingBlue(*canvas, 10, 50), 150, 20) << "the same part";
+    EXPECT_NEAR(test::WorkingBlue(*canvas, 90, 50), 150, 20);
+}
+
+// A stamp whose file is gone is copied as it is shown, and with its
+// transparency: a JPEG would paste it as an opaque box, an empty record as
+// the invisible placeholder. Shown whole (held) or as its thumbnail, and the
+// file removed or cut short.
+TEST_F(GlyphStreamTest, AStampWhoseFileIsGoneIsCopiedWithItsTransparency)
+{
+    const struct {
+        const char* name;
+        bool held;
+        bool cutShort;
+    } kCases[] = { { "thumbnail, removed", false, false }, { "held, removed", true, false },
+        { "thumbnail, cut short", false, true } };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        test::MaterialFiles files;
+        // Painted grey on the left half (alpha 0), clear on the right (alpha 255).
+        TImage stamp;
+        ASSERT_TRUE(stamp.Create(80, 40, 32));
+        for (LONG y = 0; y < 40; ++y)
+            for (LONG x = 0; x < 80; ++x) {
+                BYTE* p = stamp.GetLine(y) + x * 4;
+                p[0] = p[1] = p[2] = 40;
+                p[3] = x < 40 ? 0 : 255;
+            }
+        const std::string path = files.Path("stamp.png");
+        TImagePNG png;
+        ASSERT_GE(stamp.SetImage(&png, path.c_str(), 1), 0);
+        GlyphComposite root;
+        Glyph* glyph = root.AddChild(CreateStampGlyph(2000, 2000, 8000, 4000, 0, path.c_str()).release());
+        ASSERT_NE(glyph, nullptr);
+        auto* shown = static_cast<MaterialImage*>(MaterialStocker::Instance().Get(glyph->GetInt(tag::MaterialId)));
+        ASSERT_NE(shown, nullptr);
+        shown->EnsureThumbnail();
+        if (c.held) {
+            ASSERT_TRUE(shown->BeginFullResolution());
+            ASSERT_NE(shown->GetImageHandle(), nullptr);
+        }
+        const std::vector<BYTE> whole = test::ReadAll(path);
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+        if (c.cutShort)
+            files.WriteBytes("stamp.png", std::vector<BYTE>(whole.begin(), whole.begin() + 60));
+
+        CMemFile file;
+        ASSERT_EQ(WriteGlyphSelection(&file, GlyphList { glyph }), S_OK);
+        if (c.held)
+            shown->EndFullResolution();
+        GlyphComposite target;
+        ASSERT_EQ(ReadBytes(Bytes(file), &target), S_OK);
+        ASSERT_EQ(target.GetChildCount(), 1u);
+        auto* pasted =
+            dynamic_cast<MaterialImage*>(MaterialStocker::Instance().Get(target.GetChild(0)->GetInt(tag::MaterialId)));
+        ASSERT_NE(pasted, nullptr);
+        EXPECT_EQ(pasted->GetType(), StampMaterial::kKind);
+        EXPECT_EQ(pasted->GetWidth(), 80) << "the stamp, not the placeholder";
+        EXPECT_EQ(pasted->GetHeight(), 40);
+        pasted->EnsureThumbnail();
+        const TImage* image = pasted->GetThumbnail();
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->GetBitCount(), 32) << "a stamp keeps its transparency";
+        const BYTE* row = image->GetBits() + size_t(image->GetHeight() / 2) * image->GetWidthBytes();
+        EXPECT_EQ(row[4 * 10], 40) << "painted half";
+        EXPECT_EQ(row[4 * 10 + 3], 0) << "painted half opaque";
+        EXPECT_EQ(row[4 * (image->GetWidth() - 10) + 3], 255) << "clear half stays clear";
+    }
+}
+
+// Pixels painted by the glyph on a canvas of its own.
+int PaintedByGlyphForStream(Glyph* glyph)
+{
+    auto canvas = test::MakeCanvas(5000, 2000, 0.1f);
+    glyph->Draw(canvas.get());
+    const TImage* image = canvas->GetWorkingImage();
+    int painted = 0;
+    for (LONG y = 0; y < image->GetHeight(); ++y)
+        for (LONG x = 0; x < image->GetWidth(); ++x)
+            painted += image->GetLine(y)[x * 4 + 3] < 128;
+    return painted;
+}
+
+// A word art whose face this machine lacks is drawn from the outlines stored
+// with it. They were dropped once loaded, so its copy (and a copy of that
+// copy) had nothing to draw the text with and showed it in a fallback face.
+TEST_F(GlyphStreamTest, AWordArtDrawnFromStoredOutlinesTakesThemAlongWhenCopied)
+{
+    GlyphComposite root;
+    auto* original = static_cast<GlyphWordArt*>(root.AddChild(new GlyphWordArt));
+    SetGlyphGeometry(original, 2500, 1000, 4800, 1800, 0);
+    original->SetString(tag::Text, "Word art");
+    original->SetString(tag::Face1, "DejaVu Sans");
+    original->SetInt(tag::FontSize, 600);
+    original->SetInt(tag::Color, 0xFF0000FF);
+    ASSERT_TRUE(original->MakeOutlineData());
+    original->SetString(tag::Face1, "No Such Face Anywhere");
+    original->Recalc(true);
+    ASSERT_EQ(original->GetGlyphSet()->GetKind(), WordArtGlyphSet::kOutline);
+    const int shown = PaintedByGlyphForStream(original);
+    ASSERT_GT(shown, 100);
+
+    Glyph* source = original;
+    for (const char* generation : { "copy", "copy of the copy" }) {
+        SCOPED_TRACE(generation);
+        CMemFile file;
+        ASSERT_EQ(WriteGlyphSelection(&file, GlyphList { source }), S_OK);
+        auto* target = new GlyphComposite;
+        root.AddChild(target);
+        ASSERT_EQ(ReadBytes(Bytes(file), target), S_OK);
+        ASSERT_EQ(target->GetChildCount(), 1u);
+        auto* pasted = static_cast<GlyphWordArt*>(target->GetChild(0));
+        pasted->Recalc(true);
+        ASSERT_NE(pasted->GetGlyphSet(), nullptr);
+        EXPECT_EQ(pasted->GetGlyphSet()->GetKind(), WordArtGlyphSet::kOutline) << "the stored outlines came along";
+        EXPECT_EQ(PaintedByGlyphForStream(pasted), shown);
+        source = pasted;
+    }
+
+    // Another face chosen, one that is installed: the text is drawn with it,
+    // no longer with the outlines of the face it had.
+    original->SetString(tag::Face1, "DejaVu Sans");
+    original->Recalc(true);
+    EXPECT_EQ(original->GetGlyphSet()->GetKind(), WordArtGlyphSet::kBitmap);
+    EXPECT_FALSE(original->HasProperty(tag::Outline));
+}
+
+// Pasted picture bytes that do not decode (a damaged copy from another
+// program) were pasted as the placeholder, a black box that the save then put
+// into the photo. A paste leaves such a glyph out, and every glyph sharing its
+// material, and counts them; a document read keeps them as they were.
+TEST_F(GlyphStreamTest, APastedPictureThatDoesNotDecodeIsLeftOutAndCounted)
+{
+    test::MaterialFiles files;
+    TImage stampImage;
+    ASSERT_TRUE(stampImage.Create(40, 40, 32));
+    std::memset(stampImage.GetBits(), 0x40, stampImage.GetSize());
+    const std::string stampPath = files.Path("star.png");
+    TImagePNG png;
+    ASSERT_GE(stampImage.SetImage(&png, stampPath.c_str(), 1), 0);
+    const std::string picturePath = files.WritePicture("pasted.jpg", 64, 48);
+    const struct {
+        const char* name;
+        bool stamp;
+        std::vector<uint8_t> magic;
+    } kCases[] = { { "picture", false, { 0xFF, 0xD8, 0xFF } }, { "stamp", true, { 0x89, 'P', 'N', 'G' } } };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        GlyphComposite root;
+        for (int i = 0; i < 2; ++i) {
+            std::unique_ptr<Glyph> glyph = c.stamp
+                ? CreateStampGlyph(2000 + 3000 * i, 2000, 2000, 2000, 0, stampPath.c_str())
+                : CreatePictureGlyph(2000 + 3000 * i, 2000, 6400, 4800, 0, picturePath.c_str(), 0);
+            ASSERT_NE(glyph, nullptr);
+            root.AddChild(glyph.release());
+        }
+        root.AddChild(CreateShapeGlyph(GlyphTag("STRC"), 9000, 9000, 1000, 1000, 0, 0, 40, 0xFF000000, 2,
+            0xFF3060E0).release());
+        GlyphList all;
+        root.CollectChildren(all, true);
+        CMemFile file;
+        ASSERT_EQ(WriteGlyphSelection(&file, all), S_OK);
+        std::vector<uint8_t> bytes = Bytes(file);
+        auto at = std::search(bytes.begin(), bytes.end(), c.magic.begin(), c.magic.end());
+        ASSERT_NE(at, bytes.end());
+        ASSERT_GT(bytes.end() - at, 48);
+        std::fill(at + std::ptrdiff_t(c.magic.size()), at + 48, uint8_t('Z'));
+
+        int32_t leftOut = 0;
+        std::vector<uint8_t> copy = bytes;
+        CMemFile pasteFile(copy.data(), UINT(copy.size()));
+        GlyphStreamOptions paste;
+        paste.flags = 1;
+        paste.unreadablePictures = &leftOut;
+        GlyphComposite pasted;
+        ASSERT_EQ(ReadGlyphStream(&pasteFile, &pasted, &paste), S_OK);
+        EXPECT_EQ(leftOut, 2);
+        EXPECT_EQ(pasted.GetChildCount(), 1u) << "only the shape";
+
+        GlyphComposite document;
+        ASSERT_EQ(ReadBytes(bytes, &document), S_OK);
+        EXPECT_EQ(document.GetChildCount(), 3u);
+    }
 }
 
 TEST_F(GlyphStreamTest, DocumentOfMixedGlyphsReadsBackEqual)

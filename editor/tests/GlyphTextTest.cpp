@@ -186,17 +186,26 @@ TEST_F(GlyphTextTest, OutlineDataIsDroppedWithTheFaceAndDrawnWithoutIt)
     EXPECT_FALSE(text->HasProperty(tag::Outline));
     EXPECT_FALSE(text->DrawsFromOutline());
 
-    // A missing face: the text is drawn from the outlines, which are then gone.
+    // A missing face: the text is drawn from the outlines, which stay with
+    // it, so that a copy of it draws from them too.
     ASSERT_TRUE(text->MakeOutlineData());
     auto copy = text->Clone();
     copy->SetString(tag::Face1, "No Such Face Anywhere");
     copy->Recalc(true);
     auto* stored = static_cast<GlyphTextEx*>(copy.get());
     EXPECT_TRUE(stored->DrawsFromOutline());
-    EXPECT_FALSE(stored->HasProperty(tag::Outline));
+    EXPECT_TRUE(stored->HasProperty(tag::Outline));
     auto canvas = test::MakeCanvas(10000, 2000, 0.05f);
     stored->Draw(canvas.get());
     EXPECT_GT(Painted(*canvas), 50);
+    auto second = stored->Clone();
+    second->Recalc(true);
+    EXPECT_TRUE(static_cast<GlyphTextEx*>(second.get())->DrawsFromOutline());
+    // An installed face chosen since: drawn with it, the outlines dropped.
+    second->SetString(tag::Face1, "DejaVu Sans");
+    second->Recalc(true);
+    EXPECT_FALSE(static_cast<GlyphTextEx*>(second.get())->DrawsFromOutline());
+    EXPECT_FALSE(second->HasProperty(tag::Outline));
 
     // Broken outline data falls back to live drawing.
     auto broken = text->Clone();

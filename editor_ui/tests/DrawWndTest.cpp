@@ -6,7 +6,9 @@
 #include "editor_ui/DecorScene.h"
 #include "editor_ui/ObjectTracker.h"
 
+#include "editor/GlyphFactory.h"
 #include "editor/GlyphList.h"
+#include "editor/GlyphStream.h"
 #include "editor/PenStroke.h"
 
 #include "uikit/SkinImage.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -313,6 +316,68 @@ TEST_F(DrawWndInput, AClickWithAnIllustrationThatCannotBeReadSaysSoAndPlacesNoth
         EXPECT_EQ(Layer()->GetChildCount(), placed);
         EXPECT_EQ(HistoryCount(), before);
         EXPECT_EQ(ToolSettings::Instance().mode, ToolSettings::kNothing) << "the tool is put down";
+    }
+}
+
+// A paste whose picture bytes did not decode placed a black box that the
+// save put into the photo: the picture is left out and the paste says so; the
+// rest of the paste (here a shape) lands as it was copied. A stream cut short
+// pasted nothing without a word: it says so too.
+TEST_F(DrawWndInput, APasteOfDataThatDoesNotDecodeSaysSoAndPlacesNoBlackBox)
+{
+    PlacementMessages messages;
+    const std::string picture = (m_folder / "copied.jpg").string();
+    ASSERT_TRUE(WriteTestPhoto(picture, 64, 48, RGB(20, 40, 200)));
+    GlyphComposite source;
+    source.AddChild(CreatePictureGlyph(6000, 6000, 6400, 4800, 0, picture.c_str(), 0).release());
+    source.AddChild(CreateShapeGlyph(GlyphTag("STRC"), 15000, 9000, 2000, 2000, 0, 0, 40, 0xFF000000, 2,
+        0xFF3060E0).release());
+    ASSERT_EQ(source.GetChildCount(), 2u);
+    GlyphList both;
+    source.CollectChildren(both, true);
+    CMemFile file;
+    ASSERT_EQ(WriteGlyphSelection(&file, both), S_OK);
+    std::vector<uint8_t> whole(size_t(file.GetLength()));
+    file.SeekToBegin();
+    file.Read(whole.data(), UINT(whole.size()));
+    const uint8_t jpeg[] = { 0xFF, 0xD8, 0xFF };
+    const size_t pictureAt
+        = size_t(std::search(whole.begin(), whole.end(), std::begin(jpeg), std::end(jpeg)) - whole.begin());
+    ASSERT_GT(whole.size() - pictureAt, 48u);
+
+    const struct {
+        const char* name;
+        bool cutShort;
+        const char* said;
+        size_t placed;
+    } kCases[] = { { "picture damaged", false, "1 pasted picture", 1 },
+                   { "stream cut short", true, "nothing was pasted", 0 } };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = whole;
+        if (c.cutShort)
+            bytes.resize(pictureAt + 20);
+        else
+            std::fill(bytes.begin() + std::ptrdiff_t(pictureAt) + 3, bytes.begin() + std::ptrdiff_t(pictureAt) + 48,
+                uint8_t('Z'));
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+        std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+        GlobalUnlock(block);
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        ASSERT_NE(SetClipboardData(GlyphClipboardFormat(), block), nullptr);
+        CloseClipboard();
+
+        messages.said.clear();
+        const size_t before = Layer()->GetChildCount();
+        ::SendMessage(Draw(), WM_COMMAND, ID_EDIT_PASTE, 0);
+        uitest::Pump();
+        ASSERT_EQ(messages.said.size(), 1u);
+        EXPECT_NE(messages.said[0].find(c.said), std::string::npos) << messages.said[0];
+        ASSERT_EQ(Layer()->GetChildCount(), before + c.placed) << "the shape at most, never the picture";
+        // Where the picture would have landed the photo shows, not a black box.
+        const POINT where = ToClient(POINT { 6200, 6200 });
+        EXPECT_NE(uitest::Shot(Draw()).Client(where.x, where.y), RGB(0, 0, 0));
     }
 }
 

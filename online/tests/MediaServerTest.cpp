@@ -12,6 +12,7 @@
 #include "render/WrapCoreForImage.h"
 
 #include "env/PrivateMessages.h"
+#include "env/tests/MediaCacheFolder.h"
 #include "media_servers.h"
 #include "test_wait.h"
 #include "env/Mutex.h"
@@ -226,6 +227,29 @@ TEST(MediaNodes, CacheFoldersOfAKilledRunAreRemovedByTheNextRunAlone)
     EXPECT_FALSE(exists(root + "/00042")) << "the killed run's folder stayed";
     EXPECT_TRUE(exists(root + "/notours/keep.txt"));
     EXPECT_TRUE(exists(elsewhere / "precious.jpg")) << "removed through a link";
+}
+
+// A test's own cache folder (the cache a photo of a media server is opened
+// from) was removed, photo and all, by a program that another test started
+// meanwhile and that found nobody holding the cache: the test then read the
+// photo back empty. The folder holds the cache as a running program does.
+TEST(MediaNodes, ATestsOwnCacheFolderOutlivesAProgramStartedMeanwhile)
+{
+    PrivateCacheHome home;
+    const MediaCacheFolder folder(TempRoot());
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string photo = folder.Path() + "/Harbour.jpg";
+    std::ofstream(photo) << "photo";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    char go = 0;
+    const pid_t program = StartCacheProgram(false, ready[1]);
+    ASSERT_GT(program, 0);
+    ASSERT_EQ(read(ready[0], &go, 1), 1);
+    waitpid(program, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_TRUE(std::filesystem::exists(photo)) << "removed by the program started meanwhile";
 }
 
 TEST(MediaNodes, TitlesOfPhotosAndTheirCachePathsStayInsideTheCacheFolder)
