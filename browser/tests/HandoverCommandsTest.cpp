@@ -352,6 +352,54 @@ TEST_F(HandoverCommands, APhotoWhoseNameHoldsALineBreakIsLeftOutOfAListFile)
     EXPECT_EQ(listed, m_paths);
 }
 
+// Open With on a selection the program cannot all get: the photos it got
+// are handed over and the others are named in one message, an empty file as
+// unreadable and a photo cut short (a card pulled out during a copy) as
+// damaged, instead of being dropped in silence.
+TEST_F(HandoverCommands, OpenWithNamesThePhotosItDidNotHandOver)
+{
+    const std::string log = m_folder / "started.log";
+    const std::string recorder = m_folder / "recorder";
+    {
+        std::ofstream script(recorder);
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" << log << "'\n";
+    }
+    std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
+    const RegKey entry(RegKey::UserProgramVersion, "RegisteredApplication\\Recorder");
+    ASSERT_TRUE(entry.SetString("Path", recorder.c_str()) && entry.SetString("Param", "")
+                && entry.SetString("Version", "") && entry.SetDWORD("SupportedFormat", DUZO_IMAGE_PNG)
+                && entry.SetDWORD("ConvertFormat", DUZO_IMAGE_PNG));
+    // The scene reads the registered programs when it is made.
+    m_scene->DestroyWindow();
+    m_scene = std::make_unique<LumarcSceneBrowse>(&m_history);
+    ASSERT_TRUE(m_scene->CreateScene(nullptr, &m_frame, 125));
+    lum::user::PumpUntilIdle();
+
+    ShowPhotos(2);
+    const std::vector<BYTE> cut = lum::test::CutJpeg(lum::test::CameraLikeJpeg(640, 480, 5, true), 0.3);
+    std::ofstream(m_folder / "cut.jpg", std::ios::binary).write(reinterpret_cast<const char*>(cut.data()),
+                                                               static_cast<std::streamsize>(cut.size()));
+    std::ofstream(m_folder / "empty.jpg").close();
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 4; }));
+    m_scene->RunCommand(ID_BROWSE_SELECT_ALL);
+    {
+        MessageBoxWatch watch;
+        m_scene->RunCommand(ID_REGISTERED_APP_FIRST);
+    }
+    ASSERT_EQ(MessageBoxWatch::Seen().size(), 1u) << "the photos left out are named";
+    const std::string told = MessageBoxWatch::Seen()[0];
+    const size_t damagedPart = told.find("are damaged");
+    const size_t unreadPart = told.find("could not be read");
+    ASSERT_NE(damagedPart, std::string::npos) << told;
+    ASSERT_NE(unreadPart, std::string::npos) << told;
+    EXPECT_GT(told.find("cut.jpg", damagedPart), damagedPart) << told;
+    EXPECT_LT(told.find("cut.jpg", damagedPart), unreadPart) << told;
+    EXPECT_NE(told.find("empty.jpg", unreadPart), std::string::npos) << told;
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return LinesOf(log).size() == 2; }));
+    for (const std::string& handed : LinesOf(log))
+        EXPECT_EQ(std::filesystem::path(handed).extension(), ".png") << "the two sound photos, converted: " << handed;
+}
+
 TEST_F(HandoverCommands, ACommandForASuiteProgramThatIsNotInstalledSaysSo)
 {
     // Another test may have installed a slide-show program of its own for
