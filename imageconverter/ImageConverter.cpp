@@ -77,12 +77,27 @@ struct ImageConverter::Batch {
     lum::CondVar changed;
     std::vector<Outcome> outcomes GUARDED_BY(lock);
     std::vector<bool> done GUARDED_BY(lock);
+    // How far each photo is, in the progress points its caller reports
+    // (decoded, resized, encoder ready): photos made side by side finish
+    // together, and meanwhile the caller shows how far they got.
+    std::vector<int> reached GUARDED_BY(lock);
     int next GUARDED_BY(lock) { 0 };    // the next photo a worker takes
     int allowed GUARDED_BY(lock) { 0 }; // workers take only photos below this
     bool stop GUARDED_BY(lock) { false };
 };
 
 ImageConverter::ImageConverter(HWND owner) : m_owner(owner) { }
+
+int ImageConverter::GetRunProgress() const
+{
+    if (!m_running)
+        return 0;
+    lum::MutexLock hold(m_running->lock);
+    int total = 0;
+    for (const int point : m_running->reached)
+        total += point;
+    return total;
+}
 
 ImageConverter::~ImageConverter() = default;
 
@@ -175,8 +190,14 @@ void ImageConverter::Work(Batch& batch, int index, bool onCallerThread)
         outcome.damaged = true;
         picture.reset();
     }
+    const bool ofFiles = batch.source == Source::Files;
+    auto reach = [&](int point) {
+        lum::MutexLock hold(batch.lock);
+        batch.reached[static_cast<size_t>(index)] = point;
+    };
     if (picture) {
         outcome.decoded = true;
+        reach(ofFiles ? 25 : 50);
         // The size asked of the source, not of a reduced decode.
         const int realWidth = picture->FindInt32("real_width", 0) > 0 ? picture->FindInt32("real_width", 0)
                                                                        : picture->GetWidth();
@@ -188,10 +209,12 @@ void ImageConverter::Work(Batch& batch, int index, bool onCallerThread)
                 TEffectImage::ConvertDepth(picture.get(), 24);
             TEffectImage::Resize(picture.get(), target.cx, target.cy);
         }
+        reach(ofFiles ? 50 : 75);
         const int type = TImageGenerator::GetTypeByExtension(name.c_str(), -1);
         std::unique_ptr<TImage> encoder(type > 0 ? TImageGenerator::CreateByType(type) : nullptr);
         if (encoder) {
             outcome.encoder = true;
+            reach(ofFiles ? 75 : 90);
             if (type == DUZO_IMAGE_JPEG)
                 // Quality 0 is libjpeg's 1; the codec class takes 0 for its default.
                 static_cast<TImageJPEG*>(encoder.get())->SetQuality(std::max(1, m_jpegQuality * 10));
@@ -222,6 +245,7 @@ void ImageConverter::Work(Batch& batch, int index, bool onCallerThread)
     lum::MutexLock hold(batch.lock);
     batch.outcomes[static_cast<size_t>(index)] = std::move(outcome);
     batch.done[static_cast<size_t>(index)] = true;
+    batch.reached[static_cast<size_t>(index)] = 100;
     batch.changed.NotifyAll();
 }
 
@@ -235,7 +259,10 @@ int ImageConverter::Run(Batch& batch)
         lum::MutexLock hold(batch.lock);
         batch.outcomes.assign(static_cast<size_t>(batch.count), Outcome {});
         batch.done.assign(static_cast<size_t>(batch.count), false);
+        batch.reached.assign(static_cast<size_t>(batch.count), 0);
     }
+    m_running = &batch;
+    m_stopped = false;
     batch.onCaller.assign(static_cast<size_t>(batch.count), false);
     if (batch.source == Source::Items)
         for (int i = 0; i < batch.count; ++i)
@@ -268,11 +295,29 @@ int ImageConverter::Run(Batch& batch)
 
     int answer = 1;
     bool cancelled = false;
-    auto report = [&](int percent, int index) {
-        if (batch.callback)
-            answer = batch.callback(percent, index, batch.count, batch.data);
+    // The points between a photo's start and its end: decoded, resized,
+    // encoder ready.
+    static constexpr int kFilePoints[] = { 25, 50, 75 };
+    static constexpr int kItemPoints[] = { 50, 75, 90 };
+    const int* points = batch.source == Source::Files ? kFilePoints : kItemPoints;
+    int shown = 0; // the point last reported of the photo in turn
+    // Reports, in order, the photo's points up to `upTo` not reported yet;
+    // false when the caller answered 0 to one of them.
+    auto reportUpTo = [&](int upTo, int index) {
+        bool goOn = true;
+        for (int k = 0; k < 3; ++k) {
+            if (points[k] <= shown || points[k] > upTo)
+                continue;
+            shown = points[k];
+            if (batch.callback) {
+                answer = batch.callback(shown, index, batch.count, batch.data);
+                goOn = goOn && answer != 0;
+            }
+        }
+        return goOn;
     };
     for (int i = 0; i < batch.count; ++i) {
+        shown = 0;
         if (batch.callback) {
             answer = batch.callback(0, i, batch.count, batch.data);
             if (answer == 0) {
@@ -295,6 +340,7 @@ int ImageConverter::Run(Batch& batch)
         Outcome outcome;
         bool stopped = false;
         for (;;) {
+            int reached = 0;
             {
                 lum::MutexLock hold(batch.lock);
                 const auto deadline = std::chrono::steady_clock::now() + kPatience;
@@ -304,11 +350,17 @@ int ImageConverter::Run(Batch& batch)
                     outcome = batch.outcomes[static_cast<size_t>(i)];
                     break;
                 }
+                reached = batch.reached[static_cast<size_t>(i)];
             }
             // A large photo takes seconds to make: meanwhile the caller hears
-            // of it again, so that its window keeps answering and a cancel
-            // stops the run now rather than when the photo is done.
-            if (batch.callback && batch.callback(0, i, batch.count, batch.data) == 0) {
+            // of it again (as far as it got), so that its window keeps
+            // answering and a cancel stops the run now rather than when the
+            // photo is done.
+            const int before = shown;
+            bool goOn = reportUpTo(reached, i);
+            if (shown == before && batch.callback)
+                goOn = batch.callback(shown, i, batch.count, batch.data) != 0;
+            if (!goOn) {
                 stopped = true;
                 break;
             }
@@ -318,20 +370,10 @@ int ImageConverter::Run(Batch& batch)
             cancelled = true;
             break;
         }
-        if (outcome.decoded) {
-            if (batch.source == Source::Files) {
-                report(25, i);
-                report(50, i);
-                if (outcome.encoder)
-                    report(75, i);
-            } else {
-                report(50, i);
-                report(75, i);
-                if (outcome.encoder)
-                    report(90, i);
-            }
-        }
-        report(100, i);
+        if (outcome.decoded)
+            reportUpTo(points[outcome.encoder ? 2 : 1], i);
+        if (batch.callback)
+            answer = batch.callback(100, i, batch.count, batch.data);
         batch.finished = i + 1;
     }
     {
@@ -364,6 +406,8 @@ int ImageConverter::Run(Batch& batch)
     }
     for (Outcome& outcome : batch.outcomes)
         outcome.temporary.reset(); // removed unless committed
+    m_stopped = cancelled;
+    m_running = nullptr;
     return answer;
 }
 
