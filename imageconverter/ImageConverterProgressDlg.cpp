@@ -92,6 +92,11 @@ void ImageConverterProgressDlg::SetProgress(int percent, int index)
                  static_cast<unsigned>(m_destinations.size()));
     SetDlgItemText(IDC_CONVP_COUNT, count);
     SetRunProgress(percent + index * 100);
+    // The time left counts whole photos: a photo's points come as it is
+    // decoded and resized, long before a slow encoding (a large PNG) ends, and
+    // a time taken from them said "1 s" for most of a long run.
+    if (percent == 100)
+        ShowRemaining((index + 1) * 100);
 }
 
 void ImageConverterProgressDlg::SetRunProgress(int done)
@@ -100,7 +105,6 @@ void ImageConverterProgressDlg::SetRunProgress(int done)
         return;
     m_shownDone = done;
     m_allBar.SetPos(done);
-    ShowRemaining(done);
 }
 
 int ImageConverterProgressDlg::RemainingSeconds(DWORD elapsedMs, int done, int count)

@@ -1,8 +1,8 @@
 // The converter's modeless progress: which photo goes where, a bar for the
 // photo and one for the whole run (which never goes back), "n / count", and
-// the time left, which is
-// shown once a tenth of the first photo is done and then only when it drops
-// or grows by more than five seconds (so it does not flicker).
+// the time left, which is shown once the first photo is done (counted in
+// whole photos) and then only when it drops or grows by more than five
+// seconds (so it does not flicker).
 // Cancel only marks the run cancelled: the converter stops at the next photo
 // and the caller destroys the dialog.
 #pragma once
@@ -25,8 +25,8 @@ public:
     // `percent` of photo `index` (zero-based) is done.
     void SetProgress(int percent, int index);
     // `done` hundredths of a photo are done in all (photos are made side by
-    // side, ahead of the one named): the run's bar and the time left follow
-    // it when it is ahead of what SetProgress showed.
+    // side, ahead of the one named): the run's bar follows it when it is
+    // ahead of what SetProgress showed.
     void SetRunProgress(int done);
     BOOL IsCancelled() const { return m_cancelled; }
 

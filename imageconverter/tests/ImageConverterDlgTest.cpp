@@ -767,6 +767,7 @@ TEST(ImageConverterDialog, CancelIsHeardWhileAPhotoIsStillBeingMade)
 class WatchingBarsConverterDlg : public ImageConverterDlg {
 public:
     int runBarBeforeFirstDone { 0 }; // the highest the run's bar showed before photo 0 was done
+    std::string timeLeftBeforeFirstDone; // every time left shown meanwhile
     bool firstDone { false };
 
 protected:
@@ -783,6 +784,7 @@ protected:
             return static_cast<int>(::SendMessage(::GetDlgItem(progress, bar), PBM_GETPOS, 0, 0));
         };
         runBarBeforeFirstDone = std::max(runBarBeforeFirstDone, position(IDC_CONVP_ALL_BAR));
+        timeLeftBeforeFirstDone += uitest::WindowText(::GetDlgItem(progress, IDC_CONVP_REMAINING));
     }
 };
 
@@ -815,6 +817,9 @@ TEST(ImageConverterDialog, TheBarsMoveWhileSixPhotosAreMadeSideBySide)
     EXPECT_EQ(FolderListing(dir / "out").size(), 6u);
     // Photo 0 alone is at most 100 hundredths: more is the others' share.
     EXPECT_GT(dialog.runBarBeforeFirstDone, 100) << "the run's bar counts the photos made beside the first";
+    // The points come long before a slow encoding ends: a time left taken
+    // from them would be far too short.
+    EXPECT_EQ(dialog.timeLeftBeforeFirstDone, "") << "the time left waits for a whole photo";
 }
 
 // Cancel clicked as the last photo is reported done comes too late to stop
