@@ -1007,6 +1007,48 @@ TEST_F(HandoverCommands, SharingSendsTheSelectedPhotosIntoANewAlbumAsJpegFiles)
     }
 }
 
+// Sharing photos of which no JPEG copy can be made (a file that is no
+// picture, an empty one): they are named to the user and left
+// out, instead of going to the service as names without files; the rest is
+// shared.
+TEST_F(HandoverCommands, SharingNamesThePhotosItCouldNotSendAndSendsTheRest)
+{
+    const std::string jpeg = m_folder / "keep.jpg";
+    ASSERT_TRUE(browsertest::WriteJpeg(jpeg, 160, 120, 40));
+    std::ofstream(m_folder / "broken.png") << "not a picture";
+    std::ofstream(m_folder / "empty.jpg").close();
+    m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 3; }));
+    browsertest::Settle(300);
+    m_scene->RunCommand(ID_BROWSE_SELECT_ALL);
+
+    FakeGPCore core;
+    core.SetStatus(2, 0);
+    core.SetUrl("");
+    std::vector<std::string> sent;
+    lum::Mutex lock;
+    core.SetScript(kGPCmdUpload, [&](GPCommand& command, FakeGPCore& fake) {
+        {
+            lum::MutexLock hold(lock);
+            for (const GPImageProp& entry : command.entries)
+                sent.push_back(entry.localPath);
+        }
+        fake.Answer(command);
+    });
+    {
+        MessageBoxWatch watch;
+        EXPECT_TRUE(m_scene->RunCommand(ID_SHARE_ONLINE));
+    }
+    ASSERT_EQ(MessageBoxWatch::Seen().size(), 1u) << "the photos left out are named";
+    const std::string told = MessageBoxWatch::Seen()[0];
+    const size_t unreadPart = told.find("could not be read");
+    ASSERT_NE(unreadPart, std::string::npos) << told;
+    EXPECT_GT(told.find("broken.png", unreadPart), unreadPart) << told;
+    EXPECT_GT(told.find("empty.jpg", unreadPart), unreadPart) << told;
+    lum::MutexLock hold(lock);
+    EXPECT_EQ(sent, std::vector<std::string> { jpeg });
+}
+
 // Sharing from an online album asks the service for a link to the selected
 // photos by their ids.
 TEST_F(HandoverCommands, SharingFromAnOnlineAlbumAsksForALinkToTheSelectedPhotos)
