@@ -1049,6 +1049,56 @@ TEST_F(HandoverCommands, SharingNamesThePhotosItCouldNotSendAndSendsTheRest)
     EXPECT_EQ(sent, std::vector<std::string> { jpeg });
 }
 
+// A share whose upload fails part-way: the progress dialog ends, the user
+// is told, no link is asked for or opened, and the JPEG copy made for the
+// service is gone; the photos themselves are as they were.
+TEST_F(HandoverCommands, AShareThatFailsMidwayIsToldAndLeavesNoCopyBehind)
+{
+    const std::string jpeg = m_folder / "keep.jpg", png = m_folder / "shot.png";
+    ASSERT_TRUE(browsertest::WriteJpeg(jpeg, 160, 120, 40));
+    {
+        TImage picture;
+        ASSERT_TRUE(picture.Create(64, 48, 24));
+        TImagePNG writer;
+        ASSERT_GE(picture.SetImage(&writer, png.c_str()), 0);
+    }
+    const std::uintmax_t pngSize = std::filesystem::file_size(png);
+    m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 2; }));
+    browsertest::Settle(300);
+    m_scene->RunCommand(ID_BROWSE_SELECT_ALL);
+
+    FakeGPCore core;
+    core.SetStatus(2, 0);
+    core.SetUrl("https://example.invalid/never-opened");
+    std::vector<std::string> sent;
+    lum::Mutex lock;
+    core.SetScript(kGPCmdUpload, [&](GPCommand& command, FakeGPCore&) {
+        {
+            lum::MutexLock hold(lock);
+            for (const GPImageProp& entry : command.entries)
+                sent.push_back(entry.localPath);
+        }
+        command.progress = { 1, 2 };
+        command.Report(kGPStarted);
+        command.Report(kGPProgress);
+        command.Report(kGPError);
+    });
+    {
+        MessageBoxWatch watch;
+        EXPECT_TRUE(m_scene->RunCommand(ID_SHARE_ONLINE));
+    }
+    ASSERT_EQ(MessageBoxWatch::Seen().size(), 1u) << "the failure is told";
+    EXPECT_FALSE(core.LastOf(kGPCmdOneTimeUrl)) << "no link after a failed upload";
+    lum::MutexLock hold(lock);
+    ASSERT_EQ(sent.size(), 2u);
+    for (const std::string& path : sent)
+        if (path != jpeg) {
+            EXPECT_FALSE(std::filesystem::exists(path)) << "the copy for the service is removed: " << path;
+        }
+    EXPECT_EQ(std::filesystem::file_size(png), pngSize);
+}
+
 // Sharing from an online album asks the service for a link to the selected
 // photos by their ids.
 TEST_F(HandoverCommands, SharingFromAnOnlineAlbumAsksForALinkToTheSelectedPhotos)
