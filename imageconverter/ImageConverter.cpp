@@ -84,6 +84,7 @@ struct ImageConverter::Batch {
     int next GUARDED_BY(lock) { 0 };    // the next photo a worker takes
     int allowed GUARDED_BY(lock) { 0 }; // workers take only photos below this
     bool stop GUARDED_BY(lock) { false };
+    int working GUARDED_BY(lock) { 0 }; // workers not yet returned
 };
 
 ImageConverter::ImageConverter(HWND owner) : m_owner(owner) { }
@@ -273,6 +274,10 @@ int ImageConverter::Run(Batch& batch)
     const int threads = std::clamp(GetUsableProcessorCount(), 1, 64);
     const int workers = std::min(threads, batch.count);
     std::vector<std::thread> pool;
+    {
+        lum::MutexLock hold(batch.lock);
+        batch.working = workers;
+    }
     for (int w = 0; w < workers; ++w)
         pool.emplace_back([this, &batch] {
             lum::MutexLock hold(batch.lock);
@@ -284,8 +289,11 @@ int ImageConverter::Run(Batch& batch)
                     else
                         batch.changed.Wait(batch.lock);
                 }
-                if (batch.stop || batch.next >= batch.count)
+                if (batch.stop || batch.next >= batch.count) {
+                    --batch.working;
+                    batch.changed.NotifyAll();
                     return;
+                }
                 const int index = batch.next++;
                 hold.Unlock();
                 Work(batch, index, false);
@@ -302,21 +310,20 @@ int ImageConverter::Run(Batch& batch)
     const int* points = batch.source == Source::Files ? kFilePoints : kItemPoints;
     int shown = 0; // the point last reported of the photo in turn
     // Reports, in order, the photo's points up to `upTo` not reported yet;
-    // false when the caller answered 0 to one of them.
+    // false, and no more points, once the caller answered 0 to one.
     auto reportUpTo = [&](int upTo, int index) {
-        bool goOn = true;
         for (int k = 0; k < 3; ++k) {
             if (points[k] <= shown || points[k] > upTo)
                 continue;
             shown = points[k];
-            if (batch.callback) {
-                answer = batch.callback(shown, index, batch.count, batch.data);
-                goOn = goOn && answer != 0;
-            }
+            if (batch.callback && (answer = batch.callback(shown, index, batch.count, batch.data)) == 0)
+                return false;
         }
-        return goOn;
+        return true;
     };
+    int turn = 0; // the photo in turn when the run ended
     for (int i = 0; i < batch.count; ++i) {
+        turn = i;
         shown = 0;
         if (batch.callback) {
             answer = batch.callback(0, i, batch.count, batch.data);
@@ -380,6 +387,21 @@ int ImageConverter::Run(Batch& batch)
         lum::MutexLock hold(batch.lock);
         batch.stop = true;
         batch.changed.NotifyAll();
+    }
+    // After a stop the workers still finish the photos they hold, seconds
+    // for large ones: meanwhile the caller hears of the photo in turn again,
+    // so that its windows keep answering until the run has ended.
+    for (;;) {
+        {
+            lum::MutexLock hold(batch.lock);
+            const auto deadline = std::chrono::steady_clock::now() + kPatience;
+            while (batch.working > 0 && batch.changed.WaitUntil(batch.lock, deadline)) {
+            }
+            if (batch.working == 0)
+                break;
+        }
+        if (batch.callback)
+            batch.callback(shown, std::min(turn, batch.count - 1), batch.count, batch.data);
     }
     for (std::thread& worker : pool)
         worker.join();

@@ -874,6 +874,67 @@ TEST(ImageConverterDialog, ACancelAfterTheLastPhotoIsDoneEndsTheRunAsFinished)
     EXPECT_FALSE(openAfter);
 }
 
+// After Cancel the workers still finish the large photos they hold, which
+// takes seconds: the run keeps serving the windows meanwhile (the progress
+// dialog paints, the program answers) instead of sitting in a silent wait.
+class CancelWhileMakingConverterDlg : public ImageConverterDlg {
+public:
+    int reports { 0 };
+    int heardCancelled { 0 }; // reports that came after the run was cancelled
+
+protected:
+    void OnConversionProgress(int, int) override
+    {
+        ++reports;
+        if (!GetProgressDialog())
+            return;
+        if (GetProgressDialog()->IsCancelled())
+            ++heardCancelled;
+        else if (reports == 3)
+            ClickIn(GetProgressDialog()->GetSafeHwnd(), IDCANCEL);
+    }
+};
+
+TEST(ImageConverterDialog, AfterCancelTheRunKeepsTheWindowsAnsweringUntilItEnds)
+{
+    if (GetUsableProcessorCount() < 2)
+        GTEST_SKIP() << "one processor makes one photo at a time";
+    uitest::PrivateRegistry registry;
+    TempDir dir { "converter-cancel-wait" };
+    WrapCoreList items;
+    for (int i = 0; i < 4; ++i) {
+        const std::string path = dir / ("photos/p" + std::to_string(i) + ".jpg");
+        MakeConverterPhoto(path, 2400, 1600);
+        AddPhotoItem(items, path);
+    }
+    std::filesystem::create_directories(dir / "out");
+    uitest::PrivateRegistry::SetUserString(ImageConverterDlg::kSettingsKey, "FolderList", (dir / "out").c_str());
+    StoreSetting("ImageConvertFormat", 2); // PNG: seconds of encoding per photo
+
+    CancelWhileMakingConverterDlg dialog;
+    dialog.SetSourceItems(&items);
+    std::string told;
+    const INT_PTR result = uitest::RunModal(dialog, {
+        [&] {
+            PressKeyIn(dialog.GetDlgItem(IDC_CONV_DEST), VK_UP);
+            return true;
+        },
+        OkOnceDestinationIs(dialog, dir / "out"),
+        TellingStep(dialog, told),
+        [&] {
+            if (dialog.GetProgressDialog() || DialogAbove(dialog))
+                return false;
+            uitest::ClickItem(dialog, IDCANCEL);
+            return true;
+        },
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    ASSERT_GE(dialog.reports, 3);
+    EXPECT_GT(dialog.heardCancelled, 0) << "the run went silent while its workers finished";
+    EXPECT_TRUE(FolderListing(dir / "out").empty()) << "no file, no temporary";
+    EXPECT_NE(told.find("No photo was converted"), std::string::npos) << told;
+}
+
 // A photo the converter cannot read is not passed over as converted: the run
 // names it (and only it) and the others are written; a run that converted
 // nothing says so too and keeps the dialog open with the settings unsaved.
