@@ -119,45 +119,52 @@ BOOL ExternalApp::SaveToRegistry() const
         && key.SetDWORD("ConvertFormat", m_convertFormat);
 }
 
-std::string ExternalApp::ConvertedCopy(const std::string& source)
+ExternalApp::Copy ExternalApp::ConvertedCopy(const std::string& source, std::string& target)
 {
     const char* extension = ExtensionOfType(m_convertFormat);
     std::unique_ptr<TImage> encoder(extension ? TImageGenerator::CreateByType(static_cast<int>(m_convertFormat))
                                               : nullptr);
     if (!encoder)
-        return {};
+        return Copy::Unread;
+    std::unique_ptr<TImage> picture(TImageGenerator::CreateInstance(source.c_str(), -1));
+    if (!picture || picture->Open(source.c_str(), DUZO_OPEN_PATH, -1, 0) < 0 || picture->GetImage(0) < 0)
+        return Copy::Unread;
+    picture->Close();
+    if (picture->FindInt32("cut_short", 0) != 0)
+        return Copy::Damaged;
     if (m_convertFolder.empty()) {
         std::string name;
         if (!MakeTempFileName(nullptr, name))
-            return {};
+            return Copy::Unread;
         std::error_code ec;
         std::filesystem::remove(name, ec);
         if (!std::filesystem::create_directories(name, ec))
-            return {};
+            return Copy::Unread;
         m_convertFolder = name + "/";
     }
-    std::unique_ptr<TImage> picture(TImageGenerator::CreateInstance(source.c_str(), -1));
-    if (!picture || picture->Open(source.c_str(), DUZO_OPEN_PATH, -1, 0) < 0 || picture->GetImage(0) < 0)
-        return {};
-    picture->Close();
     // Two photos of one base name from different folders get names of their own.
     const std::string base = BaseNameOf(source);
-    std::string target = m_convertFolder + base + extension;
+    target = m_convertFolder + base + extension;
     for (int n = 1; std::find(m_convertedNames.begin(), m_convertedNames.end(), target) != m_convertedNames.end(); ++n) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "_%02d", n);
         target = m_convertFolder + base + suffix + extension;
     }
-    if (picture->SetImage(encoder.get(), target.c_str(), 1) < 0)
-        return {};
+    if (picture->SetImage(encoder.get(), target.c_str(), 1) < 0) {
+        std::error_code ec;
+        std::filesystem::remove(target, ec);
+        return Copy::Unread;
+    }
     m_convertedNames.push_back(target);
-    return target;
+    return Copy::Made;
 }
 
 std::vector<std::string> ExternalApp::PrepareFiles(const std::vector<std::string>& paths)
 {
     m_convertFolder.clear();
     m_convertedNames.clear();
+    m_unread.clear();
+    m_damaged.clear();
     std::vector<std::string> files;
     for (const std::string& path : paths) {
         const int type = TImageGenerator::GetImageType(path.c_str(), -1, 1);
@@ -165,9 +172,12 @@ std::vector<std::string> ExternalApp::PrepareFiles(const std::vector<std::string
             files.push_back(path);
             continue;
         }
-        std::string converted = ConvertedCopy(path);
-        if (!converted.empty())
-            files.push_back(std::move(converted));
+        std::string converted;
+        switch (ConvertedCopy(path, converted)) {
+        case Copy::Made: files.push_back(std::move(converted)); break;
+        case Copy::Unread: m_unread.push_back(path); break;
+        case Copy::Damaged: m_damaged.push_back(path); break;
+        }
     }
     return files;
 }

@@ -57,11 +57,17 @@ public:
     // What Launch does with the paths: the files handed over (converted where
     // needed) and the argument vector of each start.
     std::vector<std::string> PrepareFiles(const std::vector<std::string>& paths);
+    // The paths the last PrepareFiles (or Launch) left out, in order: those
+    // that could not be read or converted, and those whose file is cut short
+    // (a converted copy would pass the missing part off as grey picture).
+    const std::vector<std::string>& GetUnread() const { return m_unread; }
+    const std::vector<std::string>& GetDamaged() const { return m_damaged; }
     std::vector<std::vector<std::string>> ArgumentVectors(const std::vector<std::string>& files) const;
 
 private:
     void DestroyIconHeld();
-    std::string ConvertedCopy(const std::string& source);
+    enum class Copy { Made, Unread, Damaged };
+    Copy ConvertedCopy(const std::string& source, std::string& target);
 
     std::string m_path;
     std::string m_name;
@@ -74,6 +80,8 @@ private:
     // Of the launch in progress: where converted copies go, and the names taken.
     std::string m_convertFolder;
     std::vector<std::string> m_convertedNames;
+    std::vector<std::string> m_unread;
+    std::vector<std::string> m_damaged;
 };
 
 class ExternalApps {

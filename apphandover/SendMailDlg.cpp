@@ -1,5 +1,7 @@
 #include "apphandover/SendMailDlg.h"
 
+#include "apphandover/LeftOutPhotos.h"
+
 #include "imageconverter/ImageConverter.h"
 #include "render/UIWrapCoreProgressDlg.h"
 #include "render/WrapCore.h"
@@ -380,7 +382,8 @@ void SendMailDlg::OnOK()
     std::vector<std::string> attachments;
     std::string copies; // this send's folder of reduced copies
     bool prepared = true;
-    std::string unread; // photos not attached, one a line
+    std::vector<std::string> unread;  // photos not attached
+    std::vector<std::string> damaged; // of them, those whose files are cut short
     if (!IsReducedMode()) {
         bool allReady = true;
         for (int i = 0; i < m_items->Count(); ++i)
@@ -399,7 +402,7 @@ void SendMailDlg::OnOK()
             if (std::filesystem::is_regular_file(path, error) && ::access(path, R_OK) == 0)
                 attachments.emplace_back(path);
             else
-                unread += (unread.empty() ? "" : "\n") + std::filesystem::path(path).filename().string();
+                unread.emplace_back(path);
         }
     } else {
         std::vector<std::string> sources;
@@ -414,23 +417,23 @@ void SendMailDlg::OnOK()
         converter.SetTargetSize(kBoxWidthPerStep * SizeStep(), kBoxHeightPerStep * SizeStep(), 0);
         prepared = !folder.empty() && converter.ConvertFiles(sources, targets, &SendMailDlg::SendProgress, this) != 0;
         m_progress.ShowWindow(SW_HIDE);
+        const std::vector<int>& cutShort = converter.GetDamaged();
         for (size_t i = 0; i < targets.size(); ++i) {
             if (!prepared)
                 break;
             if (GetFileAttributes(targets[i].c_str()) != INVALID_FILE_ATTRIBUTES)
                 attachments.push_back(targets[i]);
+            else if (std::find(cutShort.begin(), cutShort.end(), static_cast<int>(i)) != cutShort.end())
+                damaged.push_back(sources[i]);
             else
-                unread += (unread.empty() ? "" : "\n") + std::filesystem::path(sources[i]).filename().string();
+                unread.push_back(sources[i]);
         }
     }
-    // A photo left out is never passed over: the user is told which, and a
-    // message with no photo at all is not sent.
-    if (prepared && !unread.empty()) {
-        CString text;
-        text.Format(static_cast<UINT>(IDS_MAIL_NOT_COPIED), unread.c_str());
-        AfxMessageBox(text.GetString(), MB_OK | MB_ICONEXCLAMATION);
+    // A photo left out is never passed over: the user is told which (and
+    // why, where its file is known to be cut short), and a message with no
+    // photo at all is not sent.
+    if (prepared && TellLeftOutPhotos(IDS_MAIL_NOT_COPIED, unread, IDS_MAIL_DAMAGED, damaged))
         prepared = !attachments.empty();
-    }
     BOOL sent = FALSE;
     CRect placed;
     GetWindowRect(&placed);

@@ -10,6 +10,7 @@
 #include "appframe/SceneTable.h"
 #include "apphandover/ExternalApp.h"
 #include "apphandover/ExternalAppsDlg.h"
+#include "apphandover/LeftOutPhotos.h"
 #include "apphandover/SendMailDlg.h"
 #include "apphandover/WallpaperDlg.h"
 #include "browser/CalendarViewWnd.h"
@@ -27,6 +28,7 @@
 #include "resources/app_ids.h"
 #include "resources/browser_handover_ids.h"
 #include "resources/browser_ids.h"
+#include "resources/handover_ids.h"
 #include "uikit/FlatPopupMenu.h"
 #include "uikit/UIFlatToolbar.h"
 #include "uikit/UIFlatToolbarMenu.h"
@@ -594,7 +596,12 @@ void LumarcSceneBrowse::OnOpenWith(UINT id)
                 AfxMessageBox(IDS_MEDIA_SERVER_NO_COPY, MB_OK | MB_ICONEXCLAMATION);
                 return;
             }
-    apps->GetAt(index).Launch(&items);
+    ExternalApp& app = apps->GetAt(index);
+    app.Launch(&items);
+    // A photo the program does not get (unreadable, cut short, of no type it
+    // takes and none to convert to) is named, as mail names the photos it
+    // could not attach.
+    TellLeftOutPhotos(IDS_EXTAPP_NOT_HANDED, app.GetUnread(), IDS_EXTAPP_DAMAGED, app.GetDamaged());
 }
 
 void LumarcSceneBrowse::OnExternalApps()

@@ -77,12 +77,28 @@ struct ImageConverter::Batch {
     lum::CondVar changed;
     std::vector<Outcome> outcomes GUARDED_BY(lock);
     std::vector<bool> done GUARDED_BY(lock);
+    // How far each photo is, in the progress points its caller reports
+    // (decoded, resized, encoder ready): photos made side by side finish
+    // together, and meanwhile the caller shows how far they got.
+    std::vector<int> reached GUARDED_BY(lock);
     int next GUARDED_BY(lock) { 0 };    // the next photo a worker takes
     int allowed GUARDED_BY(lock) { 0 }; // workers take only photos below this
     bool stop GUARDED_BY(lock) { false };
+    int working GUARDED_BY(lock) { 0 }; // workers not yet returned
 };
 
 ImageConverter::ImageConverter(HWND owner) : m_owner(owner) { }
+
+int ImageConverter::GetRunProgress() const
+{
+    if (!m_running)
+        return 0;
+    lum::MutexLock hold(m_running->lock);
+    int total = 0;
+    for (const int point : m_running->reached)
+        total += point;
+    return total;
+}
 
 ImageConverter::~ImageConverter() = default;
 
@@ -175,8 +191,14 @@ void ImageConverter::Work(Batch& batch, int index, bool onCallerThread)
         outcome.damaged = true;
         picture.reset();
     }
+    const bool ofFiles = batch.source == Source::Files;
+    auto reach = [&](int point) {
+        lum::MutexLock hold(batch.lock);
+        batch.reached[static_cast<size_t>(index)] = point;
+    };
     if (picture) {
         outcome.decoded = true;
+        reach(ofFiles ? 25 : 50);
         // The size asked of the source, not of a reduced decode.
         const int realWidth = picture->FindInt32("real_width", 0) > 0 ? picture->FindInt32("real_width", 0)
                                                                        : picture->GetWidth();
@@ -188,10 +210,12 @@ void ImageConverter::Work(Batch& batch, int index, bool onCallerThread)
                 TEffectImage::ConvertDepth(picture.get(), 24);
             TEffectImage::Resize(picture.get(), target.cx, target.cy);
         }
+        reach(ofFiles ? 50 : 75);
         const int type = TImageGenerator::GetTypeByExtension(name.c_str(), -1);
         std::unique_ptr<TImage> encoder(type > 0 ? TImageGenerator::CreateByType(type) : nullptr);
         if (encoder) {
             outcome.encoder = true;
+            reach(ofFiles ? 75 : 90);
             if (type == DUZO_IMAGE_JPEG)
                 // Quality 0 is libjpeg's 1; the codec class takes 0 for its default.
                 static_cast<TImageJPEG*>(encoder.get())->SetQuality(std::max(1, m_jpegQuality * 10));
@@ -222,6 +246,7 @@ void ImageConverter::Work(Batch& batch, int index, bool onCallerThread)
     lum::MutexLock hold(batch.lock);
     batch.outcomes[static_cast<size_t>(index)] = std::move(outcome);
     batch.done[static_cast<size_t>(index)] = true;
+    batch.reached[static_cast<size_t>(index)] = 100;
     batch.changed.NotifyAll();
 }
 
@@ -235,7 +260,10 @@ int ImageConverter::Run(Batch& batch)
         lum::MutexLock hold(batch.lock);
         batch.outcomes.assign(static_cast<size_t>(batch.count), Outcome {});
         batch.done.assign(static_cast<size_t>(batch.count), false);
+        batch.reached.assign(static_cast<size_t>(batch.count), 0);
     }
+    m_running = &batch;
+    m_stopped = false;
     batch.onCaller.assign(static_cast<size_t>(batch.count), false);
     if (batch.source == Source::Items)
         for (int i = 0; i < batch.count; ++i)
@@ -246,6 +274,10 @@ int ImageConverter::Run(Batch& batch)
     const int threads = std::clamp(GetUsableProcessorCount(), 1, 64);
     const int workers = std::min(threads, batch.count);
     std::vector<std::thread> pool;
+    {
+        lum::MutexLock hold(batch.lock);
+        batch.working = workers;
+    }
     for (int w = 0; w < workers; ++w)
         pool.emplace_back([this, &batch] {
             lum::MutexLock hold(batch.lock);
@@ -257,8 +289,11 @@ int ImageConverter::Run(Batch& batch)
                     else
                         batch.changed.Wait(batch.lock);
                 }
-                if (batch.stop || batch.next >= batch.count)
+                if (batch.stop || batch.next >= batch.count) {
+                    --batch.working;
+                    batch.changed.NotifyAll();
                     return;
+                }
                 const int index = batch.next++;
                 hold.Unlock();
                 Work(batch, index, false);
@@ -268,11 +303,28 @@ int ImageConverter::Run(Batch& batch)
 
     int answer = 1;
     bool cancelled = false;
-    auto report = [&](int percent, int index) {
-        if (batch.callback)
-            answer = batch.callback(percent, index, batch.count, batch.data);
+    // The points between a photo's start and its end: decoded, resized,
+    // encoder ready.
+    static constexpr int kFilePoints[] = { 25, 50, 75 };
+    static constexpr int kItemPoints[] = { 50, 75, 90 };
+    const int* points = batch.source == Source::Files ? kFilePoints : kItemPoints;
+    int shown = 0; // the point last reported of the photo in turn
+    // Reports, in order, the photo's points up to `upTo` not reported yet;
+    // false, and no more points, once the caller answered 0 to one.
+    auto reportUpTo = [&](int upTo, int index) {
+        for (int k = 0; k < 3; ++k) {
+            if (points[k] <= shown || points[k] > upTo)
+                continue;
+            shown = points[k];
+            if (batch.callback && (answer = batch.callback(shown, index, batch.count, batch.data)) == 0)
+                return false;
+        }
+        return true;
     };
+    int turn = 0; // the photo in turn when the run ended
     for (int i = 0; i < batch.count; ++i) {
+        turn = i;
+        shown = 0;
         if (batch.callback) {
             answer = batch.callback(0, i, batch.count, batch.data);
             if (answer == 0) {
@@ -295,6 +347,7 @@ int ImageConverter::Run(Batch& batch)
         Outcome outcome;
         bool stopped = false;
         for (;;) {
+            int reached = 0;
             {
                 lum::MutexLock hold(batch.lock);
                 const auto deadline = std::chrono::steady_clock::now() + kPatience;
@@ -304,11 +357,17 @@ int ImageConverter::Run(Batch& batch)
                     outcome = batch.outcomes[static_cast<size_t>(i)];
                     break;
                 }
+                reached = batch.reached[static_cast<size_t>(i)];
             }
             // A large photo takes seconds to make: meanwhile the caller hears
-            // of it again, so that its window keeps answering and a cancel
-            // stops the run now rather than when the photo is done.
-            if (batch.callback && batch.callback(0, i, batch.count, batch.data) == 0) {
+            // of it again (as far as it got), so that its window keeps
+            // answering and a cancel stops the run now rather than when the
+            // photo is done.
+            const int before = shown;
+            bool goOn = reportUpTo(reached, i);
+            if (shown == before && batch.callback)
+                goOn = batch.callback(shown, i, batch.count, batch.data) != 0;
+            if (!goOn) {
                 stopped = true;
                 break;
             }
@@ -318,26 +377,31 @@ int ImageConverter::Run(Batch& batch)
             cancelled = true;
             break;
         }
-        if (outcome.decoded) {
-            if (batch.source == Source::Files) {
-                report(25, i);
-                report(50, i);
-                if (outcome.encoder)
-                    report(75, i);
-            } else {
-                report(50, i);
-                report(75, i);
-                if (outcome.encoder)
-                    report(90, i);
-            }
-        }
-        report(100, i);
+        if (outcome.decoded)
+            reportUpTo(points[outcome.encoder ? 2 : 1], i);
+        if (batch.callback)
+            answer = batch.callback(100, i, batch.count, batch.data);
         batch.finished = i + 1;
     }
     {
         lum::MutexLock hold(batch.lock);
         batch.stop = true;
         batch.changed.NotifyAll();
+    }
+    // After a stop the workers still finish the photos they hold, seconds
+    // for large ones: meanwhile the caller hears of the photo in turn again,
+    // so that its windows keep answering until the run has ended.
+    for (;;) {
+        {
+            lum::MutexLock hold(batch.lock);
+            const auto deadline = std::chrono::steady_clock::now() + kPatience;
+            while (batch.working > 0 && batch.changed.WaitUntil(batch.lock, deadline)) {
+            }
+            if (batch.working == 0)
+                break;
+        }
+        if (batch.callback)
+            batch.callback(shown, std::min(turn, batch.count - 1), batch.count, batch.data);
     }
     for (std::thread& worker : pool)
         worker.join();
@@ -364,6 +428,8 @@ int ImageConverter::Run(Batch& batch)
     }
     for (Outcome& outcome : batch.outcomes)
         outcome.temporary.reset(); // removed unless committed
+    m_stopped = cancelled;
+    m_running = nullptr;
     return answer;
 }
 

@@ -77,6 +77,15 @@ public:
     // none failed so, or they could not be read.
     DWORD GetWriteFailure() const { return m_writeFailure; }
 
+    // Whether the last conversion was stopped by its callback before it
+    // wrote anything: a cancel heard after the last photo's turn comes too
+    // late, and that run's files are in place.
+    bool WasStopped() const { return m_stopped; }
+    // During a run, from its callback (on the caller's thread): how far all its photos are together,
+    // in hundredths of a photo (0 .. count x 100). Photos are made side by
+    // side, ahead of the one the callback names, and often finish together.
+    int GetRunProgress() const;
+
     // The size a picture of (width, height) gets from the scale and the box.
     SIZE TargetSizeFor(int width, int height) const;
 
@@ -99,4 +108,6 @@ private:
     int m_tiffCompression { 1 };
     std::vector<int> m_notConverted;
     std::vector<int> m_damaged;
+    bool m_stopped { false };
+    Batch* m_running { nullptr }; // the caller's thread only: set and cleared by Run
 };

@@ -556,11 +556,16 @@ bool ImageConverterDlg::RunConversion()
     }
     converter.SetJpegQuality(m_jpegQuality);
     converter.SetTiffCompression(m_tiffCompression);
+    m_converter = &converter;
     converter.ConvertItems(accepted, targets, &ImageConverterDlg::ConvertProgress, this);
+    m_converter = nullptr;
     // File managers showing the folder learn of the new files.
     SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATH, RemoveBackslash(destination.c_str()).c_str(), nullptr);
 
-    const BOOL cancelled = progress.IsCancelled();
+    // A Cancel heard after the last photo's turn came too late to stop the
+    // run: its files are in place, and the run is told as the finished one
+    // it is.
+    const bool cancelled = progress.IsCancelled() && converter.WasStopped();
     const std::vector<int>& notConverted = converter.GetNotConverted();
     const bool anyConverted = notConverted.size() < targets.size();
     if (!cancelled && anyConverted)
@@ -568,8 +573,14 @@ bool ImageConverterDlg::RunConversion()
     m_progress = nullptr;
     SetWindowPos(nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     progress.DestroyWindow();
-    if (cancelled)
+    // The bars moved while photos were made, so the user is told that none of
+    // them was kept: a stopped run writes nothing.
+    if (cancelled) {
+        CString text;
+        text.Format(static_cast<UINT>(IDS_CONV_STOPPED), RemoveBackslash(destination.c_str()).c_str());
+        AfxMessageBox(text.GetString(), MB_OK | MB_ICONINFORMATION);
         return false;
+    }
     // A photo that could not be read or written is never passed over as if
     // converted: the user learns which, and a run that converted nothing
     // leaves the dialog open to try again.
@@ -657,6 +668,8 @@ int ImageConverterDlg::ConvertProgress(int percent, int index, int, void* self)
     if (!dialog->m_progress)
         return 1;
     dialog->m_progress->SetProgress(percent, index);
+    if (dialog->m_converter)
+        dialog->m_progress->SetRunProgress(dialog->m_converter->GetRunProgress());
     dialog->OnConversionProgress(percent, index);
     ServeWaitingMessages();
     return dialog->m_progress && !dialog->m_progress->IsCancelled() ? 1 : 0;

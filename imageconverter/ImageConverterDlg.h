@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class ImageConverter;
 class ImageConverterProgressDlg;
 class WrapCoreList;
 
@@ -109,6 +110,7 @@ private:
     WrapCoreList* m_items { nullptr };
     std::string m_destFolder;
     ImageConverterProgressDlg* m_progress { nullptr };
+    const ImageConverter* m_converter { nullptr }; // of the run in progress
     int m_jpegQuality { 7 };
     int m_tiffCompression { 1 };
     bool m_adjustingNumber { false };

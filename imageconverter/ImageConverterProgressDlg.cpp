@@ -87,12 +87,24 @@ void ImageConverterProgressDlg::SetProgress(int percent, int index)
     folder.Format(LoadedFormat(IDS_CONVP_FOLDER), GetDirectoryPart(m_destinations[i].c_str()).c_str());
     SetDlgItemText(IDC_CONVP_FOLDER, folder);
     m_fileBar.SetPos(percent);
-    m_allBar.SetPos(percent + index * 100);
     CString count;
     count.Format(LoadedFormat(IDS_PROGRESS_COUNTER), static_cast<unsigned>(index + 1),
                  static_cast<unsigned>(m_destinations.size()));
     SetDlgItemText(IDC_CONVP_COUNT, count);
-    ShowRemaining(percent, index);
+    SetRunProgress(percent + index * 100);
+    // The time left counts whole photos: a photo's points come as it is
+    // decoded and resized, long before a slow encoding (a large PNG) ends, and
+    // a time taken from them said "1 s" for most of a long run.
+    if (percent == 100)
+        ShowRemaining((index + 1) * 100);
+}
+
+void ImageConverterProgressDlg::SetRunProgress(int done)
+{
+    if (done <= m_shownDone)
+        return;
+    m_shownDone = done;
+    m_allBar.SetPos(done);
 }
 
 int ImageConverterProgressDlg::RemainingSeconds(DWORD elapsedMs, int done, int count)
@@ -102,9 +114,8 @@ int ImageConverterProgressDlg::RemainingSeconds(DWORD elapsedMs, int done, int c
     return static_cast<int>(elapsedMs * 0.001 * (count * 100 - done) / done) + 1;
 }
 
-void ImageConverterProgressDlg::ShowRemaining(int percent, int index)
+void ImageConverterProgressDlg::ShowRemaining(int done)
 {
-    const int done = percent + index * 100;
     const int seconds = RemainingSeconds(GetTickCount() - m_start, done, static_cast<int>(m_destinations.size()));
     if (seconds < 0)
         return;

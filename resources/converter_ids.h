@@ -37,6 +37,7 @@
 #define IDS_CONV_NOT_CONVERTED_MORE 11508 // %d how many more were not converted
 // %s the names of the photos not converted because their files are damaged.
 #define IDS_CONV_DAMAGED 15320
+#define IDS_CONV_STOPPED 15393 // %s: the destination folder, left as it was
 // %s the names of the destinations that are photos being converted, one a line.
 #define IDS_CONV_WOULD_REPLACE_SOURCE 11800
 

@@ -22,6 +22,7 @@
 #define IDC_MAIL_GROUP 1202
 #define IDS_MAIL_FAILED 11796
 #define IDS_MAIL_NOT_COPIED 11798 // %s: the photos, one a line, of which no copy could be made
+#define IDS_MAIL_DAMAGED 15390    // %s: the photos, one a line, left out because their files are cut short
 
 // ---- Wallpaper ----
 #define IDD_WALLPAPER 1149
@@ -34,6 +35,8 @@
 #define IDS_WALLPAPER_PHOTO_GONE 11799 // %s: the photo's file name
 
 // ---- External applications ----
+#define IDS_EXTAPP_NOT_HANDED 15391 // %s: the photos, one a line, that could not be read or converted
+#define IDS_EXTAPP_DAMAGED 15392    // %s: the photos, one a line, left out because their files are cut short
 #define IDD_EXTERNAL_APPS 1208
 #define IDC_EXTAPPS_LIST 1209
 #define IDC_EXTAPPS_ADD 1210

@@ -26,6 +26,8 @@
 #define IDS_SHARE_ACCOUNT 430
 #define IDS_SHARE_ALBUM 431
 #define IDS_SHARE_LINK 432
+#define IDS_SHARE_NOT_SENT 15394 // %s: the photos, one a line, of which no copy could be made
+#define IDS_SHARE_DAMAGED 15395  // %s: the photos, one a line, left out because their files are cut short
 
 // ---- Album upload and remote drops ----
 #define IDS_REMAINING_SECONDS 10040 // %d

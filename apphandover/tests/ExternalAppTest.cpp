@@ -10,6 +10,7 @@
 #include "env/RegKey.h"
 #include "env/tests/TempDir.h"
 #include "kernel.h"
+#include "test_cut_photos.h"
 #include "test_wait.h"
 #include "uikit/tests/UiTest.h"
 
@@ -128,6 +129,44 @@ TEST_F(ExternalApps_, PhotosTheProgramCannotReadAreConvertedUnderNamesOfTheirOwn
     EXPECT_TRUE(noConversion.PrepareFiles({ m_dir / "kept.jpg" }).empty())
         << "without a conversion type an unsupported photo is dropped";
     EXPECT_TRUE(noConversion.ArgumentVectors({}).empty()) << "no file, no start";
+}
+
+// A photo the program does not get is told apart from one it gets, and a
+// photo cut short (a card pulled out during a copy) from one that could not
+// be read at all: a converted copy of a cut photo would pass its grey lower
+// part off as picture, so it is not made.
+TEST_F(ExternalApps_, PhotosLeftOutAreKeptApartByWhy)
+{
+    std::filesystem::create_directories(m_dir / "in");
+    const std::vector<BYTE> whole = lum::test::CameraLikeJpeg(640, 480, 7, false);
+    const std::vector<BYTE> cut = lum::test::CutJpeg(whole, 0.4);
+    TempDir::Write(m_dir / "in/whole.jpg", std::string(whole.begin(), whole.end()));
+    TempDir::Write(m_dir / "in/cut.jpg", std::string(cut.begin(), cut.end()));
+    TempDir::Write(m_dir / "in/empty.jpg", "");
+    const std::vector<std::string> paths { m_dir / "in/whole.jpg", m_dir / "in/cut.jpg", m_dir / "in/empty.jpg" };
+    const struct {
+        const char* what;
+        DWORD supported;
+        DWORD convert;
+        size_t handed;
+        std::vector<std::string> unread;
+        std::vector<std::string> damaged;
+    } cases[] = {
+        { "reads JPEG: the cut photo goes as it is", DUZO_IMAGE_JPEG, DUZO_IMAGE_PNG, 2, { paths[2] }, {} },
+        { "reads anything, converts to nothing", 0xFFFFFFFF, 0, 2, { paths[2] }, {} },
+        { "reads PNG only: copies are made", DUZO_IMAGE_PNG, DUZO_IMAGE_PNG, 1, { paths[2] }, { paths[1] } },
+        { "reads PNG only, converts to nothing", DUZO_IMAGE_PNG, 0, 0, paths, {} },
+    };
+    for (const auto& c : cases) {
+        ExternalApp app("/bin/true", "Viewer", "", "", c.supported, c.convert);
+        EXPECT_EQ(app.PrepareFiles(paths).size(), c.handed) << c.what;
+        EXPECT_EQ(app.GetUnread(), c.unread) << c.what;
+        EXPECT_EQ(app.GetDamaged(), c.damaged) << c.what;
+    }
+    ExternalApp again("/bin/true", "Viewer", "", "", DUZO_IMAGE_PNG, DUZO_IMAGE_PNG);
+    again.PrepareFiles(paths);
+    again.PrepareFiles({ paths[0] });
+    EXPECT_TRUE(again.GetUnread().empty() && again.GetDamaged().empty()) << "each hand-over on its own";
 }
 
 TEST_F(ExternalApps_, TheRegisteredListRoundTripsAndASaveDropsOnlyStaleEntries)

@@ -12,6 +12,7 @@
 #include "uikit/tests/UiTest.h"
 
 #include "HandoverTestSupport.h"
+#include "test_cut_photos.h"
 
 #include <gtest/gtest.h>
 
@@ -223,17 +224,21 @@ TEST_F(SendMail, ReducedCopiesThatNoMailProgramTookAreRemoved)
     EXPECT_TRUE(std::filesystem::exists(m_dir / "a.jpg")) << "the photos themselves stay";
 }
 
-// One of the chosen photos cannot be read (damaged, or gone since it was
-// chosen): the mail goes with the copies that could be made, and the user is
-// told which photo is not in it.
+// One of the chosen photos cannot be read (garbage, or gone since it was
+// chosen) and one is cut short: the mail goes with the copies that could be
+// made, and one message names the photos not in it, the cut one as damaged
+// (no folder or program the user could change would have let it be copied).
 TEST_F(SendMail, APhotoWithoutACopyIsNamedAndTheOthersAreSent)
 {
     RegKey(RegKey::UserProgramVersion, SendMailDlg::kSettingsKey).SetDWORD("Original", 0);
     WritePhoto(m_dir / "a.jpg", 800, 600);
     TempDir::Write(m_dir / "damaged.jpg", std::string(4000, 'x'));
+    const std::vector<BYTE> cut = lum::test::CutJpeg(lum::test::CameraLikeJpeg(800, 600, 3, true), 0.5);
+    TempDir::Write(m_dir / "cut short.jpg", std::string(cut.begin(), cut.end()));
     WrapCoreList items;
     items.Add(PhotoItem(m_dir / "a.jpg"));
     items.Add(PhotoItem(m_dir / "damaged.jpg"));
+    items.Add(PhotoItem(m_dir / "cut short.jpg"));
     SendMailDlg dialog;
     dialog.SetItems(&items);
     modalsteps::MessageBoxWatch::Seen().clear();
@@ -245,9 +250,15 @@ TEST_F(SendMail, APhotoWithoutACopyIsNamedAndTheOthersAreSent)
         },
     });
     EXPECT_EQ(result, IDOK);
-    ASSERT_EQ(modalsteps::MessageBoxWatch::Seen().size(), 1u) << "the photo left out is named";
-    EXPECT_NE(modalsteps::MessageBoxWatch::Seen()[0].find("damaged.jpg"), std::string::npos)
-        << modalsteps::MessageBoxWatch::Seen()[0];
+    ASSERT_EQ(modalsteps::MessageBoxWatch::Seen().size(), 1u) << "the photos left out are named at once";
+    const std::string told = modalsteps::MessageBoxWatch::Seen()[0];
+    const size_t damagedPart = told.find("are damaged");
+    const size_t unreadPart = told.find("could not be read");
+    ASSERT_NE(damagedPart, std::string::npos) << told;
+    ASSERT_NE(unreadPart, std::string::npos) << told;
+    const size_t cutName = told.find("cut short.jpg");
+    EXPECT_TRUE(cutName > damagedPart && cutName < unreadPart) << "the cut photo is named as damaged: " << told;
+    EXPECT_GT(told.find("damaged.jpg", unreadPart), unreadPart) << "the unreadable one as unread: " << told;
     const std::vector<std::string> args = Recorded();
     ASSERT_EQ(args.size(), 2u);
     EXPECT_EQ(std::filesystem::path(args[1]).filename(), "a.jpg");

@@ -5,6 +5,8 @@
 
 #include "browser/PhotoListView.h"
 
+#include "apphandover/LeftOutPhotos.h"
+
 #include "imageconverter/ImageConverter.h"
 #include "env/AppEnv.h"
 #include "env/Mutex.h"
@@ -189,6 +191,9 @@ struct UploadFiles {
     std::vector<std::string> files;
     std::vector<std::string> converted;
     std::string folder;
+    // Photos left out: no copy could be made, or the file is cut short.
+    std::vector<std::string> unread;
+    std::vector<std::string> damaged;
 
     ~UploadFiles()
     {
@@ -216,12 +221,16 @@ struct UploadFiles {
                 continue;
             if (folder.empty()) {
                 std::string name;
-                if (!MakeTempFileName(nullptr, name))
-                    continue;
-                unlink(name.c_str());
-                if (mkdir(name.c_str(), 0700) != 0)
-                    continue;
-                folder = name;
+                if (MakeTempFileName(nullptr, name)) {
+                    unlink(name.c_str());
+                    if (mkdir(name.c_str(), 0700) == 0)
+                        folder = name;
+                }
+            }
+            if (folder.empty()) {
+                files.pop_back();
+                unread.push_back(path);
+                continue;
             }
             const std::string base = BaseName(path);
             std::string target = folder + "/" + base + ".jpg";
@@ -241,10 +250,27 @@ struct UploadFiles {
         ImageConverter converter;
         converter.SetJpegQuality(10);
         converter.ConvertItems(toConvert, names, nullptr, nullptr);
+        // A photo without its copy would go to the service as a name without
+        // a file: it is left out and named to the user.
+        const std::vector<int>& failed = converter.GetNotConverted();
+        const std::vector<int>& cutShort = converter.GetDamaged();
+        std::vector<bool> leftOut(files.size(), false);
         for (const auto& [file, conversion] : replaced) {
-            files[file] = names[conversion];
-            converted.push_back(names[conversion]);
+            const int index = static_cast<int>(conversion);
+            if (std::find(failed.begin(), failed.end(), index) == failed.end()) {
+                files[file] = names[conversion];
+                converted.push_back(names[conversion]);
+                continue;
+            }
+            leftOut[file] = true;
+            (std::find(cutShort.begin(), cutShort.end(), index) != cutShort.end() ? damaged : unread)
+                .push_back(files[file]);
         }
+        std::vector<std::string> kept;
+        for (size_t i = 0; i < files.size(); ++i)
+            if (!leftOut[i])
+                kept.push_back(files[i]);
+        files = std::move(kept);
     }
 };
 
@@ -284,7 +310,10 @@ void LumarcSceneBrowse::OnShareOnline()
                                            ShareProgress(state)) != FALSE;
     } else {
         upload.Make(selected);
-        if (upload.files.empty() || !core)
+        if (!core)
+            return;
+        TellLeftOutPhotos(IDS_SHARE_NOT_SENT, upload.unread, IDS_SHARE_DAMAGED, upload.damaged);
+        if (upload.files.empty())
             return;
         GPStatuses status;
         GPGetStatusSync(core, &status);

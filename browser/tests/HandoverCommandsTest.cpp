@@ -352,6 +352,54 @@ TEST_F(HandoverCommands, APhotoWhoseNameHoldsALineBreakIsLeftOutOfAListFile)
     EXPECT_EQ(listed, m_paths);
 }
 
+// Open With on a selection the program cannot all get: the photos it got
+// are handed over and the others are named in one message, an empty file as
+// unreadable and a photo cut short (a card pulled out during a copy) as
+// damaged, instead of being dropped in silence.
+TEST_F(HandoverCommands, OpenWithNamesThePhotosItDidNotHandOver)
+{
+    const std::string log = m_folder / "started.log";
+    const std::string recorder = m_folder / "recorder";
+    {
+        std::ofstream script(recorder);
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" << log << "'\n";
+    }
+    std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
+    const RegKey entry(RegKey::UserProgramVersion, "RegisteredApplication\\Recorder");
+    ASSERT_TRUE(entry.SetString("Path", recorder.c_str()) && entry.SetString("Param", "")
+                && entry.SetString("Version", "") && entry.SetDWORD("SupportedFormat", DUZO_IMAGE_PNG)
+                && entry.SetDWORD("ConvertFormat", DUZO_IMAGE_PNG));
+    // The scene reads the registered programs when it is made.
+    m_scene->DestroyWindow();
+    m_scene = std::make_unique<LumarcSceneBrowse>(&m_history);
+    ASSERT_TRUE(m_scene->CreateScene(nullptr, &m_frame, 125));
+    lum::user::PumpUntilIdle();
+
+    ShowPhotos(2);
+    const std::vector<BYTE> cut = lum::test::CutJpeg(lum::test::CameraLikeJpeg(640, 480, 5, true), 0.3);
+    std::ofstream(m_folder / "cut.jpg", std::ios::binary).write(reinterpret_cast<const char*>(cut.data()),
+                                                               static_cast<std::streamsize>(cut.size()));
+    std::ofstream(m_folder / "empty.jpg").close();
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 4; }));
+    m_scene->RunCommand(ID_BROWSE_SELECT_ALL);
+    {
+        MessageBoxWatch watch;
+        m_scene->RunCommand(ID_REGISTERED_APP_FIRST);
+    }
+    ASSERT_EQ(MessageBoxWatch::Seen().size(), 1u) << "the photos left out are named";
+    const std::string told = MessageBoxWatch::Seen()[0];
+    const size_t damagedPart = told.find("are damaged");
+    const size_t unreadPart = told.find("could not be read");
+    ASSERT_NE(damagedPart, std::string::npos) << told;
+    ASSERT_NE(unreadPart, std::string::npos) << told;
+    EXPECT_GT(told.find("cut.jpg", damagedPart), damagedPart) << told;
+    EXPECT_LT(told.find("cut.jpg", damagedPart), unreadPart) << told;
+    EXPECT_NE(told.find("empty.jpg", unreadPart), std::string::npos) << told;
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return LinesOf(log).size() == 2; }));
+    for (const std::string& handed : LinesOf(log))
+        EXPECT_EQ(std::filesystem::path(handed).extension(), ".png") << "the two sound photos, converted: " << handed;
+}
+
 TEST_F(HandoverCommands, ACommandForASuiteProgramThatIsNotInstalledSaysSo)
 {
     // Another test may have installed a slide-show program of its own for
@@ -957,6 +1005,98 @@ TEST_F(HandoverCommands, SharingSendsTheSelectedPhotosIntoANewAlbumAsJpegFiles)
             EXPECT_FALSE(std::filesystem::exists(sent[i])) << "the converted copy is removed: " << sent[i];
         }
     }
+}
+
+// Sharing photos of which no JPEG copy can be made (a file that is no
+// picture, an empty one): they are named to the user and left
+// out, instead of going to the service as names without files; the rest is
+// shared.
+TEST_F(HandoverCommands, SharingNamesThePhotosItCouldNotSendAndSendsTheRest)
+{
+    const std::string jpeg = m_folder / "keep.jpg";
+    ASSERT_TRUE(browsertest::WriteJpeg(jpeg, 160, 120, 40));
+    std::ofstream(m_folder / "broken.png") << "not a picture";
+    std::ofstream(m_folder / "empty.jpg").close();
+    m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 3; }));
+    browsertest::Settle(300);
+    m_scene->RunCommand(ID_BROWSE_SELECT_ALL);
+
+    FakeGPCore core;
+    core.SetStatus(2, 0);
+    core.SetUrl("");
+    std::vector<std::string> sent;
+    lum::Mutex lock;
+    core.SetScript(kGPCmdUpload, [&](GPCommand& command, FakeGPCore& fake) {
+        {
+            lum::MutexLock hold(lock);
+            for (const GPImageProp& entry : command.entries)
+                sent.push_back(entry.localPath);
+        }
+        fake.Answer(command);
+    });
+    {
+        MessageBoxWatch watch;
+        EXPECT_TRUE(m_scene->RunCommand(ID_SHARE_ONLINE));
+    }
+    ASSERT_EQ(MessageBoxWatch::Seen().size(), 1u) << "the photos left out are named";
+    const std::string told = MessageBoxWatch::Seen()[0];
+    const size_t unreadPart = told.find("could not be read");
+    ASSERT_NE(unreadPart, std::string::npos) << told;
+    EXPECT_GT(told.find("broken.png", unreadPart), unreadPart) << told;
+    EXPECT_GT(told.find("empty.jpg", unreadPart), unreadPart) << told;
+    lum::MutexLock hold(lock);
+    EXPECT_EQ(sent, std::vector<std::string> { jpeg });
+}
+
+// A share whose upload fails part-way: the progress dialog ends, the user
+// is told, no link is asked for or opened, and the JPEG copy made for the
+// service is gone; the photos themselves are as they were.
+TEST_F(HandoverCommands, AShareThatFailsMidwayIsToldAndLeavesNoCopyBehind)
+{
+    const std::string jpeg = m_folder / "keep.jpg", png = m_folder / "shot.png";
+    ASSERT_TRUE(browsertest::WriteJpeg(jpeg, 160, 120, 40));
+    {
+        TImage picture;
+        ASSERT_TRUE(picture.Create(64, 48, 24));
+        TImagePNG writer;
+        ASSERT_GE(picture.SetImage(&writer, png.c_str()), 0);
+    }
+    const std::uintmax_t pngSize = std::filesystem::file_size(png);
+    m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
+    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 2; }));
+    browsertest::Settle(300);
+    m_scene->RunCommand(ID_BROWSE_SELECT_ALL);
+
+    FakeGPCore core;
+    core.SetStatus(2, 0);
+    core.SetUrl("https://example.invalid/never-opened");
+    std::vector<std::string> sent;
+    lum::Mutex lock;
+    core.SetScript(kGPCmdUpload, [&](GPCommand& command, FakeGPCore&) {
+        {
+            lum::MutexLock hold(lock);
+            for (const GPImageProp& entry : command.entries)
+                sent.push_back(entry.localPath);
+        }
+        command.progress = { 1, 2 };
+        command.Report(kGPStarted);
+        command.Report(kGPProgress);
+        command.Report(kGPError);
+    });
+    {
+        MessageBoxWatch watch;
+        EXPECT_TRUE(m_scene->RunCommand(ID_SHARE_ONLINE));
+    }
+    ASSERT_EQ(MessageBoxWatch::Seen().size(), 1u) << "the failure is told";
+    EXPECT_FALSE(core.LastOf(kGPCmdOneTimeUrl)) << "no link after a failed upload";
+    lum::MutexLock hold(lock);
+    ASSERT_EQ(sent.size(), 2u);
+    for (const std::string& path : sent)
+        if (path != jpeg) {
+            EXPECT_FALSE(std::filesystem::exists(path)) << "the copy for the service is removed: " << path;
+        }
+    EXPECT_EQ(std::filesystem::file_size(png), pngSize);
 }
 
 // Sharing from an online album asks the service for a link to the selected

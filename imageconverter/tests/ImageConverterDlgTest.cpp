@@ -15,6 +15,7 @@
 
 #include "duzo_image.h"
 #include "kernel_files.h"
+#include "kernel_processors.h"
 #include "winerror.h"
 #include "env/AppEnv.h"
 #include "env/RegKey.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -136,6 +138,21 @@ std::function<bool()> Answer(CDialog& dialog, int button)
         if (!asked)
             return false;
         ClickIn(asked, button);
+        return true;
+    };
+}
+
+// The message box shown over the dialog once the progress has gone: its
+// texts into `told`, and OK.
+std::function<bool()> TellingStep(CDialog& dialog, std::string& told)
+{
+    return [&dialog, &told] {
+        HWND box = DialogAbove(dialog);
+        if (!box || static_cast<ImageConverterDlg&>(dialog).GetProgressDialog())
+            return false;
+        for (HWND part = ::GetWindow(box, GW_CHILD); part; part = ::GetWindow(part, GW_HWNDNEXT))
+            told += uitest::WindowText(part) + "|";
+        ::PostMessage(box, WM_COMMAND, IDOK, 0);
         return true;
     };
 }
@@ -649,6 +666,7 @@ TEST(ImageConverterDialog, CancelDuringTheRunLeavesTheFolderAsItWasAndTheDialogO
     CancellingConverterDlg dialog;
     dialog.SetSourceItems(&items);
     bool backOnScreen = false;
+    std::string told;
     const INT_PTR result = uitest::RunModal(dialog, {
         [&] {
             PressKeyIn(dialog.GetDlgItem(IDC_CONV_DEST), VK_UP);
@@ -656,8 +674,9 @@ TEST(ImageConverterDialog, CancelDuringTheRunLeavesTheFolderAsItWasAndTheDialogO
         },
         OkOnceDestinationIs(dialog, dir / "out"),
         Answer(dialog, IDYES),
+        TellingStep(dialog, told),
         [&] {
-            if (dialog.cancelledAt < 0 || dialog.GetProgressDialog())
+            if (dialog.cancelledAt < 0 || dialog.GetProgressDialog() || DialogAbove(dialog))
                 return false;
             CRect placed;
             dialog.GetWindowRect(&placed);
@@ -669,6 +688,9 @@ TEST(ImageConverterDialog, CancelDuringTheRunLeavesTheFolderAsItWasAndTheDialogO
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(dialog.cancelledAt, 1);
     EXPECT_TRUE(backOnScreen);
+    // The bars had moved: the user learns that nothing of the run was kept.
+    EXPECT_NE(told.find("No photo was converted"), std::string::npos) << told;
+    EXPECT_NE(told.find(dir / "out"), std::string::npos) << told;
     EXPECT_EQ(FolderListing(dir / "out"), std::vector<std::string> { "p3.jpg" });
     EXPECT_EQ(TempDir::Read(dir / "out/p3.jpg"), "older p3");
     EXPECT_EQ(StoredDWORD("ChangeSize", 7), 7u) << "nothing is stored after a cancelled run";
@@ -715,14 +737,16 @@ TEST(ImageConverterDialog, CancelIsHeardWhileAPhotoIsStillBeingMade)
     AddPhotoItem(items, dir / "photos/after.jpg");
     CancelAtStartConverterDlg dialog;
     dialog.SetSourceItems(&items);
+    std::string told;
     const INT_PTR result = uitest::RunModal(dialog, {
         [&] {
             PressKeyIn(dialog.GetDlgItem(IDC_CONV_DEST), VK_UP);
             return true;
         },
         OkOnceDestinationIs(dialog, dir / "out"),
+        TellingStep(dialog, told),
         [&] {
-            if (dialog.heard.empty() || dialog.GetProgressDialog())
+            if (dialog.heard.empty() || dialog.GetProgressDialog() || DialogAbove(dialog))
                 return false;
             uitest::ClickItem(dialog, IDCANCEL);
             return true;
@@ -731,9 +755,184 @@ TEST(ImageConverterDialog, CancelIsHeardWhileAPhotoIsStillBeingMade)
     EXPECT_EQ(result, IDCANCEL);
     ASSERT_FALSE(dialog.heard.empty());
     for (const auto& [percent, index] : dialog.heard)
-        EXPECT_TRUE(percent == 0 && index == 0) << "the run went on to " << percent << "% of photo " << index
-                                                << " after Cancel";
-    EXPECT_TRUE(FolderListing(dir / "out").empty());
+        EXPECT_TRUE(percent < 100 && index == 0) << "the run went on to " << percent << "% of photo " << index
+                                                 << " after Cancel";
+    EXPECT_TRUE(FolderListing(dir / "out").empty()) << "no file, no temporary";
+    EXPECT_NE(told.find("No photo was converted"), std::string::npos) << told;
+}
+
+// Photos made side by side finish together, long after the first of them
+// began: the bars follow how far they got meanwhile instead of staying empty
+// until the end and jumping to full.
+class WatchingBarsConverterDlg : public ImageConverterDlg {
+public:
+    int runBarBeforeFirstDone { 0 }; // the highest the run's bar showed before photo 0 was done
+    std::string timeLeftBeforeFirstDone; // every time left shown meanwhile
+    bool firstDone { false };
+
+protected:
+    void OnConversionProgress(int percent, int index) override
+    {
+        if (firstDone || !GetProgressDialog())
+            return;
+        if (index > 0 || percent == 100) {
+            firstDone = true;
+            return;
+        }
+        HWND progress = GetProgressDialog()->GetSafeHwnd();
+        const auto position = [progress](int bar) {
+            return static_cast<int>(::SendMessage(::GetDlgItem(progress, bar), PBM_GETPOS, 0, 0));
+        };
+        runBarBeforeFirstDone = std::max(runBarBeforeFirstDone, position(IDC_CONVP_ALL_BAR));
+        timeLeftBeforeFirstDone += uitest::WindowText(::GetDlgItem(progress, IDC_CONVP_REMAINING));
+    }
+};
+
+TEST(ImageConverterDialog, TheBarsMoveWhileSixPhotosAreMadeSideBySide)
+{
+    if (GetUsableProcessorCount() < 2)
+        GTEST_SKIP() << "one processor makes one photo at a time";
+    uitest::PrivateRegistry registry;
+    TempDir dir { "converter-bars" };
+    WrapCoreList items;
+    for (int i = 0; i < 6; ++i) {
+        const std::string path = dir / ("photos/p" + std::to_string(i) + ".jpg");
+        MakeConverterPhoto(path, 2000, 1400);
+        AddPhotoItem(items, path);
+    }
+    std::filesystem::create_directories(dir / "out");
+    uitest::PrivateRegistry::SetUserString(ImageConverterDlg::kSettingsKey, "FolderList", (dir / "out").c_str());
+    StoreSetting("ImageConvertFormat", 2); // PNG: a slow encoding, which the bars must show
+
+    WatchingBarsConverterDlg dialog;
+    dialog.SetSourceItems(&items);
+    const INT_PTR result = uitest::RunModal(dialog, {
+        [&] {
+            PressKeyIn(dialog.GetDlgItem(IDC_CONV_DEST), VK_UP);
+            return true;
+        },
+        OkOnceDestinationIs(dialog, dir / "out"),
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(FolderListing(dir / "out").size(), 6u);
+    // Photo 0 alone is at most 100 hundredths: more is the others' share.
+    EXPECT_GT(dialog.runBarBeforeFirstDone, 100) << "the run's bar counts the photos made beside the first";
+    // The points come long before a slow encoding ends: a time left taken
+    // from them would be far too short.
+    EXPECT_EQ(dialog.timeLeftBeforeFirstDone, "") << "the time left waits for a whole photo";
+}
+
+// Cancel clicked as the last photo is reported done comes too late to stop
+// the run: its files are in place, and the run ends as the finished one it
+// is, not as a cancelled one that left the user believing nothing was written.
+class CancelAtTheEndConverterDlg : public ImageConverterDlg {
+public:
+    bool clicked { false };
+
+protected:
+    void OnConversionProgress(int percent, int index) override
+    {
+        if (clicked || percent != 100 || index != 1 || !GetProgressDialog())
+            return;
+        clicked = true;
+        ClickIn(GetProgressDialog()->GetSafeHwnd(), IDCANCEL);
+    }
+};
+
+TEST(ImageConverterDialog, ACancelAfterTheLastPhotoIsDoneEndsTheRunAsFinished)
+{
+    uitest::PrivateRegistry registry;
+    TempDir dir { "converter-late-cancel" };
+    WrapCoreList items;
+    for (const char* name : { "a.jpg", "b.jpg" }) {
+        MakeConverterPhoto(dir / ("photos/" + std::string(name)), 320, 240);
+        AddPhotoItem(items, dir / ("photos/" + std::string(name)));
+    }
+    std::filesystem::create_directories(dir / "out");
+    uitest::PrivateRegistry::SetUserString(ImageConverterDlg::kSettingsKey, "FolderList", (dir / "out").c_str());
+
+    CancelAtTheEndConverterDlg dialog;
+    dialog.SetSourceItems(&items);
+    bool openAfter = false;
+    const INT_PTR result = uitest::RunModal(dialog, {
+        [&] {
+            PressKeyIn(dialog.GetDlgItem(IDC_CONV_DEST), VK_UP);
+            return true;
+        },
+        OkOnceDestinationIs(dialog, dir / "out"),
+        [&] {
+            if (!dialog.clicked || dialog.GetProgressDialog())
+                return false;
+            openAfter = true;
+            uitest::ClickItem(dialog, IDCANCEL);
+            return true;
+        },
+    });
+    ASSERT_TRUE(dialog.clicked);
+    EXPECT_EQ(FolderListing(dir / "out"), (std::vector<std::string> { "a.jpg", "b.jpg" }));
+    EXPECT_EQ(result, IDOK) << "the files are written: the run is done";
+    EXPECT_FALSE(openAfter);
+}
+
+// After Cancel the workers still finish the large photos they hold, which
+// takes seconds: the run keeps serving the windows meanwhile (the progress
+// dialog paints, the program answers) instead of sitting in a silent wait.
+class CancelWhileMakingConverterDlg : public ImageConverterDlg {
+public:
+    int reports { 0 };
+    int heardCancelled { 0 }; // reports that came after the run was cancelled
+
+protected:
+    void OnConversionProgress(int, int) override
+    {
+        ++reports;
+        if (!GetProgressDialog())
+            return;
+        if (GetProgressDialog()->IsCancelled())
+            ++heardCancelled;
+        else if (reports == 3)
+            ClickIn(GetProgressDialog()->GetSafeHwnd(), IDCANCEL);
+    }
+};
+
+TEST(ImageConverterDialog, AfterCancelTheRunKeepsTheWindowsAnsweringUntilItEnds)
+{
+    if (GetUsableProcessorCount() < 2)
+        GTEST_SKIP() << "one processor makes one photo at a time";
+    uitest::PrivateRegistry registry;
+    TempDir dir { "converter-cancel-wait" };
+    WrapCoreList items;
+    for (int i = 0; i < 4; ++i) {
+        const std::string path = dir / ("photos/p" + std::to_string(i) + ".jpg");
+        MakeConverterPhoto(path, 2400, 1600);
+        AddPhotoItem(items, path);
+    }
+    std::filesystem::create_directories(dir / "out");
+    uitest::PrivateRegistry::SetUserString(ImageConverterDlg::kSettingsKey, "FolderList", (dir / "out").c_str());
+    StoreSetting("ImageConvertFormat", 2); // PNG: seconds of encoding per photo
+
+    CancelWhileMakingConverterDlg dialog;
+    dialog.SetSourceItems(&items);
+    std::string told;
+    const INT_PTR result = uitest::RunModal(dialog, {
+        [&] {
+            PressKeyIn(dialog.GetDlgItem(IDC_CONV_DEST), VK_UP);
+            return true;
+        },
+        OkOnceDestinationIs(dialog, dir / "out"),
+        TellingStep(dialog, told),
+        [&] {
+            if (dialog.GetProgressDialog() || DialogAbove(dialog))
+                return false;
+            uitest::ClickItem(dialog, IDCANCEL);
+            return true;
+        },
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    ASSERT_GE(dialog.reports, 3);
+    EXPECT_GT(dialog.heardCancelled, 0) << "the run went silent while its workers finished";
+    EXPECT_TRUE(FolderListing(dir / "out").empty()) << "no file, no temporary";
+    EXPECT_NE(told.find("No photo was converted"), std::string::npos) << told;
 }
 
 // A photo the converter cannot read is not passed over as converted: the run
