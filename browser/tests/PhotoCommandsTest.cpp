@@ -27,6 +27,7 @@
 #include "uikit/tests/UiTest.h"
 
 #include "duzo_exif.h"
+#include "env/PrivateMessages.h"
 #include "env/tests/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
