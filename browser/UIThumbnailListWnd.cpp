@@ -26,6 +26,7 @@
 #include "user_clipboard.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -1329,15 +1330,24 @@ DWORD UIThumbnailListWnd::SetTickBudget(DWORD milliseconds)
     return previous;
 }
 
+namespace {
+
+int64_t ThumbnailTickClockNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
 bool UIThumbnailListWnd::OverTickBudget() const
 {
-    return m_tickBudget != INFINITE
-        && std::chrono::steady_clock::now() - m_tickStart >= std::chrono::milliseconds(m_tickBudget);
+    return m_tickBudget != INFINITE && ThumbnailTickClockNs() - m_tickStartNs >= int64_t(m_tickBudget) * 1000000;
 }
 
 LRESULT UIThumbnailListWnd::OnTick(WPARAM, LPARAM)
 {
-    m_tickStart = std::chrono::steady_clock::now();
+    m_tickStartNs = ThumbnailTickClockNs();
     if (IsWindowVisible() && IsWindowEnabled()) {
         if (m_datesArrived && !m_buttonDown && !m_dragging) {
             m_datesArrived = FALSE;

@@ -21,7 +21,7 @@
 #include "uikit/DragAutoScroller.h"
 #include "uikit/UIDropTargetAdapter.h"
 
-#include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -339,7 +339,9 @@ private:
     // The tick's budget (SetTickBudget) and when the tick being handled began.
     static constexpr DWORD kTickBudgetMs = 8;
     DWORD m_tickBudget { kTickBudgetMs };
-    std::chrono::steady_clock::time_point m_tickStart {};
+    // In nanoseconds of the steady clock, so that this header, read by many
+    // files, needs no clock types.
+    int64_t m_tickStartNs { 0 };
     // Whether the tick being handled has used its budget.
     bool OverTickBudget() const;
     // Forgets what the last frame held of the cells (a new frame is drawn).

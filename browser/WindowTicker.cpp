@@ -1,24 +1,40 @@
 #include "browser/WindowTicker.h"
 
+#include "env/CondVar.h"
+#include "env/Mutex.h"
 #include "env/PrivateMessages.h"
 #include "kernel.h"
 #include "user.h"
+
+#include <thread>
+
+struct WindowTicker::Beat {
+    lum::Mutex lock;
+    lum::CondVar stopping;
+    bool stop GUARDED_BY(lock) { false };
+    std::thread thread;
+};
+
+WindowTicker::WindowTicker() : m_beat(std::make_unique<Beat>()) { }
+
+WindowTicker::~WindowTicker() { Stop(); }
 
 void WindowTicker::Start(HWND window)
 {
     Stop();
     {
-        lum::MutexLock lock(m_lock);
-        m_stop = false;
+        lum::MutexLock lock(m_beat->lock);
+        m_beat->stop = false;
     }
     m_waiting.store(false);
-    m_thread = std::thread([this, window] { Run(window); });
+    m_beat->thread = std::thread([this, window] { Run(window); });
 }
 
 void WindowTicker::Run(HWND window)
 {
-    lum::MutexLock lock(m_lock);
-    while (!m_stop) {
+    Beat& beat = *m_beat;
+    lum::MutexLock lock(beat.lock);
+    while (!beat.stop) {
         lock.Unlock();
         if (!::IsWindow(window))
             return;
@@ -27,7 +43,7 @@ void WindowTicker::Run(HWND window)
         lock.Lock();
         // The tick's pace (about 30 a second), which Stop cuts short.
         const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTickMilliseconds);
-        while (!m_stop && m_stopping.WaitUntil(m_lock, next)) {
+        while (!beat.stop && beat.stopping.WaitUntil(beat.lock, next)) {
         }
     }
 }
@@ -35,10 +51,10 @@ void WindowTicker::Run(HWND window)
 void WindowTicker::Stop()
 {
     {
-        lum::MutexLock lock(m_lock);
-        m_stop = true;
+        lum::MutexLock lock(m_beat->lock);
+        m_beat->stop = true;
     }
-    m_stopping.NotifyAll();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_beat->stopping.NotifyAll();
+    if (m_beat->thread.joinable())
+        m_beat->thread.join();
 }

@@ -5,35 +5,34 @@
 // WM_TICK handler.
 #pragma once
 
-#include "env/CondVar.h"
-#include "env/Mutex.h"
 #include "wintypes.h"
 
 #include <atomic>
-#include <thread>
+#include <memory>
 
 class WindowTicker {
 public:
     static constexpr DWORD kTickMilliseconds = 33;
 
-    WindowTicker() = default;
-    ~WindowTicker() { Stop(); }
+    WindowTicker();
+    ~WindowTicker();
     WindowTicker(const WindowTicker&) = delete;
     WindowTicker& operator=(const WindowTicker&) = delete;
 
-    void Start(HWND window) EXCLUDES(m_lock);
+    void Start(HWND window);
     // Wakes the thread from its pause and waits for it to end.
-    void Stop() EXCLUDES(m_lock);
+    void Stop();
     void TickHandled() { m_waiting.store(false); }
 
 private:
-    void Run(HWND window) EXCLUDES(m_lock);
+    // The thread and the stop it waits on, kept out of this header: the
+    // windows that own a ticker are read by many files that never wait.
+    struct Beat;
+
+    void Run(HWND window);
 
     std::atomic<bool> m_waiting { false };
-    lum::Mutex m_lock;
-    lum::CondVar m_stopping;
-    bool m_stop GUARDED_BY(m_lock) { false };
-    std::thread m_thread;
+    std::unique_ptr<Beat> m_beat;
 };
 
 // The heartbeats of the thumbnail list, the link bar and the calendar view.

@@ -98,12 +98,12 @@ std::vector<POINT> Figure(Vec centre, Vec e, std::initializer_list<std::pair<dou
     return points;
 }
 
-template <typename Kind> class PenKind : public PenStroke {
+template <typename Kind, typename Base = PenStroke> class PenKind : public Base {
 public:
     std::unique_ptr<PenStroke> Clone() const override
     {
         auto copy = std::make_unique<Kind>();
-        CopyDataTo(copy.get());
+        this->CopyDataTo(copy.get());
         return copy;
     }
 };
@@ -303,15 +303,9 @@ public:
     virtual float GetStep() const = 0;
 };
 
-class PenWave : public OffsetPenStroke {
+class PenWave : public PenKind<PenWave, OffsetPenStroke> {
 public:
     LUM_PEN_TYPE("PNZZ")
-    std::unique_ptr<PenStroke> Clone() const override
-    {
-        auto copy = std::make_unique<PenWave>();
-        CopyDataTo(copy.get());
-        return copy;
-    }
     float GetStep() const override { return 50; }
     void GetOffset(float ux, float uy, float s, int32_t w, float* ox, float* oy, int32_t* pw, COLORREF* c) const override
     {
@@ -321,15 +315,9 @@ public:
     }
 };
 
-class PenCoil : public OffsetPenStroke {
+class PenCoil : public PenKind<PenCoil, OffsetPenStroke> {
 public:
     LUM_PEN_TYPE("PNK2")
-    std::unique_ptr<PenStroke> Clone() const override
-    {
-        auto copy = std::make_unique<PenCoil>();
-        CopyDataTo(copy.get());
-        return copy;
-    }
     float GetStep() const override { return 25; }
     void GetOffset(float ux, float uy, float s, int32_t w, float* ox, float* oy, int32_t* pw, COLORREF* c) const override
     {

@@ -447,15 +447,9 @@ protected:
     RECT m_area {};
 };
 
-class PenSoftTextureBrush : public PenTextureBrush {
+class PenSoftTextureBrush : public DabKind<PenSoftTextureBrush, PenTextureBrush> {
 public:
     int32_t GetType() const override { return GlyphTag("PNAL"); }
-    std::unique_ptr<PenStroke> Clone() const override
-    {
-        auto copy = std::make_unique<PenSoftTextureBrush>();
-        CopyDataTo(copy.get());
-        return copy;
-    }
     void BeginDraw(CanvasMapper* canvas) override { ClearMask(canvas, 255); }
 
 protected:

@@ -28,6 +28,27 @@ constexpr double kKappa = 0.2761423749154;
 
 RECT Centred(int32_t cx, int32_t cy, int32_t w, int32_t h) { return { cx - w / 2, cy - h / 2, cx - w / 2 + w, cy - h / 2 + h }; }
 
+// Points of the page mapped to the temporary image's pixels.
+std::vector<POINT> InTempPixels(const FrameDrawing& d, std::vector<POINT> points)
+{
+    for (POINT& p : points)
+        p = d.ToTemp(p);
+    return points;
+}
+
+// A closed figure through the points (Bezier segments or straight lines) as
+// the device context's path.
+void TraceClosedPath(HDC dc, const POINT* points, int count, bool bezier)
+{
+    BeginPath(dc);
+    if (bezier)
+        PolyBezier(dc, points, DWORD(count));
+    else
+        Polyline(dc, points, count);
+    CloseFigure(dc);
+    EndPath(dc);
+}
+
 int32_t FrameLe32(const BYTE* p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }
 
 class StampFrame : public StyledPhotoFrame {
@@ -36,9 +57,7 @@ public:
     void GetMargins(RECT* m) const override { *m = { 400, 400, 400, 400 }; }
     void DrawDecoration(FrameDrawing& d) override
     {
-        std::vector<POINT> path = StampFramePath(d.outer);
-        for (POINT& p : path)
-            p = d.ToTemp(p);
+        const std::vector<POINT> path = InTempPixels(d, StampFramePath(d.outer));
         d.PaintPaper(path.data(), int(path.size()), true);
         d.ClipToInner();
     }
@@ -50,9 +69,7 @@ public:
     void GetMargins(RECT* m) const override { *m = { 400, 400, 400, 400 }; }
     void DrawDecoration(FrameDrawing& d) override
     {
-        std::vector<POINT> polygon = ZigzagFramePolygon(d.outer, 40);
-        for (POINT& p : polygon)
-            p = d.ToTemp(p);
+        const std::vector<POINT> polygon = InTempPixels(d, ZigzagFramePolygon(d.outer, 40));
         d.PaintPaper(polygon.data(), int(polygon.size()), false);
         d.ClipToInner();
     }
@@ -64,9 +81,7 @@ public:
     void GetMargins(RECT* m) const override { *m = {}; }
     void DrawDecoration(FrameDrawing& d) override
     {
-        std::vector<POINT> polygon = ZigzagFramePolygon(d.outer, 0);
-        for (POINT& p : polygon)
-            p = d.ToTemp(p);
+        const std::vector<POINT> polygon = InTempPixels(d, ZigzagFramePolygon(d.outer, 0));
         d.SetShape(polygon.data(), int(polygon.size()), false);
     }
 };
@@ -316,13 +331,7 @@ void FrameDrawing::PaintPaper(const POINT* points, int count, bool bezier)
         return;
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(128, 128, 128));
     HGDIOBJ oldPen = SelectObject(dc, pen), oldBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
-    BeginPath(dc);
-    if (bezier)
-        PolyBezier(dc, points, DWORD(count));
-    else
-        Polyline(dc, points, count);
-    CloseFigure(dc);
-    EndPath(dc);
+    TraceClosedPath(dc, points, count, bezier);
     StrokeAndFillPath(dc);
     SelectObject(dc, oldPen), SelectObject(dc, oldBrush);
     DeleteObject(pen);
@@ -334,13 +343,7 @@ void FrameDrawing::SetShape(const POINT* points, int count, bool bezier)
     HDC dc = temp->GetDC();
     if (!dc)
         return;
-    BeginPath(dc);
-    if (bezier)
-        PolyBezier(dc, points, DWORD(count));
-    else
-        Polyline(dc, points, count);
-    CloseFigure(dc);
-    EndPath(dc);
+    TraceClosedPath(dc, points, count, bezier);
     shape.Reset(PathToRegion(dc));
     hasShape = true;
     temp->ReleaseDC();

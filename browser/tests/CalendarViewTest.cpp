@@ -65,6 +65,14 @@ private:
     std::vector<PhotoRow> m_rows;
 };
 
+// A dark morning photo and a light afternoon one, both of 10 March 1996.
+bool StoreTwoPhotosOfMarchTenth1996(DatedPhotos& photos)
+{
+    photos.Add(At(1996, 3, 10, 8), 60);
+    photos.Add(At(1996, 3, 10, 15), 200);
+    return photos.Store();
+}
+
 int PhotosOfYear(const CalendarYearElement* year)
 {
     int count = 0;
@@ -107,6 +115,14 @@ protected:
         for (int i = 0; i < 200 && View().TickNow(); ++i)
             lum::user::PumpUntilIdle();
         lum::user::PumpUntilIdle();
+    }
+    // Goes to a date (a month or day of 0: the level above) and waits until
+    // its photos are fetched and every element sits at its place.
+    void ShowSettled(int year, int month = 0, int day = 0)
+    {
+        View().Navigate(year, month, day);
+        WaitForReplies();
+        Settle();
     }
     POINT Centre(const RECT& r) const { return { (r.left + r.right) / 2, (r.top + r.bottom) / 2 }; }
     std::vector<std::pair<WPARAM, LPARAM>> DaysChosen() const
@@ -266,12 +282,8 @@ TEST_F(CalendarViewTest, ItsOwnIndexChangeIsIgnored)
 TEST_F(CalendarViewTest, ClicksGoDownALevelAndReportTheDate)
 {
     DatedPhotos photos("calendar-clicks");
-    photos.Add(At(1996, 3, 10, 8), 60);
-    photos.Add(At(1996, 3, 10, 15), 200);
-    ASSERT_TRUE(photos.Store());
-    View().Navigate(1996, 0, 0);
-    WaitForReplies();
-    Settle();
+    ASSERT_TRUE(StoreTwoPhotosOfMarchTenth1996(photos));
+    ShowSettled(1996);
     browsertest::SaveShot(View().m_hWnd, "calendar-year-1996");
 
     // A month of the year level.
@@ -336,12 +348,8 @@ TEST_F(CalendarViewTest, ClicksGoDownALevelAndReportTheDate)
 TEST_F(CalendarViewTest, TheSecondHalfOfADoubleClickChoosesNothingOfTheNewLevel)
 {
     DatedPhotos photos("calendar-double-clicks");
-    photos.Add(At(1996, 3, 10, 8), 60);
-    photos.Add(At(1996, 3, 10, 15), 200);
-    ASSERT_TRUE(photos.Store());
-    View().Navigate(1996, 0, 0);
-    WaitForReplies();
-    Settle();
+    ASSERT_TRUE(StoreTwoPhotosOfMarchTenth1996(photos));
+    ShowSettled(1996);
     const auto doubleClick = [&](POINT client) {
         const POINT screen = browsertest::ToScreen(View().m_hWnd, client);
         lum::user::InjectMouse(WM_MOUSEMOVE, screen);
@@ -376,9 +384,7 @@ TEST_F(CalendarViewTest, TheSecondHalfOfADoubleClickChoosesNothingOfTheNewLevel)
 
 TEST_F(CalendarViewTest, TheYearLevelPaintsTheMonthGridWithinItsPositions)
 {
-    View().Navigate(1997, 0, 0);
-    WaitForReplies();
-    Settle();
+    ShowSettled(1997);
     // January 1997 began on a Wednesday: positions 0-2 and 34-36 are outside
     // the month, positions 37-41 are never painted.
     const CalendarMonthElement* january = View().GetYearElement()->GetMonth(1);
@@ -449,9 +455,7 @@ std::string ShownTip(HWND tip)
 // other, with a plain day and a click between them; a plain day shows none.
 TEST_F(CalendarViewTest, TheTipNamesTheHolidaysOfEveryDayRestedOn)
 {
-    View().Navigate(1997, 0, 0);
-    WaitForReplies();
-    Settle();
+    ShowSettled(1997);
     const CalendarYearElement* year = View().GetYearElement();
     ASSERT_TRUE(year);
     const HWND tip = View().GetToolTipWindow();
@@ -485,9 +489,7 @@ TEST_F(CalendarViewTest, TheTipNamesTheHolidaysOfEveryDayRestedOn)
 // shows comes from the rules as they are, not as they were when it was opened.
 TEST_F(CalendarViewTest, HolidaysSavedInTheListShowWithoutOpeningAnotherYear)
 {
-    View().Navigate(1997, 0, 0);
-    WaitForReplies();
-    Settle();
+    ShowSettled(1997);
     const CalendarYearElement* year = View().GetYearElement();
     ASSERT_TRUE(year);
     ASSERT_FALSE(year->GetDay(6, 10)->IsHoliday());
@@ -519,9 +521,7 @@ TEST_F(CalendarViewTest, TheDayLevelRowsFollowTheHoursOfItsPhotos)
         photos.Add(At(1998, 6, 2, 10, 10 * i), static_cast<BYTE>(60 * i));
     ASSERT_TRUE(photos.Store());
     View().MoveWindow(0, 0, 500, kHeight);
-    View().Navigate(1998, 6, 3);
-    WaitForReplies();
-    Settle();
+    ShowSettled(1998, 6, 3);
     EXPECT_EQ(View().GetDayLayout()->GetFirstHour(), 7);
     EXPECT_EQ(View().GetDayLayout()->GetLastHour(), 21);
     const RECT& seven = View().GetDayLayout()->GetHourRow(7);
@@ -557,9 +557,7 @@ TEST_F(CalendarViewTest, DayLevelSelectionFollowsTheShootingOrder)
     for (int i = 0; i < 4; ++i)
         photos.Add(At(1999, 2, 3, 9, 5 + i), static_cast<BYTE>(40 + 50 * i));
     ASSERT_TRUE(photos.Store());
-    View().Navigate(1999, 2, 3);
-    WaitForReplies();
-    Settle();
+    ShowSettled(1999, 2, 3);
     CalendarDayElement* day = View().GetYearElement()->GetDay(2, 3);
     ASSERT_EQ(day->ChildCount(), 4);
     auto centre = [&](int i) { return Centre(RECT(day->GetChild(i)->m_current)); };
@@ -617,9 +615,7 @@ TEST_F(CalendarViewTest, ScrollingADayShowsTheNewPositionAtOnce)
         for (int i = 0; i < 2; ++i)
             photos.Add(At(2001, 3, 10, hour, 20 * i), static_cast<BYTE>(10 * hour));
     ASSERT_TRUE(photos.Store());
-    View().Navigate(2001, 3, 10);
-    WaitForReplies();
-    Settle();
+    ShowSettled(2001, 3, 10);
     CRect client;
     View().GetClientRect(&client);
     ASSERT_GT(View().GetTotalSize().cy, client.Height() * 3);

@@ -29,6 +29,7 @@
 #include "resources/app_ids.h"
 #include "env/AppEnv.h"
 #include "env/Mutex.h"
+#include "env/PrivateMessages.h"
 #include "env/RegKey.h"
 #include "render/DataCacheManager.h"
 #include "render/RenderCell.h"

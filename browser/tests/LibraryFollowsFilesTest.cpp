@@ -9,6 +9,7 @@
 #include "browser/KeywordBarWnd.h"
 #include "browser/UILinkBar.h"
 #include "browser/UIShellFolderCtrl.h"
+#include "env/PrivateMessages.h"
 #include "photodb/DbManager.h"
 #include "photodb/FolderRecords.h"
 #include "photodb/LinkRecords.h"

@@ -27,6 +27,7 @@
 #include "uikit/tests/UiTest.h"
 
 #include "duzo_exif.h"
+#include "env/PrivateMessages.h"
 #include "env/tests/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,37 @@ void PressTab()
 {
     lum::user::InjectKey(VK_TAB, true);
     lum::user::InjectKey(VK_TAB, false);
+}
+
+// The steps of the photo menu's Shooting Date: the year retyped, every
+// chosen photo shifted by the same time, and the list of new dates confirmed
+// (its picture kept as `shot` when one is named).
+std::vector<std::function<bool()>> ShiftShootingDatesToYear(const std::string& year, const char* shot = nullptr)
+{
+    return {
+        ChooseMenuEntry(ID_SHOOTING_DATE),
+        InDialog("Change the Shooting Date", [year](HWND dialog) {
+            Retype(dialog, IDC_DATE_YEAR, year);
+            PressTab(); // leaving the field takes it
+        }),
+        [] {
+            HWND dialog = modalsteps::ShownWindow("Change the Shooting Date");
+            if (!dialog || !IsWindowEnabled(GetDlgItem(dialog, IDC_DATE_SHIFT_ALL)))
+                return false;
+            uitest::ClickMiddle(GetDlgItem(dialog, IDC_DATE_SHIFT_ALL));
+            return true;
+        },
+        [shot] {
+            HWND dialog = modalsteps::ShownWindow("Change the Shooting Date");
+            HWND ok = dialog ? GetDlgItem(dialog, IDC_DATE_LIST_OK) : nullptr;
+            if (!ok || !IsWindowVisible(GetDlgItem(dialog, IDC_DATE_CONFIRM_LIST)))
+                return false;
+            if (shot)
+                browsertest::SaveShot(dialog, shot);
+            uitest::ClickMiddle(ok);
+            return true;
+        },
+    };
 }
 
 class PhotoCommands : public ::testing::Test {
@@ -304,29 +336,7 @@ TEST_F(PhotoCommands, TheShootingDateReachesTheFilesTheLibraryAndTheCalendarBar)
     ClickPhoto(second, MK_CONTROL);
     // A year no other test's photo has, so that the bar's new year is this change's.
     const int year = 2090 + static_cast<int>(getpid() % 9);
-    RunFromPhotoMenu(first, {
-        ChooseMenuEntry(ID_SHOOTING_DATE),
-        InDialog("Change the Shooting Date", [&](HWND dialog) {
-            Retype(dialog, IDC_DATE_YEAR, std::to_string(year));
-            PressTab(); // leaving the field takes it
-        }),
-        [] {
-            HWND dialog = modalsteps::ShownWindow("Change the Shooting Date");
-            if (!dialog || !IsWindowEnabled(GetDlgItem(dialog, IDC_DATE_SHIFT_ALL)))
-                return false;
-            uitest::ClickMiddle(GetDlgItem(dialog, IDC_DATE_SHIFT_ALL));
-            return true;
-        },
-        [] {
-            HWND dialog = modalsteps::ShownWindow("Change the Shooting Date");
-            HWND ok = dialog ? GetDlgItem(dialog, IDC_DATE_LIST_OK) : nullptr;
-            if (!ok || !IsWindowVisible(GetDlgItem(dialog, IDC_DATE_CONFIRM_LIST)))
-                return false;
-            browsertest::SaveShot(dialog, "command-date-confirmation");
-            uitest::ClickMiddle(ok);
-            return true;
-        },
-    });
+    RunFromPhotoMenu(first, ShiftShootingDatesToYear(std::to_string(year), "command-date-confirmation"));
     const std::string yearText = std::to_string(year);
     EXPECT_EQ(std::string(TExifFile(first.c_str()).GetDateTime().GetString()), yearText + ":05:01 10:00:00");
     EXPECT_EQ(std::string(TExifFile(second.c_str()).GetDateTime().GetString()), yearText + ":05:01 12:15:00");
@@ -377,28 +387,7 @@ TEST_F(PhotoCommands, TheLinkBarOfAKeywordLocationShowsTheChangedDate)
     ClickPhoto(photo);
     ASSERT_TRUE(browsertest::PumpUntil([&] { return dateLinks() == "CAL://2004/5/1 "; })) << dateLinks();
 
-    RunFromPhotoMenu(photo, {
-        ChooseMenuEntry(ID_SHOOTING_DATE),
-        InDialog("Change the Shooting Date", [&](HWND dialog) {
-            Retype(dialog, IDC_DATE_YEAR, "2031");
-            PressTab();
-        }),
-        [] {
-            HWND dialog = modalsteps::ShownWindow("Change the Shooting Date");
-            if (!dialog || !IsWindowEnabled(GetDlgItem(dialog, IDC_DATE_SHIFT_ALL)))
-                return false;
-            uitest::ClickMiddle(GetDlgItem(dialog, IDC_DATE_SHIFT_ALL));
-            return true;
-        },
-        [] {
-            HWND dialog = modalsteps::ShownWindow("Change the Shooting Date");
-            HWND ok = dialog ? GetDlgItem(dialog, IDC_DATE_LIST_OK) : nullptr;
-            if (!ok || !IsWindowVisible(GetDlgItem(dialog, IDC_DATE_CONFIRM_LIST)))
-                return false;
-            uitest::ClickMiddle(ok);
-            return true;
-        },
-    });
+    RunFromPhotoMenu(photo, ShiftShootingDatesToYear("2031"));
     ASSERT_EQ(LibraryDate(photo).wYear, 2031);
     EXPECT_TRUE(browsertest::PumpUntil([&] { return dateLinks() == "CAL://2031/5/1 "; })) << dateLinks();
     browsertest::Settle(300);

@@ -172,6 +172,16 @@ protected:
         ASSERT_TRUE(m_list->Create(CRect(0, 0, 640, 420), &m_frame, 1, singleSelection));
         lum::user::PumpUntilIdle();
     }
+    // Gives the list a parts finder and waits for the first cells it lists at
+    // once; false when they never come. The list owns the finder.
+    [[nodiscard]] bool ListParts(PartsFinder** finderOut = nullptr)
+    {
+        auto* finder = new PartsFinder;
+        if (finderOut)
+            *finderOut = finder;
+        m_list->SetWrapCoreFinder(finder);
+        return browsertest::PumpUntil([&] { return m_list->Count() == PartsFinder::kListedAtOnce; });
+    }
     // Shows the folder and waits for every cell and thumbnail.
     void ShowFolder(int expected)
     {
@@ -836,9 +846,8 @@ TEST_F(ThumbnailListTest, PartsLandingBelowTheViewLeaveThePictureAlone)
 TEST_F(ThumbnailListTest, TheSelectionToldForEachPartIsTheCellsSelectedAndItsStampMovesWithIt)
 {
     MakeList();
-    auto* finder = new PartsFinder;
-    m_list->SetWrapCoreFinder(finder);
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == PartsFinder::kListedAtOnce; }));
+    PartsFinder* finder = nullptr;
+    ASSERT_TRUE(ListParts(&finder));
     browsertest::Settle(100);
     auto selectedCells = [&] {
         std::vector<std::string> paths;
@@ -1015,9 +1024,8 @@ TEST_F(ThumbnailListTest, PartsLandingAllOverEndInTheLayoutOfAllAtOnceInEveryOrd
         MakeList();
         m_list->SetSortMode(order.mode);
         m_list->SetSortDescending(order.descending);
-        auto* finder = new PartsFinder;
-        m_list->SetWrapCoreFinder(finder);
-        ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == PartsFinder::kListedAtOnce; }));
+        PartsFinder* finder = nullptr;
+        ASSERT_TRUE(ListParts(&finder));
         browsertest::Settle(100);
         CRect client;
         m_list->GetClientRect(&client);
@@ -1120,9 +1128,8 @@ TEST_F(ThumbnailListTest, CellsLandingInViewFromALongListingReachTheirPlacesWith
         ASSERT_EQ(m_list->GetMoveStrategy()->Tag(), MoveStrategyNorm::kTag);
         m_list->SetSortMode(order.mode);
         m_list->SetSortDescending(order.descending);
-        auto* finder = new PartsFinder;
-        m_list->SetWrapCoreFinder(finder);
-        ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == PartsFinder::kListedAtOnce; }));
+        PartsFinder* finder = nullptr;
+        ASSERT_TRUE(ListParts(&finder));
         CRect client;
         m_list->GetClientRect(&client);
         auto inView = [&](const RECT& place) {
@@ -1208,9 +1215,8 @@ TEST_F(ThumbnailListTest, CellsInViewStayInViewWhilePartsLandBeforeThem)
         MakeList();
     }
     ASSERT_EQ(m_list->GetMoveStrategy()->Tag(), MoveStrategyNorm::kTag);
-    auto* finder = new PartsFinder;
-    m_list->SetWrapCoreFinder(finder);
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == PartsFinder::kListedAtOnce; }));
+    PartsFinder* finder = nullptr;
+    ASSERT_TRUE(ListParts(&finder));
     browsertest::Settle(100);
     CRect client;
     m_list->GetClientRect(&client);
@@ -1322,9 +1328,8 @@ TEST_F(ThumbnailListTest, EachTickShowsWhatAFullRepaintShowsWhileCellsMove)
             m_list->SetTickBudget(INFINITE);
             m_list->SetSortMode(order.mode);
             m_list->SetSortDescending(order.descending);
-            auto* finder = new PartsFinder;
-            m_list->SetWrapCoreFinder(finder);
-            ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == PartsFinder::kListedAtOnce; }));
+            PartsFinder* finder = nullptr;
+            ASSERT_TRUE(ListParts(&finder));
             browsertest::Settle(100);
             CRect client;
             m_list->GetClientRect(&client);
@@ -1461,9 +1466,8 @@ TEST_F(ThumbnailListTest, EachTickShowsWhatAFullRepaintShowsWhileCellsMove)
 TEST_F(ThumbnailListTest, ATickPastItsBudgetLeavesWholeCellsToTheNextTicks)
 {
     MakeList();
-    auto* finder = new PartsFinder;
-    m_list->SetWrapCoreFinder(finder);
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == PartsFinder::kListedAtOnce; }));
+    PartsFinder* finder = nullptr;
+    ASSERT_TRUE(ListParts(&finder));
     CRect client;
     m_list->GetClientRect(&client);
     const CPoint scroll = m_list->GetScrollPosition();
@@ -1553,9 +1557,8 @@ TEST_F(ThumbnailListTest, ATickPastItsBudgetLeavesWholeCellsToTheNextTicks)
 TEST_F(ThumbnailListTest, ShownAgainTheListDrawsItsWholePictureOverWhatAnotherViewDrew)
 {
     MakeList();
-    auto* finder = new PartsFinder;
-    m_list->SetWrapCoreFinder(finder);
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return m_list->Count() == PartsFinder::kListedAtOnce; }));
+    PartsFinder* finder = nullptr;
+    ASSERT_TRUE(ListParts(&finder));
     browsertest::Settle(300);
     CRect client;
     m_list->GetClientRect(&client);

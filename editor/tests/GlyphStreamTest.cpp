@@ -49,6 +49,32 @@ HRESULT ReadBytes(const std::vector<uint8_t>& bytes, GlyphComposite* target)
     return ReadGlyphStream(&file, target, &options);
 }
 
+// A group at x 100, alone in a selection, as the stream writes it: the
+// smallest stream there is, 84 bytes.
+std::vector<uint8_t> OneGroupStream()
+{
+    GlyphComposite root;
+    auto* group = root.AddChild(new GlyphGroup);
+    group->SetInt(tag::PX, 100);
+    CMemFile file;
+    EXPECT_EQ(WriteGlyphSelection(&file, GlyphList { group }), S_OK);
+    return Bytes(file);
+}
+
+// The material of `glyph` as it arrives when the glyph is copied alone and
+// pasted into `target` (null when none arrives).
+Material* CopiedAndPastedMaterial(Glyph* glyph, GlyphComposite& target)
+{
+    CMemFile file;
+    EXPECT_EQ(WriteGlyphSelection(&file, GlyphList { glyph }), S_OK);
+    EXPECT_EQ(ReadBytes(Bytes(file), &target), S_OK);
+    if (target.GetChildCount() != 1u) {
+        ADD_FAILURE() << "pasted " << target.GetChildCount() << " glyphs";
+        return nullptr;
+    }
+    return MaterialStocker::Instance().Get(target.GetChild(0)->GetInt(tag::MaterialId));
+}
+
 bool IsMaterialTagForTest(int32_t t)
 {
     const uint32_t u = uint32_t(t);
@@ -93,12 +119,7 @@ protected:
 
 TEST_F(GlyphStreamTest, EmptyGroupIsEightyFourBytes)
 {
-    GlyphComposite root;
-    auto* group = root.AddChild(new GlyphGroup);
-    group->SetInt(tag::PX, 100);
-    CMemFile file;
-    ASSERT_EQ(WriteGlyphSelection(&file, GlyphList { group }), S_OK);
-    const std::vector<uint8_t> bytes = Bytes(file);
+    const std::vector<uint8_t> bytes = OneGroupStream();
     ASSERT_EQ(bytes.size(), 84u);
     const uint32_t expected[] = { 12, uint32_t(GlyphTag("GHED")), 0, 12, uint32_t(GlyphTag("gGRP")), 0, 24,
         uint32_t(GlyphTag("PX  ")), 0, 2, 4, 100, 12, uint32_t(GlyphTag("PEND")), 0, 12, uint32_t(GlyphTag("GEND")), 0,
@@ -174,12 +195,8 @@ TEST_F(GlyphStreamTest, APictureWhoseFileIsGoneIsCopiedAsItIsShown)
     shown->EnsureThumbnail();
     ASSERT_EQ(std::remove(path.c_str()), 0);
 
-    CMemFile file;
-    ASSERT_EQ(WriteGlyphSelection(&file, GlyphList { picture }), S_OK);
     GlyphComposite target;
-    ASSERT_EQ(ReadBytes(Bytes(file), &target), S_OK);
-    ASSERT_EQ(target.GetChildCount(), 1u);
-    Material* pasted = MaterialStocker::Instance().Get(target.GetChild(0)->GetInt(tag::MaterialId));
+    Material* pasted = CopiedAndPastedMaterial(picture, target);
     ASSERT_NE(pasted, nullptr);
     EXPECT_EQ(pasted->GetWidth(), 64) << "the picture, not the placeholder";
     EXPECT_EQ(pasted->GetHeight(), 48);
@@ -191,12 +208,8 @@ TEST_F(GlyphStreamTest, APictureWhoseFileIsGoneIsCopiedAsItIsShown)
     ASSERT_NE(unseen, nullptr);
     MaterialStocker::Instance().Get(unseen->GetInt(tag::MaterialId))->DropThumbnail();
     ASSERT_EQ(std::remove(never.c_str()), 0);
-    CMemFile second;
-    ASSERT_EQ(WriteGlyphSelection(&second, GlyphList { unseen }), S_OK);
     GlyphComposite again;
-    ASSERT_EQ(ReadBytes(Bytes(second), &again), S_OK);
-    ASSERT_EQ(again.GetChildCount(), 1u);
-    Material* empty = MaterialStocker::Instance().Get(again.GetChild(0)->GetInt(tag::MaterialId));
+    Material* empty = CopiedAndPastedMaterial(unseen, again);
     EXPECT_TRUE(empty == nullptr || empty->GetWidth() != 64);
 }
 
@@ -511,12 +524,8 @@ TEST_F(GlyphStreamTest, DocumentOfMixedGlyphsReadsBackEqual)
 
 TEST_F(GlyphStreamTest, MalformedStreamsAreRefused)
 {
-    GlyphComposite root;
-    auto* group = root.AddChild(new GlyphGroup);
-    group->SetInt(tag::PX, 100);
-    CMemFile file;
-    ASSERT_EQ(WriteGlyphSelection(&file, GlyphList { group }), S_OK);
-    const std::vector<uint8_t> good = Bytes(file);
+    const std::vector<uint8_t> good = OneGroupStream();
+    ASSERT_FALSE(good.empty());
     auto patched = [&](size_t word, uint32_t value) {
         std::vector<uint8_t> b = good;
         std::memcpy(b.data() + 4 * word, &value, 4);

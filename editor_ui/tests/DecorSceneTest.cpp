@@ -186,6 +186,29 @@ private:
     UINT_PTR m_timer { 0 };
 };
 
+// The drawing window's client point of a point of its current page.
+POINT PageToClient(DrawWnd* draw, POINT page)
+{
+    draw->GetLayout().GetCurrentPage()->PageToWindow(&page, 1);
+    return page;
+}
+
+// A right click at a point of the page, then the messages pumped until the
+// steps queued for the menu it opens have run (or `what` times out).
+void RightClickPageUntilModalDone(DrawWnd* draw, POINT page, const char* what)
+{
+    const POINT at = uitest::ToScreen(draw->GetSafeHwnd(), PageToClient(draw, page));
+    lum::user::InjectMouse(WM_MOUSEMOVE, at);
+    lum::user::InjectMouse(WM_RBUTTONDOWN, at, MK_RBUTTON);
+    lum::user::InjectMouse(WM_RBUTTONUP, at);
+    EXPECT_TRUE(lum::test::WaitFor(
+        [&] {
+            uitest::Pump();
+            return modalsteps::WhileModal::Done();
+        },
+        15000, what));
+}
+
 // Takes up a blue pen in the scene's drawing window and draws `runs`
 // press-drag-release runs with it, the first from (6000, 6000) page units to
 // 9000 right and 5400 down, each next one 3000 lower; the tool stays up, so
@@ -201,10 +224,7 @@ DrawWnd* DrawWithThePen(LumarcSceneDecor* scene, int runs = 1)
     DrawWnd* draw = scene->GetDrawWnd();
     draw->SetTool(TOOL_FREE_HAND);
     uitest::Pump();
-    const auto toClient = [&](POINT page) {
-        draw->GetLayout().GetCurrentPage()->PageToWindow(&page, 1);
-        return page;
-    };
+    const auto toClient = [&](POINT page) { return PageToClient(draw, page); };
     const HWND window = draw->GetSafeHwnd();
     for (int run = 0; run < runs; ++run) {
         const POINT start { 6000, 6000 + run * 3000 };
@@ -1018,25 +1038,12 @@ TEST_F(DecorSceneTest, ZoomCopyPasteAndUndoOfADeleteRunFromTheButtonsMenusAndKey
     ASSERT_NE(scene, nullptr);
     DrawWnd* draw = scene->GetDrawWnd();
     const HWND window = draw->GetSafeHwnd();
-    const auto toClient = [&](POINT page) {
-        draw->GetLayout().GetCurrentPage()->PageToWindow(&page, 1);
-        return page;
-    };
     // A right click on the page point and the entry of its menu chosen.
     const auto fromMenu = [&](POINT page, UINT command) {
         modalsteps::WhileModal modal({ modalsteps::ChooseMenuEntry(command) });
         DecorMenuDeadline deadline;
-        const POINT at = uitest::ToScreen(window, toClient(page));
-        lum::user::InjectMouse(WM_MOUSEMOVE, at);
-        lum::user::InjectMouse(WM_RBUTTONDOWN, at, MK_RBUTTON);
-        lum::user::InjectMouse(WM_RBUTTONUP, at);
-        EXPECT_TRUE(lum::test::WaitFor(
-            [&] {
-                uitest::Pump();
-                return modalsteps::WhileModal::Done();
-            },
-            15000, "the menu entry to be chosen"))
-            << "the menu entry " << command << " was never chosen";
+        const std::string what = "the menu entry " + std::to_string(command) + " to be chosen";
+        RightClickPageUntilModalDone(draw, page, what.c_str());
         uitest::Pump();
     };
     const auto click = [](UIBitmapButton* button) {
@@ -1108,9 +1115,6 @@ TEST_F(DecorSceneTest, ThePenLeftInHandWhenTheSceneWasLeftIsNotInHandOnComingBac
     ASSERT_NE(scene, nullptr);
     DrawWnd* draw = scene->GetDrawWnd();
     ASSERT_NE(AddShape(9000, 8000, 4000, 3000), nullptr);
-    POINT at { 9000, 8000 };
-    draw->GetLayout().GetCurrentPage()->PageToWindow(&at, 1);
-    at = uitest::ToScreen(draw->GetSafeHwnd(), at);
     // What the menu offers is read and the menu closed, whatever it holds.
     std::vector<UINT> offered;
     modalsteps::WhileModal modal({ [&] {
@@ -1127,15 +1131,7 @@ TEST_F(DecorSceneTest, ThePenLeftInHandWhenTheSceneWasLeftIsNotInHandOnComingBac
         lum::user::InjectKey(VK_ESCAPE, false);
         return true;
     } });
-    lum::user::InjectMouse(WM_MOUSEMOVE, at);
-    lum::user::InjectMouse(WM_RBUTTONDOWN, at, MK_RBUTTON);
-    lum::user::InjectMouse(WM_RBUTTONUP, at);
-    EXPECT_TRUE(lum::test::WaitFor(
-        [&] {
-            uitest::Pump();
-            return modalsteps::WhileModal::Done();
-        },
-        15000, "the page's menu"));
+    RightClickPageUntilModalDone(draw, POINT { 9000, 8000 }, "the page's menu");
     EXPECT_NE(std::find(offered.begin(), offered.end(), 30102u), offered.end()) << "Copy is offered";
     EXPECT_EQ(std::find(offered.begin(), offered.end(), 30125u), offered.end()) << "no pen is in hand";
 }

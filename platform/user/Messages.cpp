@@ -297,6 +297,24 @@ DWORD Enqueue(ThreadQueue& target, const MSG& m, bool isInput, const std::u32str
     return 0;
 }
 
+// A posted message, stamped with the time it was posted, into the queue;
+// false, with the reason as the last error, when its thread has ended or
+// the queue is full.
+bool EnqueueStamped(ThreadQueue& target, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool isInput)
+{
+    MSG m;
+    m.hwnd = hwnd;
+    m.message = msg;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.time = TickCount();
+    if (const DWORD error = Enqueue(target, m, isInput)) {
+        SetLastError(error);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 namespace lum::user {
@@ -402,17 +420,7 @@ bool PostToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool isInpu
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    MSG m;
-    m.hwnd = hwnd;
-    m.message = msg;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = TickCount();
-    if (const DWORD error = Enqueue(*target, m, isInput)) {
-        SetLastError(error);
-        return false;
-    }
-    return true;
+    return EnqueueStamped(*target, hwnd, msg, wParam, lParam, isInput);
 }
 
 bool PostInput(const MSG& msg, const std::u32string& text)
@@ -529,16 +537,7 @@ BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam)
         SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;
     }
-    MSG m;
-    m.message = msg;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = TickCount();
-    if (const DWORD error = Enqueue(*target, m, false)) {
-        SetLastError(error);
-        return FALSE;
-    }
-    return TRUE;
+    return EnqueueStamped(*target, nullptr, msg, wParam, lParam, false) ? TRUE : FALSE;
 }
 
 void PostQuitMessage(int exitCode)

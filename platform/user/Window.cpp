@@ -201,13 +201,15 @@ LRESULT CallWindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return proc ? proc(hwnd, msg, wParam, lParam) : 0;
 }
 
-POINT WindowOrigin(const Window& window)
+namespace {
+
+// A point of the window's own rectangles, which a child keeps relative to its
+// parent's client area, in screen coordinates.
+POINT OnScreen(const Window& window, POINT pt) REQUIRES(TreeLock())
 {
-    lum::RecursiveMutexLock guard(TreeLock());
-    POINT pt { window.rect.left, window.rect.top };
     if (window.isChild()) {
         if (auto parent = FindWindowObject(window.parent)) {
-            POINT base = ClientOrigin(*parent);
+            const POINT base = ClientOrigin(*parent);
             pt.x += base.x;
             pt.y += base.y;
         }
@@ -215,18 +217,18 @@ POINT WindowOrigin(const Window& window)
     return pt;
 }
 
+} // namespace
+
+POINT WindowOrigin(const Window& window)
+{
+    lum::RecursiveMutexLock guard(TreeLock());
+    return OnScreen(window, { window.rect.left, window.rect.top });
+}
+
 POINT ClientOrigin(const Window& window)
 {
     lum::RecursiveMutexLock guard(TreeLock());
-    POINT pt { window.client.left, window.client.top };
-    if (window.isChild()) {
-        if (auto parent = FindWindowObject(window.parent)) {
-            POINT base = ClientOrigin(*parent);
-            pt.x += base.x;
-            pt.y += base.y;
-        }
-    }
-    return pt;
+    return OnScreen(window, { window.client.left, window.client.top });
 }
 
 RECT ScreenRect(const Window& window)

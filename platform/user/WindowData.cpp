@@ -21,6 +21,19 @@ std::optional<ForeignWindow> Foreign(HWND hwnd)
     return facts;
 }
 
+// Whether the window, ours or another program's, has the style bit itself
+// (its parents' are not asked).
+BOOL HasOwnStyle(HWND hwnd, DWORD bit)
+{
+    lum::RecursiveMutexLock guard(TreeLock());
+    auto window = FindWindowObject(hwnd);
+    if (!window) {
+        auto facts = Foreign(hwnd);
+        return facts && (facts->style & bit) ? TRUE : FALSE;
+    }
+    return (window->style & bit) ? TRUE : FALSE;
+}
+
 int CopyDataOut(const std::string& text, LPSTR out, int maxCount)
 {
     size_t n = std::min(text.size(), static_cast<size_t>(maxCount - 1));
@@ -387,27 +400,9 @@ BOOL IsWindowEnabled(HWND hwnd)
     return !(window->style & WS_DISABLED) ? TRUE : FALSE;
 }
 
-BOOL IsIconic(HWND hwnd)
-{
-    lum::RecursiveMutexLock guard(TreeLock());
-    auto window = FindWindowObject(hwnd);
-    if (!window) {
-        auto facts = Foreign(hwnd);
-        return facts && (facts->style & WS_MINIMIZE) ? TRUE : FALSE;
-    }
-    return (window->style & WS_MINIMIZE) ? TRUE : FALSE;
-}
+BOOL IsIconic(HWND hwnd) { return HasOwnStyle(hwnd, WS_MINIMIZE); }
 
-BOOL IsZoomed(HWND hwnd)
-{
-    lum::RecursiveMutexLock guard(TreeLock());
-    auto window = FindWindowObject(hwnd);
-    if (!window) {
-        auto facts = Foreign(hwnd);
-        return facts && (facts->style & WS_MAXIMIZE) ? TRUE : FALSE;
-    }
-    return (window->style & WS_MAXIMIZE) ? TRUE : FALSE;
-}
+BOOL IsZoomed(HWND hwnd) { return HasOwnStyle(hwnd, WS_MAXIMIZE); }
 
 HWND GetDlgItem(HWND dialog, int id)
 {

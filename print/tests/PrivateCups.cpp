@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -132,6 +133,13 @@ std::string PrivateCups::JobAttribute(int jobId, const char* name) const
     ippDelete(response);
     return value;
 }
+
+NoSchedulerOnThisThread::NoSchedulerOnThisThread()
+{
+    cupsSetServer((std::filesystem::temp_directory_path() / "no-scheduler-here.sock").c_str());
+}
+
+NoSchedulerOnThisThread::~NoSchedulerOnThisThread() { cupsSetServer(nullptr); }
 
 bool RasterisePdf(const std::string& pdf, int dpi, Raster& out)
 {

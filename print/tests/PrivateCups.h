@@ -40,6 +40,17 @@ private:
     std::string m_folder;
 };
 
+// While it lives, the print calls of the thread that made it ask a scheduler
+// that is not there, as on a machine without one; after, the scheduler
+// $CUPS_SERVER names again.
+class NoSchedulerOnThisThread {
+public:
+    NoSchedulerOnThisThread();
+    ~NoSchedulerOnThisThread();
+    NoSchedulerOnThisThread(const NoSchedulerOnThisThread&) = delete;
+    NoSchedulerOnThisThread& operator=(const NoSchedulerOnThisThread&) = delete;
+};
+
 // Rasterises page 1 of a PDF at `dpi`; pixels as RGB triples, rows from the top.
 struct Raster {
     int width { 0 };

@@ -78,16 +78,6 @@ protected:
     LumarcSceneBrowse& Browse() { return *static_cast<LumarcSceneBrowse*>(Manager()->GetCurrentSceneWnd()); }
     UIThumbnailListWnd& List() { return *Browse().GetThumbnailList(); }
 
-    // A folder of photos named "<prefix>1.jpg", ... each of its own shade.
-    std::string Folder(const std::string& name, const std::string& prefix, int count)
-    {
-        const std::string folder = (m_folder.Path() / name).string();
-        fs::create_directories(folder);
-        for (int i = 0; i < count; ++i)
-            EXPECT_TRUE(browsertest::WriteJpeg(folder + "/" + prefix + std::to_string(i + 1) + ".jpg", 320, 240,
-                                               static_cast<BYTE>(40 + 50 * i)));
-        return folder;
-    }
     void Show(const std::string& uri, int count)
     {
         Browse().Navigate(uri.c_str(), TRUE, nullptr);
@@ -252,8 +242,8 @@ protected:
 // and Ctrl+Shift+A choose all and none.
 TEST_F(BrowseKeysTest, CopyCutAndPasteKeysCopyAndMovePhotosBetweenFolders)
 {
-    const std::string from = Folder("from", "p", 3);
-    const std::string to = Folder("to", "q", 0);
+    const std::string from = ShadedPhotoFolder("from", "p", 3);
+    const std::string to = ShadedPhotoFolder("to", "q", 0);
     Show(from, 3);
     ClickPhoto(from + "/p1.jpg");
     ClickPhoto(from + "/p3.jpg", MK_CONTROL);
@@ -304,8 +294,8 @@ TEST_F(BrowseKeysTest, CopyCutAndPasteKeysCopyAndMovePhotosBetweenFolders)
 // sends them to the desktop trash. A photo just pasted is deleted as any other.
 TEST_F(BrowseKeysTest, DeleteKeyAsksThenSendsTheChosenPhotosToTheTrash)
 {
-    const std::string folder = Folder("album", "d", 3);
-    const std::string other = Folder("other", "e", 1);
+    const std::string folder = ShadedPhotoFolder("album", "d", 3);
+    const std::string other = ShadedPhotoFolder("other", "e", 1);
     Show(folder, 3);
     ClickPhoto(folder + "/d1.jpg");
     ClickPhoto(folder + "/d2.jpg", MK_CONTROL);
@@ -348,7 +338,7 @@ TEST_F(BrowseKeysTest, DeleteKeyAsksThenSendsTheChosenPhotosToTheTrash)
 // photo that vanished before the paste brings nothing and harms nothing.
 TEST_F(BrowseKeysTest, APasteLosesNothingWhenTheTargetExistsOrTheSourceVanished)
 {
-    const std::string from = Folder("from", "s", 2);
+    const std::string from = ShadedPhotoFolder("from", "s", 2);
     const std::string to = (m_folder.Path() / "to").string();
     fs::create_directories(to);
     ASSERT_TRUE(browsertest::WriteJpeg(to + "/s1.jpg", 200, 150, 230));
@@ -402,7 +392,7 @@ TEST_F(BrowseKeysTest, APasteLosesNothingWhenTheTargetExistsOrTheSourceVanished)
 // in the folder tree asks nothing and deletes nothing.
 TEST_F(BrowseKeysTest, KeysInTheFolderTreeLeaveThePhotosAlone)
 {
-    const std::string folder = Folder("tree", "t", 2);
+    const std::string folder = ShadedPhotoFolder("tree", "t", 2);
     Show(folder, 2);
     ClickPhoto(folder + "/t1.jpg");
     UIShellFolderCtrl* tree = Browse().GetShellTree();
@@ -422,7 +412,7 @@ TEST_F(BrowseKeysTest, KeysInTheFolderTreeLeaveThePhotosAlone)
 // does nothing either.
 TEST_F(BrowseKeysTest, TheMenusNameTheKeysAndCutIsOfferedOnlyInAFolder)
 {
-    const std::string folder = Folder("keys", "k", 2);
+    const std::string folder = ShadedPhotoFolder("keys", "k", 2);
     Show(folder, 2);
     ClickPhoto(folder + "/k1.jpg");
     std::map<std::string, Entry> edit = MenuEntries("Edit");
@@ -454,7 +444,7 @@ TEST_F(BrowseKeysTest, TheMenusNameTheKeysAndCutIsOfferedOnlyInAFolder)
     EXPECT_TRUE(edit["Cut"].grey) << "Cut is offered in a keyword";
     EXPECT_FALSE(edit["Copy"].grey);
     // Ctrl+X here, then Ctrl+V in another folder: nothing moves.
-    const std::string to = Folder("elsewhere", "z", 0);
+    const std::string to = ShadedPhotoFolder("elsewhere", "z", 0);
     Tap('X', true);
     Show(to, 0);
     ClickBesideThePhotos();
@@ -471,7 +461,7 @@ TEST_F(BrowseKeysTest, TheMenusNameTheKeysAndCutIsOfferedOnlyInAFolder)
 // is not installed.
 TEST_F(BrowseKeysTest, TheMenuBarStepsTheThumbnailSizesAndOffersLabels)
 {
-    const std::string folder = Folder("sizes", "t", 3);
+    const std::string folder = ShadedPhotoFolder("sizes", "t", 3);
     Show(folder, 3);
     const auto shown = [&](int mode) {
         UIBitmapButton* button = Browse().GetViewModeHeader()->GetViewButton(mode);

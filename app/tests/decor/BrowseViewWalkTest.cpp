@@ -64,16 +64,6 @@ protected:
     }
     LumarcSceneBrowse& Browse() { return *static_cast<LumarcSceneBrowse*>(Manager()->GetCurrentSceneWnd()); }
     LumarcSceneViewer* Viewer() { return dynamic_cast<LumarcSceneViewer*>(Manager()->GetCurrentSceneWnd()); }
-    // A folder of photos named "<prefix>1.jpg", ... each of its own shade.
-    std::string Folder(const std::string& name, const std::string& prefix, int count)
-    {
-        const std::string folder = (m_folder.Path() / name).string();
-        fs::create_directories(folder);
-        for (int i = 0; i < count; ++i)
-            EXPECT_TRUE(browsertest::WriteJpeg(folder + "/" + prefix + std::to_string(i + 1) + ".jpg", 320, 240,
-                                               static_cast<BYTE>(40 + 50 * i)));
-        return folder;
-    }
     void Show(const std::string& folder, int count)
     {
         Browse().Navigate(folder.c_str(), TRUE, nullptr);
@@ -135,8 +125,8 @@ protected:
 // the photo clicked: never on the list of an earlier viewing.
 TEST_F(BrowseViewWalkTest, EachViewingShowsThePhotosAndThePhotoHandedOver)
 {
-    const std::string first = Folder("first", "a", 3);
-    const std::string second = Folder("second", "b", 2);
+    const std::string first = ShadedPhotoFolder("first", "a", 3);
+    const std::string second = ShadedPhotoFolder("second", "b", 2);
     Show(first, 3);
     DoubleClick(CellOf(first + "/a2.jpg"));
     EXPECT_EQ(ShownPhoto(), first + "/a2.jpg");
@@ -159,7 +149,7 @@ TEST_F(BrowseViewWalkTest, EachViewingShowsThePhotosAndThePhotoHandedOver)
 // are as they were before the photo was opened.
 TEST_F(BrowseViewWalkTest, TheKeywordButtonsAreAsBeforeAfterReturningFromTheView)
 {
-    const std::string photo = Folder("harbour", "h", 1) + "/h1.jpg";
+    const std::string photo = ShadedPhotoFolder("harbour", "h", 1) + "/h1.jpg";
     DbManager* library = DbManager::Instance();
     ASSERT_TRUE(library->AddPhotoFile(photo.c_str()));
     // Keyword 1 stands for all photos: a library without keywords gives it first.
@@ -201,13 +191,13 @@ TEST_F(BrowseViewWalkTest, TheKeywordButtonsAreAsBeforeAfterReturningFromTheView
 // decorated.
 TEST_F(BrowseViewWalkTest, BackFromTheDecorationSceneShowsThePhotosHandedOverThen)
 {
-    const std::string first = Folder("first", "a", 2);
+    const std::string first = ShadedPhotoFolder("first", "a", 2);
     Show(first, 2);
     DoubleClick(CellOf(first + "/a1.jpg"));
     ASSERT_EQ(ShownPhoto(), first + "/a1.jpg");
     BackToBrowser();
 
-    const std::string imported = Folder("imported", "c", 3);
+    const std::string imported = ShadedPhotoFolder("imported", "c", 3);
     auto items = std::make_shared<WrapCoreList>();
     for (int i = 1; i <= 3; ++i) {
         auto* item = new WrapCoreForImportFile((imported + "/c" + std::to_string(i) + ".jpg").c_str(), nullptr,
@@ -235,8 +225,8 @@ TEST_F(BrowseViewWalkTest, BackFromTheDecorationSceneShowsThePhotosHandedOverThe
 // photo stays where it was.
 TEST_F(BrowseViewWalkTest, ATapThatClosesAMenuMovesNoPhotoWhenAFolderIsClickedAfter)
 {
-    const std::string first = Folder("first", "a", 2);
-    const std::string second = Folder("second", "b", 1);
+    const std::string first = ShadedPhotoFolder("first", "a", 2);
+    const std::string second = ShadedPhotoFolder("second", "b", 1);
     Show(first, 2);
     UIShellFolderCtrl& tree = *Browse().GetShellTree();
     HTREEITEM target = tree.FindPath(second.c_str());
@@ -328,7 +318,7 @@ std::vector<std::pair<std::string, CRect>> HeaderRow(CWnd* scene)
 // shows whole, each button apart, in a large and in an 800 x 600 window.
 TEST_F(BrowseViewWalkTest, ViewThenDecorateOpensTheBrowsedPhotoForDecoration)
 {
-    const std::string first = Folder("first", "a", 2);
+    const std::string first = ShadedPhotoFolder("first", "a", 2);
     Show(first, 2);
     const POINT photo = CellOf(first + "/a2.jpg");
     lum::user::InjectMouse(WM_MOUSEMOVE, photo);
@@ -475,7 +465,7 @@ private:
 // the photo itself: back in the view, the strip lists the copy beside it.
 TEST_F(BrowseViewWalkTest, ACopySavedFromTheDecorationSceneJoinsTheViewsStrip)
 {
-    const std::string first = Folder("first", "a", 2);
+    const std::string first = ShadedPhotoFolder("first", "a", 2);
     Show(first, 2);
     DoubleClick(CellOf(first + "/a1.jpg"));
     ASSERT_EQ(ShownPhoto(), first + "/a1.jpg");
@@ -523,7 +513,7 @@ std::string Standing(const TImage* image)
 // enlarges it.
 TEST_F(BrowseViewWalkTest, TheViewsToolMenusTurnAndZoomThePhotoAsTheirEntriesSay)
 {
-    const std::string first = Folder("first", "a", 2);
+    const std::string first = ShadedPhotoFolder("first", "a", 2);
     Show(first, 2);
     DoubleClick(CellOf(first + "/a1.jpg"));
     ASSERT_EQ(ShownPhoto(), first + "/a1.jpg");
@@ -592,7 +582,7 @@ using shelltest::PumpAsTheProgram;
 // with nothing to turn, adjust or save.
 TEST_F(BrowseViewWalkTest, StepsOverPhotosThatDoNotDecodeShowEachSelectedFile)
 {
-    const std::string folder = Folder("mixed", "good", 2);
+    const std::string folder = ShadedPhotoFolder("mixed", "good", 2);
     const std::vector<std::string> bad = undecodable::Write(folder, folder + "/good1.jpg");
     Browse().Navigate(folder.c_str(), TRUE, nullptr);
     ASSERT_TRUE(browsertest::PumpUntil([&] { return Browse().GetThumbnailList()->Count() >= 2; }));
@@ -694,7 +684,7 @@ TEST_F(BrowseViewWalkTest, LeavingTheViewWhenTheSaveFailsKeepsTheUserThereWithTh
 // (the one the user stepped to, not the one opened) and scrolls to it.
 TEST_F(BrowseViewWalkTest, BackFromTheViewChoosesThePhotoShownLastAndScrollsToIt)
 {
-    const std::string folder = Folder("many", "m", 40);
+    const std::string folder = ShadedPhotoFolder("many", "m", 40);
     Show(folder, 40);
     DoubleClick(CellOf(folder + "/m1.jpg"));
     ASSERT_EQ(ShownPhoto(), folder + "/m1.jpg");
@@ -738,7 +728,7 @@ TEST_F(BrowseViewWalkTest, BackFromTheViewChoosesThePhotoShownLastAndScrollsToIt
 // presses next. Ctrl+A chooses every photo of the list.
 TEST_F(BrowseViewWalkTest, TheBrowsersKeysActOnThePhotosWithoutAClickFirst)
 {
-    const std::string folder = Folder("keys", "k", 3);
+    const std::string folder = ShadedPhotoFolder("keys", "k", 3);
     Show(folder, 3);
     const auto chosen = [&] {
         int count = 0;
@@ -776,7 +766,7 @@ TEST_F(BrowseViewWalkTest, TheBrowsersKeysActOnThePhotosWithoutAClickFirst)
 // (the cache file of the picture before went with it).
 TEST_F(BrowseViewWalkTest, APhotoReplacedByAnotherProgramGetsANewThumbnail)
 {
-    const std::string folder = Folder("replaced", "p", 3);
+    const std::string folder = ShadedPhotoFolder("replaced", "p", 3);
     Show(folder, 3);
     const std::string second = folder + "/p2.jpg";
     DiskCache& cache = GetDataCacheManager()->GetDiskCache();
@@ -826,7 +816,7 @@ TEST_F(BrowseViewWalkTest, APhotoReplacedByAnotherProgramGetsANewThumbnail)
 // so Right after a zoom shows the next photo.
 TEST_F(BrowseViewWalkTest, TheKeysStillStepAfterAZoomChosenFromAMenu)
 {
-    const std::string folder = Folder("zoomed", "z", 5);
+    const std::string folder = ShadedPhotoFolder("zoomed", "z", 5);
     Show(folder, 5);
     DoubleClick(CellOf(folder + "/z1.jpg"));
     ASSERT_EQ(ShownPhoto(), folder + "/z1.jpg");
@@ -867,7 +857,7 @@ TEST_F(BrowseViewWalkTest, TheKeysStillStepAfterAZoomChosenFromAMenu)
 // Right did nothing until the user clicked the photo.
 TEST_F(BrowseViewWalkTest, TheKeysStillStepAfterTheSaveQuestionIsAnswered)
 {
-    const std::string folder = Folder("asked", "q", 4);
+    const std::string folder = ShadedPhotoFolder("asked", "q", 4);
     Show(folder, 4);
     DoubleClick(CellOf(folder + "/q1.jpg"));
     ASSERT_EQ(ShownPhoto(), folder + "/q1.jpg");
@@ -904,7 +894,7 @@ TEST_F(BrowseViewWalkTest, TheKeysStillStepAfterTheSaveQuestionIsAnswered)
 // hidden at the last viewing.
 TEST_F(BrowseViewWalkTest, TheInformationEntryOffersToShowTheBoxWhileItIsHidden)
 {
-    const std::string folder = Folder("info", "i", 2);
+    const std::string folder = ShadedPhotoFolder("info", "i", 2);
     Show(folder, 2);
     const auto viewMenu = [&]() -> CWnd* {
         UIFlatToolbarMenu* bar = View()->GetMenuBar();
@@ -960,7 +950,7 @@ int UnlikeAFullRepaint(HWND frame, int rows, const std::string& shot)
 // bars made smaller (every pixel).
 TEST_F(BrowseViewWalkTest, AWindowResizedShowsWhatAFullRepaintShows)
 {
-    const std::string folder = Folder("resized", "r", 3);
+    const std::string folder = ShadedPhotoFolder("resized", "r", 3);
     Show(folder, 3);
     HWND frame = Frame()->GetSafeHwnd();
     CRect was;
@@ -1037,7 +1027,7 @@ TEST_F(BrowseViewWalkTest, TheCornerBetweenTheViewsScrollBarsKeepsNothingOfThePh
 // Ctrl+A did nothing until the user clicked a photo again.
 TEST_F(BrowseViewWalkTest, TheBrowsersKeysStillActAfterANoticeIsAnswered)
 {
-    const std::string folder = Folder("noticed", "n", 3);
+    const std::string folder = ShadedPhotoFolder("noticed", "n", 3);
     Show(folder, 3);
     UIThumbnailListWnd& list = *Browse().GetThumbnailList();
     const auto chosen = [&] {

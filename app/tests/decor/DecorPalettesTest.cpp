@@ -455,23 +455,31 @@ protected:
         ASSERT_NE(bar, nullptr);
         CWnd* title = bar->GetChild(index);
         ASSERT_NE(title, nullptr);
+        RunOnMenuTitle(*bar, *title,
+                       { modalsteps::ChooseMenuEntry(command), [] {
+                            // An entry that cannot be chosen leaves its menu open.
+                            HWND open = FindWindow("fpmMenuClass", nullptr);
+                            if (!open || !IsWindowVisible(open))
+                                return true;
+                            Key(VK_ESCAPE);
+                            return false;
+                        } });
+    }
+    // Clicks the menu bar's title and runs the steps inside the drop-down it
+    // opens, until every one was taken (or about eight seconds); then leaves
+    // the bar with no title open.
+    void RunOnMenuTitle(UIFlatToolbarMenu& bar, CWnd& title, std::vector<std::function<bool()>> steps)
+    {
         {
-            modalsteps::WhileModal modal({ modalsteps::ChooseMenuEntry(command), [] {
-                                              // An entry that cannot be chosen leaves its menu open.
-                                              HWND open = FindWindow("fpmMenuClass", nullptr);
-                                              if (!open || !IsWindowVisible(open))
-                                                  return true;
-                                              Key(VK_ESCAPE);
-                                              return false;
-                                          } });
-            shelltest::QueueClickAtMiddle(title->GetSafeHwnd());
+            modalsteps::WhileModal modal(std::move(steps));
+            shelltest::QueueClickAtMiddle(title.GetSafeHwnd());
             for (int i = 0; i < 400 && !modalsteps::WhileModal::Done(); ++i) {
                 uitest::Pump();
                 ::Sleep(20);
             }
         }
         uitest::Pump();
-        for (int i = 0; i < 3 && bar->GetCurrentIndex() >= 0; ++i)
+        for (int i = 0; i < 3 && bar.GetCurrentIndex() >= 0; ++i)
             Key(VK_ESCAPE);
     }
 };
@@ -520,45 +528,34 @@ TEST_F(DecorMenuTest, TheViewMenuOffersZoomOnlyWhereItCanGoAndTheEditMenuDeleteO
         CWnd* title = bar ? bar->GetChild(index) : nullptr;
         if (!title)
             return states;
-        {
-            modalsteps::WhileModal modal({ [&] {
-                for (HWND window = FindWindow("fpmMenuClass", nullptr); window;
-                     window = GetWindow(window, GW_HWNDNEXT)) {
-                    auto* menu = reinterpret_cast<FlatPopupMenu*>(GetWindowLongPtr(window, GWLP_USERDATA));
-                    char name[32] {};
-                    GetClassName(window, name, sizeof name);
-                    if (std::string(name) != "fpmMenuClass" || !IsWindowVisible(window) || !menu
-                        || menu->FindItem(commands.front()) < 0)
-                        continue;
-                    for (UINT command : commands)
-                        states.push_back(!(menu->GetItemFlags(menu->FindItem(command)) & FlatPopupMenu::kGrayed));
-                    return true;
-                }
-                return false;
-            },
-                                             [this] {
-                                                 HWND open = FindWindow("fpmMenuClass", nullptr);
-                                                 if (!open || !IsWindowVisible(open))
-                                                     return true;
-                                                 // Away from the titles, so that none opens again.
-                                                 RECT page {};
-                                                 ::GetWindowRect(Draw(), &page);
-                                                 lum::user::InjectMouse(WM_MOUSEMOVE,
-                                                                        POINT { (page.left + page.right) / 2,
-                                                                                (page.top + page.bottom) / 2 });
-                                                 lum::user::InjectKey(VK_ESCAPE, true);
-                                                 lum::user::InjectKey(VK_ESCAPE, false);
-                                                 return false;
-                                             } });
-            shelltest::QueueClickAtMiddle(title->GetSafeHwnd());
-            for (int i = 0; i < 400 && !modalsteps::WhileModal::Done(); ++i) {
-                uitest::Pump();
-                ::Sleep(20);
+        // The first step reads the drop-down's entries; the second closes it.
+        const auto readOffered = [&] {
+            for (HWND window = FindWindow("fpmMenuClass", nullptr); window; window = GetWindow(window, GW_HWNDNEXT)) {
+                auto* menu = reinterpret_cast<FlatPopupMenu*>(GetWindowLongPtr(window, GWLP_USERDATA));
+                char name[32] {};
+                GetClassName(window, name, sizeof name);
+                if (std::string(name) != "fpmMenuClass" || !IsWindowVisible(window) || !menu
+                    || menu->FindItem(commands.front()) < 0)
+                    continue;
+                for (UINT command : commands)
+                    states.push_back(!(menu->GetItemFlags(menu->FindItem(command)) & FlatPopupMenu::kGrayed));
+                return true;
             }
-        }
-        uitest::Pump();
-        for (int i = 0; i < 3 && bar->GetCurrentIndex() >= 0; ++i)
-            Key(VK_ESCAPE);
+            return false;
+        };
+        const auto closeMenu = [this] {
+            HWND open = FindWindow("fpmMenuClass", nullptr);
+            if (!open || !IsWindowVisible(open))
+                return true;
+            // Away from the titles, so that none opens again.
+            RECT page {};
+            ::GetWindowRect(Draw(), &page);
+            lum::user::InjectMouse(WM_MOUSEMOVE, POINT { (page.left + page.right) / 2, (page.top + page.bottom) / 2 });
+            lum::user::InjectKey(VK_ESCAPE, true);
+            lum::user::InjectKey(VK_ESCAPE, false);
+            return false;
+        };
+        RunOnMenuTitle(*bar, *title, { readOffered, closeMenu });
         return states;
     };
     const std::vector<UINT> zoom { ID_EDIT_ZOOM_IN, ID_EDIT_ZOOM_OUT };

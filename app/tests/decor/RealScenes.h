@@ -6,6 +6,7 @@
 #include "ShellTest.h"
 
 #include "browser/LumarcSceneBrowse.h"
+#include "browser/tests/BrowserTestSupport.h"
 #include "browserview/LumarcSceneViewer.h"
 #include "editor/EditHistory.h"
 #include "editor/MaterialStocker.h"
@@ -21,6 +22,7 @@
 #include "render/WrapCoreList.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -87,6 +89,16 @@ protected:
         values.SetString(LumarcSceneDecor::kImagePathKey, photo.c_str());
         values.SetPrintPhotos({ { photo, 0 } });
         return photo;
+    }
+    // A folder of photos named "<prefix>1.jpg", ... each of its own shade; its path.
+    std::string ShadedPhotoFolder(const std::string& name, const std::string& prefix, int count)
+    {
+        const std::string folder = (m_folder.Path() / name).string();
+        std::filesystem::create_directories(folder);
+        for (int i = 0; i < count; ++i)
+            EXPECT_TRUE(browsertest::WriteJpeg(folder + "/" + prefix + std::to_string(i + 1) + ".jpg", 320, 240,
+                                               static_cast<BYTE>(40 + 50 * i)));
+        return folder;
     }
 };
 

@@ -16,8 +16,6 @@
 #include "uikit/UISpinCtrl.h"
 #include "uikit/tests/UiTest.h"
 
-#include <cups/cups.h>
-
 #include <string>
 
 namespace printuitest {
@@ -285,9 +283,10 @@ TEST_F(PrintSettingPanelTest, ThePrintersDialogSetsThePaperAndCopiesUpToAHundred
 TEST_F(PrintSettingPanelTest, WithoutPrintersItSaysSoAndOffersNothing)
 {
     // A scheduler that is not there lists no printer; the program asks on this thread.
-    cupsSetServer((std::filesystem::temp_directory_path() / "no-scheduler-here.sock").c_str());
-    MakePanel(kDefaultQueue);
-    cupsSetServer(nullptr);
+    {
+        lum::print::test::NoSchedulerOnThisThread noScheduler;
+        MakePanel(kDefaultQueue);
+    }
     EXPECT_TRUE(m_prompts.Said(IDS_PRINT_NO_PRINTER));
     EXPECT_EQ(m_panel->GetPrinterManager().GetPrinterCount(), 0);
     EXPECT_EQ(m_panel->GetPrinterName(), "");
