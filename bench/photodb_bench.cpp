@@ -18,8 +18,9 @@
 // 12 times the time of 100,000 (linear, with a margin for the noise), both as
 // against the separate run of 100,000 and as against the million's own first
 // 100,000 photos (the same rows, in the same run and minute of the machine);
-// the time of each 100,000 of the million in turn shows where the ratio comes
-// from.
+// the time of each 100,000 of the million in turn (on the clock and in
+// processor time) shows where the ratio comes from; a single size over
+// 100,000 (--photos) gives its stretches too.
 //
 //   photodb_bench [--photos N | --scaling] [--batch B] [--shoots] [--repeat R]
 //                 [--keep DIR [--reuse]] [--only QUERY]
@@ -266,6 +267,9 @@ struct SizeResult {
     // whether a photo costs more the larger the library, or only past its
     // first stretch.
     std::vector<double> stretchMs;
+    // The process's processor time over each stretch, which the load of a
+    // shared machine moves less than the time on the clock.
+    std::vector<double> stretchProcessorMs;
     double yearMs { -1 };
     double roundTrip { -1 };
     std::vector<Row> rows;
@@ -354,6 +358,10 @@ bool RunLibrary(const Options& options, int photos, const std::string& folder, S
             for (double stretch : result.stretchMs)
                 before += stretch;
             result.stretchMs.push_back(Ms(Clock::now() - insertStart) - before);
+            double processorBefore = 0;
+            for (double stretch : result.stretchProcessorMs)
+                processorBefore += stretch;
+            result.stretchProcessorMs.push_back((ProcessUsage() - usageStart).Processor() - processorBefore);
         }
     }
     result.inserted = !reuse;
@@ -439,6 +447,17 @@ bool RunLibrary(const Options& options, int photos, const std::string& folder, S
     return true;
 }
 
+// The stretches' times on the clock, then their processor times.
+void PrintStretches(const SizeResult& r)
+{
+    for (double stretch : r.stretchMs)
+        std::printf(" %.2f", stretch / 1000);
+    std::printf("; processor:");
+    for (double stretch : r.stretchProcessorMs)
+        std::printf(" %.2f", stretch / 1000);
+    std::printf("\n");
+}
+
 // The query target at a size: small queries of a small library carry the
 // queue's fixed cost, which the tool does not have.
 double QueryTarget(int photos) { return photos >= 1000000 ? 1.2 : 1.5; }
@@ -490,8 +509,10 @@ int main(int argc, char** argv)
             sizes = { 100000, 1000000 };
             options.firstPhotos = 100000;
         }
-        else if (!std::strcmp(argv[i], "--photos") && hasValue)
+        else if (!std::strcmp(argv[i], "--photos") && hasValue) {
             sizes = { std::max(1, std::atoi(argv[++i])) };
+            options.firstPhotos = 100000;
+        }
         else if (!std::strcmp(argv[i], "--shoots"))
             options.shoots = true;
         else if (!std::strcmp(argv[i], "--batch") && hasValue)
@@ -551,10 +572,13 @@ int main(int argc, char** argv)
                         inRun <= 1.2 * rows ? "met" : "NOT met");
             met = met && inRun <= 1.2 * rows;
             std::printf("each %d photos of the %d in turn, s:", large.firstPhotos, large.photos);
-            for (double stretch : large.stretchMs)
-                std::printf(" %.2f", stretch / 1000);
-            std::printf("\n");
+            PrintStretches(large);
         }
+    }
+    // A single library larger than a stretch gives its stretches too.
+    if (results.size() == 1 && results[0].stretchMs.size() > 1) {
+        std::printf("each %d photos of the %d in turn, s:", results[0].firstPhotos, results[0].photos);
+        PrintStretches(results[0]);
     }
     std::printf("all targets %s\n", met ? "met" : "NOT met");
     if (options.keep.empty())

@@ -367,9 +367,25 @@ Connection::~Connection() = default;
 
 namespace {
 
+// Settings of the engine for the whole process, made before its first use.
+// The engine keeps no count of its memory: the count is taken under one lock
+// of the process for every allocation and release, which the database thread
+// and the log copier then took in turn for every row and page of a large
+// import (the engine on this system allocates each small object, having no
+// pool of its own for them). Nothing here reads the count or limits the
+// engine's memory by it.
+bool ConfigureEngine()
+{
+    // Answers an error, harmlessly, when something in the process started the
+    // engine already.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+}
+
 // The engine's handle on the file, or AdoError with the cause.
 std::shared_ptr<AdoConnectionData> OpenEngine(const std::string& connectionString, int flags, int busyTimeoutMs)
 {
+    [[maybe_unused]] static const bool configured = ConfigureEngine();
     std::string path = DataSourceFromConnectionString(connectionString);
     if (path.empty())
         throw AdoError(E_INVALIDARG, "no data source in the connection string");
