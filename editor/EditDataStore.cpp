@@ -7,6 +7,7 @@
 #include "duzo_image.h"
 #include "gdi.h"
 #include "kernel.h"
+#include "kernel_files.h"
 #include "user.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <strings.h>
 #include <utility>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lum::editor {
 
@@ -326,9 +328,16 @@ bool ReadFavourites(std::vector<Item>& list, bool reload, const std::string& pat
             list.end());
     if (!FileExists(path))
         return true;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    // A regular file only: a FIFO in its place would block the open, and the
+    // palette with it, until some writer came.
+    const int fd = lum::OpenRegularFile(path.c_str());
+    if (fd < 0)
         return false;
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        return false;
+    }
     Reader r(file);
     uint32_t magic = 0, language = 0, count = 0;
     if (!r.Int(&magic) || magic != EditDataStore::kMagic) {

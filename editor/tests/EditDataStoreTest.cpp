@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -216,6 +217,28 @@ TEST_F(EditDataStoreTest, AFileThatWasNotReadIsNeitherDeletedNorWrittenOver)
     ASSERT_TRUE(store.SavePens());
     ::chmod(store.PenFilePath().c_str(), 0600);
     EXPECT_EQ(test::ReadAll(store.PenFilePath()), mine) << "an unreadable file was deleted";
+}
+
+// A FIFO put where a favourites file belongs is not waited on: the palette
+// opens without its favourites (in a child, so that a hang ends by alarm).
+TEST_F(EditDataStoreTest, AFifoInPlaceOfAFavouritesFileIsNotWaitedOn)
+{
+    EditDataStore& store = EditDataStore::Instance();
+    ASSERT_EQ(::mkfifo(store.PenFilePath().c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(store.TextFilePath().c_str(), 0600), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(10);
+        store.ReloadPens();
+        store.ReloadTexts();
+        ::_exit(store.CountPens(0) == 0 && store.CountTexts(0) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the read waited on the FIFO";
+    std::remove(store.PenFilePath().c_str());
+    std::remove(store.TextFilePath().c_str());
 }
 
 // The favourite files are shared with the suite's other programs: one may
