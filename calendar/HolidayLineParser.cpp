@@ -4,6 +4,7 @@
 #include "calendar/RuleKeywords.h"
 
 #include <cctype>
+#include <utility>
 
 namespace {
 
@@ -86,6 +87,15 @@ RuleList* HolidayLineParser::ParseLines(const XtsStringList* lines, BOOL holiday
         rules.push_back(&rule);
     m_rules.AppendUnique(rules.data(), rules.size());
     return &m_rules;
+}
+
+bool HolidayLineParser::GivesRule(const char* line)
+{
+    std::vector<DateRule> scratch;
+    std::vector<DateRule>* const saved = std::exchange(m_batch, &scratch);
+    const BOOL gives = ParseLine(line, TRUE);
+    m_batch = saved;
+    return gives != FALSE;
 }
 
 void HolidayLineParser::Keep(const DateRule& rule)

@@ -21,6 +21,8 @@ public:
     // Adds the line's rule to the parser's rules; FALSE when it gives none.
     BOOL ParseLine(const char* line, BOOL holiday);
     BOOL ParseDateSpec(const std::string& spec, const std::string& name, BOOL holiday);
+    // Whether the line gives a rule, leaving the parser's rules as they are.
+    bool GivesRule(const char* line);
 
     // Trims the remaining text, cuts the longest prefix free of the delimiters,
     // then drops the delimiter run after it.

@@ -56,6 +56,17 @@ bool AppendLineComponent(const DateRule& rule, int component, std::string* text)
     }
 }
 
+// The lines of a section that give no rule.
+XtsStringList LinesWithoutRule(const XtsStringList& lines)
+{
+    XtsStringList others;
+    HolidayLineParser& parser = HolidayLineParser::GetInstance();
+    for (int i = 0; i < lines.GetCount(); ++i)
+        if (!parser.GivesRule(lines.GetAt(i).GetText()))
+            others.add(lines.GetAt(i));
+    return others;
+}
+
 std::vector<std::string> SectionTexts(const XtsStringList& lines)
 {
     std::vector<std::string> texts;
@@ -87,6 +98,8 @@ BOOL HolidaySet::Load(const char* path)
     m_unwritable = false;
     ReadSection(kHolidaysSection, &m_holidayLines);
     ReadSection(kEventsSection, &m_eventLines);
+    m_otherHolidayLines = LinesWithoutRule(m_holidayLines);
+    m_otherEventLines = LinesWithoutRule(m_eventLines);
     m_rules.Clear();
     HolidayLineParser& parser = HolidayLineParser::GetInstance();
     m_rules.AppendAll(parser.ParseHolidayLines(&m_holidayLines));
@@ -131,6 +144,8 @@ void HolidaySet::Clear()
     m_path.clear();
     m_holidayLines.RemoveAll();
     m_eventLines.RemoveAll();
+    m_otherHolidayLines.RemoveAll();
+    m_otherEventLines.RemoveAll();
     m_rules.Clear();
     m_unwritable = false;
 }
@@ -228,4 +243,8 @@ void HolidaySet::RebuildLines()
         else
             (rule->IsHoliday() ? m_holidayLines : m_eventLines).add(line);
     }
+    for (int i = 0; i < m_otherHolidayLines.GetCount(); ++i)
+        m_holidayLines.add(m_otherHolidayLines.GetAt(i));
+    for (int i = 0; i < m_otherEventLines.GetCount(); ++i)
+        m_eventLines.add(m_otherEventLines.GetAt(i));
 }

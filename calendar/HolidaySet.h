@@ -1,6 +1,7 @@
 // One holiday file ("holidays.txt"): its "Holidays" and "Events" sections as
 // line lists and the rules parsed from them. Loaded lines are written back
-// unchanged until the first rule change regenerates them from the rules.
+// unchanged until the first rule change regenerates them from the rules; the
+// lines that give no rule stay, after the rules' lines of their section.
 #pragma once
 
 #include "calendar/RuleList.h"
@@ -47,5 +48,10 @@ private:
     XtsStringList m_holidayLines;
     XtsStringList m_eventLines;
     RuleList m_rules;
+    // The lines of each section that give no rule (a whole-line comment, a
+    // form this reader does not know, as a newer program may write): kept
+    // through every rewrite, since nothing the user sees can stand for them.
+    XtsStringList m_otherHolidayLines;
+    XtsStringList m_otherEventLines;
     bool m_unwritable { false }; // a rule of the set has no line (RuleLine)
 };

@@ -7,6 +7,7 @@
 #include "duzo_image.h"
 #include "gdi.h"
 #include "kernel.h"
+#include "kernel_files.h"
 #include "user.h"
 
 #include <algorithm>
@@ -14,7 +15,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <strings.h>
+#include <utility>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lum::editor {
 
@@ -249,7 +252,9 @@ bool EditDataStore::SavePens()
     const std::string path = PenFilePath();
     const size_t count = CountPens(0);
     if (count == 0)
-        return std::remove(path.c_str()) == 0 || !FileExists(path);
+        return m_pensUnread || std::remove(path.c_str()) == 0 || !FileExists(path);
+    if (std::exchange(m_pensUnread, false))
+        SetAside(path);
     return WriteFileAtomically(path, [&](Writer& w) {
         w.Int(kMagic);
         w.Int(uint32_t(count));
@@ -271,7 +276,9 @@ bool EditDataStore::SaveTexts()
     const std::string path = TextFilePath();
     const size_t count = CountTexts(0);
     if (count == 0)
-        return std::remove(path.c_str()) == 0 || !FileExists(path);
+        return m_textsUnread || std::remove(path.c_str()) == 0 || !FileExists(path);
+    if (std::exchange(m_textsUnread, false))
+        SetAside(path);
     const uint32_t language = IsJapaneseInstallation() ? 1 : 0;
     // Another installation's favourites are kept rather than written over.
     if (FILE* old = std::fopen(path.c_str(), "rb")) {
@@ -321,9 +328,16 @@ bool ReadFavourites(std::vector<Item>& list, bool reload, const std::string& pat
             list.end());
     if (!FileExists(path))
         return true;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    // A regular file only: a FIFO in its place would block the open, and the
+    // palette with it, until some writer came.
+    const int fd = lum::OpenRegularFile(path.c_str());
+    if (fd < 0)
         return false;
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        return false;
+    }
     Reader r(file);
     uint32_t magic = 0, language = 0, count = 0;
     if (!r.Int(&magic) || magic != EditDataStore::kMagic) {
@@ -354,17 +368,20 @@ bool ReadFavourites(std::vector<Item>& list, bool reload, const std::string& pat
 
 bool EditDataStore::ReadPens(bool reload)
 {
-    return ReadFavourites(pens, reload, PenFilePath(), false, [](Reader& r, PenItem& item) {
+    const bool read = ReadFavourites(pens, reload, PenFilePath(), false, [](Reader& r, PenItem& item) {
         uint32_t reserved;
         PenStyle& p = item.pen;
         return r.Int(&p.kind) && r.Int(&p.width) && r.Int(&p.borderWidth) && r.Int(&p.borderColor) && r.Int(&p.color)
             && r.Int(&p.brushMode) && r.Int(&reserved) && r.Path(&p.texturePath);
     });
+    // A damaged file was set aside; one still in place was not read.
+    m_pensUnread = !read && FileExists(PenFilePath());
+    return read;
 }
 
 bool EditDataStore::ReadTexts(bool reload)
 {
-    return ReadFavourites(texts, reload, TextFilePath(), true, [](Reader& r, TextItem& t) {
+    const bool read = ReadFavourites(texts, reload, TextFilePath(), true, [](Reader& r, TextItem& t) {
         uint32_t flag = 0;
         const bool ok = r.Int(&t.size) && r.Int(&t.color) && r.Int(&t.alignment) && r.Int(&t.lineHeight)
             && r.Flag(&t.bold) && r.Flag(&t.italic) && r.Flag(&t.autoSize) && r.Flag(&t.shadow) && r.Int(&t.shadowX)
@@ -376,6 +393,8 @@ bool EditDataStore::ReadTexts(bool reload)
         t.textureFlag = flag != 0;
         return ok;
     });
+    m_textsUnread = !read && FileExists(TextFilePath());
+    return read;
 }
 
 bool EditDataStore::EnumImageFiles(const char* folder, std::vector<std::string>& list, int imageType)

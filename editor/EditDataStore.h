@@ -173,6 +173,11 @@ private:
 
     std::string m_folder;
     bool m_fontsEnumerated { false };
+    // A favourites file that stays in place unread (another installation's,
+    // or one that could not be opened): its entries are not in the lists, so
+    // a save without favourites leaves it and a save with some sets it aside.
+    bool m_pensUnread { false };
+    bool m_textsUnread { false };
 };
 
 // A string of the resource library, or `fallback` when it has none.

@@ -215,7 +215,9 @@ BOOL ReadLibraryFinishedMark(const std::string& path, bool* locked)
         // Read on the interface thread at start-up, like the check.
         c.OpenReadOnly(ConnectionString(path), AdoCore::kLockWaitMs);
         RecordsetPtr rs = c.Execute("PRAGMA user_version");
-        return rs && !rs->IsEOF() && rs->GetField(0L).AsInt64() == 1;
+        // A later version may count its own marks on from 1: any of them
+        // says the first run finished.
+        return rs && !rs->IsEOF() && rs->GetField(0L).AsInt64() >= 1;
     } catch (const AdoError& error) {
         if (locked)
             *locked = error.IsBusy();
@@ -261,7 +263,7 @@ void ReadLibrary(Connection& c, LibraryCheck& check, bool wholeFile)
         return;
     }
     check.State = LibraryState::Sound;
-    check.Finished = FirstInteger(c, "PRAGMA user_version") == 1;
+    check.Finished = FirstInteger(c, "PRAGMA user_version") >= 1;
     check.HoldsRows = FirstInteger(c, "SELECT EXISTS (SELECT 1 FROM Photo) OR EXISTS (SELECT 1 FROM KeywordList) OR "
                                       "EXISTS (SELECT 1 FROM Keyword) OR EXISTS (SELECT 1 FROM RegisteredFolders)") != 0;
 }

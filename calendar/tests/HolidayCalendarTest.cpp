@@ -83,6 +83,30 @@ TEST_F(HolidayCalendarTest, SaveRulesWritesTheUserFileReloadsAndBroadcasts)
     EXPECT_EQ(NamesOn(calendar, 2004, 1, 1), (std::vector<std::string> { "New Year" }));
 }
 
+// A line this program reads as no rule may be a form a newer program of the
+// suite writes, or the user's own note: saving the dialog's rules, unchanged or
+// with one removed, keeps it in its section.
+TEST_F(HolidayCalendarTest, SavingRulesKeepsTheUserFileLinesThatGiveNoRule)
+{
+    Write(InstallPath(), kInstallation);
+    Write(UserPath(), "[Holidays]\n; my family's days\n*/2/2 Mine\n*/3/lastFri Month end\n*/4/4 Gone\n"
+                      "[Events]\n*/1/6Mon Sixth\n*/9/9 Walk\n");
+    HolidayCalendar& calendar = MakeCalendar();
+    RuleList user(*calendar.GetRuleList(FALSE));
+    ASSERT_EQ(user.GetCount(), 3);
+
+    ASSERT_TRUE(calendar.SaveRules(nullptr, &user));
+    const DateRule gone = caltest::YearlyRule(4, 4, "Gone", TRUE);
+    user.RemoveEqual(&gone);
+    ASSERT_EQ(user.GetCount(), 2);
+    ASSERT_TRUE(calendar.SaveRules(nullptr, &user));
+
+    EXPECT_EQ(Read(UserPath()), "[Holidays]\n*/2/2\t\t\tMine\n; my family's days\n*/3/lastFri Month end\n"
+                                "[Events]\n*/9/9\t\t\tWalk\n*/1/6Mon Sixth\n");
+    EXPECT_EQ(NamesOn(calendar, 2004, 9, 9), (std::vector<std::string> { "Walk" }));
+    EXPECT_TRUE(NamesOn(calendar, 2004, 4, 4).empty());
+}
+
 TEST_F(HolidayCalendarTest, AnInstallationListAloneLeavesTheUserFile)
 {
     Write(InstallPath(), kInstallation);

@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -177,6 +178,67 @@ TEST_F(EditDataStoreTest, DamagedFilesAreSetAsideAndForeignOnesKept)
     store.LoadTexts();
     EXPECT_EQ(store.CountTexts(0), 0u);
     EXPECT_TRUE(Exists(store.TextFilePath()));
+}
+
+// The lists are saved when the program closes: a favourites file that was not
+// read (another installation's, or one this user cannot open) holds entries the
+// lists lack, so saving none leaves it and saving some keeps it under another
+// name.
+TEST_F(EditDataStoreTest, AFileThatWasNotReadIsNeitherDeletedNorWrittenOver)
+{
+    const uint32_t foreign[3] = { 20020711, AppEnv::Instance()->IsJapanese() ? 0u : 1u, 0 };
+    const auto writeForeign = [&] {
+        std::ofstream(EditDataStore::Instance().TextFilePath(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(foreign), sizeof foreign);
+    };
+    writeForeign();
+    EditDataStore::Instance().LoadTexts();
+    const std::string texts = EditDataStore::Instance().TextFilePath();
+    EditDataStore::DestroyInstance(); // the close saves
+    EXPECT_EQ(test::ReadAll(texts).size(), sizeof foreign) << "the other installation's favourites were deleted";
+
+    EditDataStore& store = EditDataStore::Instance();
+    store.LoadTexts();
+    store.texts.push_back(FavouriteText(0xFF00FF00));
+    ASSERT_TRUE(store.SaveTexts());
+    EXPECT_EQ(test::ReadAll(texts + ".damaged").size(), sizeof foreign);
+    std::remove((texts + ".damaged").c_str());
+
+    if (geteuid() == 0)
+        return; // file permissions do not bind root
+    store.LoadPens();
+    store.pens.push_back(Favourite(GlyphTag("PNSD"), 1));
+    ASSERT_TRUE(store.SavePens());
+    const std::vector<BYTE> mine = test::ReadAll(store.PenFilePath());
+    ::chmod(store.PenFilePath().c_str(), 0);
+    store.ReloadPens();
+    EXPECT_EQ(store.CountPens(0), 0u);
+    store.pens.clear();
+    ASSERT_TRUE(store.SavePens());
+    ::chmod(store.PenFilePath().c_str(), 0600);
+    EXPECT_EQ(test::ReadAll(store.PenFilePath()), mine) << "an unreadable file was deleted";
+}
+
+// A FIFO put where a favourites file belongs is not waited on: the palette
+// opens without its favourites (in a child, so that a hang ends by alarm).
+TEST_F(EditDataStoreTest, AFifoInPlaceOfAFavouritesFileIsNotWaitedOn)
+{
+    EditDataStore& store = EditDataStore::Instance();
+    ASSERT_EQ(::mkfifo(store.PenFilePath().c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(store.TextFilePath().c_str(), 0600), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(10);
+        store.ReloadPens();
+        store.ReloadTexts();
+        ::_exit(store.CountPens(0) == 0 && store.CountTexts(0) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the read waited on the FIFO";
+    std::remove(store.PenFilePath().c_str());
+    std::remove(store.TextFilePath().c_str());
 }
 
 // The favourite files are shared with the suite's other programs: one may

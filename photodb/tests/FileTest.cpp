@@ -108,6 +108,24 @@ TEST_F(LibraryFile, FinishedFileStaysEvenWhenTheRegistryForgot)
     EXPECT_FALSE(Db().NeedsFirstRun());
 }
 
+// A later version of the suite may mark its library with a higher number: the
+// library is still finished, and is never set aside for an empty one.
+TEST_F(LibraryFile, ALibraryALaterVersionMarkedStaysWhenTheRegistryForgot)
+{
+    const int id = Db().CreateKeyword(0, "kept");
+    ASSERT_TRUE(Db().MarkFirstRunFinished());
+    m_db.reset();
+    {
+        Connection c;
+        c.Open("Data Source=" + m_path + ";");
+        c.Execute("PRAGMA user_version = 2");
+    }
+    SharedSuiteKey().DeleteValue("FinishedInitDB");
+    EXPECT_EQ(Db().GetKeywordID("kept", TRUE), id);
+    EXPECT_FALSE(Exists(m_path + ".old0"));
+    EXPECT_FALSE(Db().NeedsFirstRun());
+}
+
 TEST_F(LibraryFile, DamagedFilesAreMovedAsideNotDeleted)
 {
     struct Damage {

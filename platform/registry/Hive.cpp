@@ -429,6 +429,7 @@ LONG Hive::Load(bool lockHeld)
         Forget();
         m_loaded = true;
         m_damagedInPlace = false;
+        m_newerInPlace = false;
         m_seenCounter = counter;
         // A journal without its file follows nothing; the next writer removes it.
         return journal >= 0 ? OpenJournal(journal, lockHeld) : ERROR_SUCCESS;
@@ -438,6 +439,7 @@ LONG Hive::Load(bool lockHeld)
     std::string reason;
     HiveKey root;
     bool parsed = false;
+    bool newer = false;
     if (fd < 0) {
         reason = "it is a symbolic link, not a regular file";
         lstat(m_path.c_str(), &opened);
@@ -450,7 +452,7 @@ LONG Hive::Load(bool lockHeld)
     } else if (!S_ISREG(opened.st_mode)) {
         reason = "it is not a regular file";
     } else {
-        parsed = ParseHive(bytes, root, reason);
+        parsed = ParseHive(bytes, root, reason, &newer);
     }
     Forget();
     m_fd = fd;
@@ -460,12 +462,15 @@ LONG Hive::Load(bool lockHeld)
     if (!parsed) {
         if (journal >= 0)
             close(journal);
+        if (newer)
+            return KeepNewer();
         return SetAside(m_id, reason, lockHeld);
     }
     m_root = std::move(root);
     m_size = bytes.size();
     m_hash = HashBytes(bytes);
     m_damagedInPlace = false;
+    m_newerInPlace = false;
     return journal >= 0 ? OpenJournal(journal, lockHeld) : ERROR_SUCCESS;
 }
 
@@ -571,6 +576,7 @@ LONG Hive::SetAside(const FileId& damaged, const std::string& reason, bool lockH
         Forget();
         m_loaded = true; // the file is gone: the hive is empty
         m_damagedInPlace = false;
+        m_newerInPlace = false;
         m_recoveryMessage = std::string("The ") + what + " \"" + m_path + "\" was damaged (" + reason
             + "). It was moved to \"" + aside + "\"";
         if (!journalAside.empty())
@@ -584,6 +590,20 @@ LONG Hive::SetAside(const FileId& damaged, const std::string& reason, bool lockH
             + ") and could not be moved aside (" + std::strerror(moveError)
             + "). The program continues with default settings and does not change that file.";
     }
+    return ERROR_REGISTRY_RECOVERED;
+}
+
+// A later version's file: read as empty, written never (the descriptor stays,
+// so that the same file is recognised and not read again).
+LONG Hive::KeepNewer()
+{
+    m_root = HiveKey();
+    m_damagedInPlace = true;
+    m_newerInPlace = true;
+    const char* what = m_kind == Kind::User ? "settings file" : "machine settings file";
+    m_recoveryMessage = std::string("The ") + what + " \"" + m_path
+        + "\" was written by a newer version of the program. The program continues with default settings and does"
+          " not change that file.";
     return ERROR_REGISTRY_RECOVERED;
 }
 
@@ -609,6 +629,8 @@ LONG Hive::Modify(const HiveChange& change, bool* changed)
         return ErrorOf(err);
     if ((status = Refresh(true)) != ERROR_SUCCESS)
         return status;
+    if (m_newerInPlace)
+        return ERROR_ACCESS_DENIED;
     if (m_damagedInPlace) {
         // Try once more to move the damaged file before anything replaces it.
         status = SetAside(m_id, "still unreadable", true);

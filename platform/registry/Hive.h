@@ -94,6 +94,7 @@ private:
     LONG OpenJournal(int fd, bool lockHeld) REQUIRES(m_mutex);
     LONG ReadRecords(bool lockHeld) REQUIRES(m_mutex);
     LONG SetAside(const FileId& damaged, const std::string& reason, bool lockHeld) REQUIRES(m_mutex);
+    LONG KeepNewer() REQUIRES(m_mutex);
     void Forget() REQUIRES(m_mutex);
     void ForgetJournal() REQUIRES(m_mutex);
     int OpenLock(bool create) REQUIRES(m_mutex);
@@ -140,6 +141,9 @@ private:
     // A damaged file that could not be moved aside: the tree stays empty, and
     // no write may replace the file until it has been moved.
     bool m_damagedInPlace GUARDED_BY(m_mutex) { false };
+    // The file in place is a later version's: left as it is, never set aside
+    // nor replaced, so that the newer program finds its settings again.
+    bool m_newerInPlace GUARDED_BY(m_mutex) { false };
     bool m_folderChecked GUARDED_BY(m_mutex) { false };
     std::string m_recoveryMessage GUARDED_BY(m_mutex);
 };

@@ -446,8 +446,10 @@ std::string SerializeHive(const HiveKey& root)
     return writer.out;
 }
 
-bool ParseHive(const std::string& bytes, HiveKey& root, std::string& error)
+bool ParseHive(const std::string& bytes, HiveKey& root, std::string& error, bool* newer)
 {
+    if (newer)
+        *newer = false;
     if (bytes.empty()) {
         error = "the file is empty";
         return false;
@@ -468,7 +470,9 @@ bool ParseHive(const std::string& bytes, HiveKey& root, std::string& error)
         error = "the file is not a settings hive";
         return false;
     }
-    if (object.value(u"version").toInt(-1) != kVersion) {
+    if (const int version = object.value(u"version").toInt(-1); version != kVersion) {
+        if (newer)
+            *newer = version > kVersion;
         error = "the file has an unknown version";
         return false;
     }

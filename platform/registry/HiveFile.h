@@ -23,7 +23,8 @@ namespace lum::registry {
 std::string SerializeHive(const HiveKey& root);
 
 // Fills root (which must be empty) from the file's bytes; on failure answers
-// false and a short reason for the user.
-bool ParseHive(const std::string& bytes, HiveKey& root, std::string& error);
+// false and a short reason for the user, and whether the file is a hive of a
+// later version than this program reads (not damage: a newer program wrote it).
+bool ParseHive(const std::string& bytes, HiveKey& root, std::string& error, bool* newer = nullptr);
 
 } // namespace lum::registry

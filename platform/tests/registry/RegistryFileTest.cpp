@@ -62,6 +62,37 @@ TEST_F(RegistryTest, ADamagedHiveIsSetAsideAndTheProgramGoesOnWithAnEmptyOne)
     EXPECT_EQ(RecoveryMessage(HKEY_LOCAL_MACHINE), "");
 }
 
+// A later version of the program may write a later format: this one reads it
+// as empty and says so, but neither moves it aside nor writes over it, so
+// that the user who goes back to the newer program finds the settings there.
+TEST_F(RegistryTest, AHiveOfANewerVersionIsLeftInPlaceAndNeverWritten)
+{
+    HKEY key = CreateUserKey("Software\\Kept");
+    const DWORD seven = 7;
+    ASSERT_EQ(RegSetValueEx(key, "Seven", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seven), 4), ERROR_SUCCESS);
+    RegCloseKey(key);
+    std::string newer = ReadFile(UserHive());
+    const size_t version = newer.find("\"version\": 1");
+    ASSERT_NE(version, std::string::npos);
+    newer.replace(version, 12, "\"version\": 2");
+    WriteFile(UserHive(), newer);
+    std::filesystem::remove(UserHive().string() + ".journal");
+
+    HKEY opened = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Kept", 0, KEY_READ, &opened), ERROR_REGISTRY_RECOVERED);
+    EXPECT_NE(RecoveryMessage(HKEY_CURRENT_USER).find("newer version"), std::string::npos);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Kept", 0, KEY_READ, &opened), ERROR_FILE_NOT_FOUND);
+
+    HKEY created = nullptr;
+    EXPECT_NE(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr),
+              ERROR_SUCCESS);
+    if (created)
+        RegCloseKey(created);
+    EXPECT_EQ(ReadFile(UserHive()), newer);
+    EXPECT_FALSE(std::filesystem::exists(UserHive().string() + ".damaged-1"));
+    EXPECT_FALSE(std::filesystem::exists(UserHive().string() + ".journal"));
+}
+
 TEST_F(RegistryTest, ADamagedMachineHiveThatCannotBeMovedIsLeftAloneAndReported)
 {
     if (geteuid() == 0)
