@@ -66,6 +66,7 @@ BOOL UIRenameFileDlg::OnInitDialog()
     SplitPath(m_path, nullptr, &m_name, &m_extension);
     SetDlgItemText(IDC_RENAME_EXTENSION, m_extension.c_str());
     ShowName(m_name);
+    m_shownName = TypedName();
     return FALSE; // the focus is set
 }
 
@@ -74,7 +75,11 @@ void UIRenameFileDlg::OnOK()
     const std::string name = TypedName();
     if (!IsAcceptable(name) || RefuseInvalidCharacters(name, MB_OK))
         return;
-    m_name = name;
+    // A name that is no valid text (a camera's or another system's bytes)
+    // shows with stand-ins for the bytes it cannot show; taken back as it
+    // was shown, it would lose them. Untouched, it is the name as it was.
+    if (name != m_shownName)
+        m_name = name;
     const std::string target = GetNewPath();
     if (target != m_path) {
         // Each name ends in a zero and the list in one more.

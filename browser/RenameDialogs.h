@@ -37,6 +37,7 @@ protected:
 private:
     std::string m_path;
     std::string m_extension;
+    std::string m_shownName; // the base name as the edit first showed it
     bool m_libraryChanged { false };
 };
 

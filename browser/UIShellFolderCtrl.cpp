@@ -520,6 +520,19 @@ void UIShellFolderCtrl::OnTimer(UINT_PTR id)
             ReportPath(path);
     } else if (id == kPlaceTimer) {
         CheckMissingPlaces();
+    } else if (id == kGoneTimer) {
+        KillTimer(id);
+        std::string parent = std::move(m_goneParent);
+        m_goneParent.clear();
+        while (!parent.empty() && parent != "/" && !PathUtil().Exists(parent.c_str()))
+            parent = FolderOfFile(parent);
+        // The folders there as they are now: the one gone leaves, any made
+        // meanwhile come; the folder chosen before stays chosen, unreported.
+        m_suppressReports = TRUE;
+        RefreshFolder(parent.c_str());
+        if (HTREEITEM chosen = FindItemByPath(m_currentPath.c_str()))
+            SelectItem(chosen);
+        m_suppressReports = FALSE;
     }
     CTreeCtrl::OnTimer(id);
 }
@@ -547,6 +560,17 @@ void UIShellFolderCtrl::OnClick(NMHDR*, LRESULT* result)
     if (m_timer)
         KillTimer(m_timer);
     m_timer = 0;
+    const DWORD attributes = GetFileAttributes(node->path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        // Removed or renamed by another program since the tree read it: the
+        // list would show a folder that is not there, and take photos
+        // dropped on it as a file of its name. Nothing is chosen, and the
+        // item leaves the tree when its parent is read again.
+        m_goneParent = FolderOfFile(node->path);
+        SetTimer(kGoneTimer, 0, nullptr);
+        *result = 1;
+        return;
+    }
     const BOOL suppressed = m_suppressReports;
     m_suppressReports = TRUE; // this click reports by itself
     SelectItem(item);

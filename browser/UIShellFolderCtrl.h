@@ -31,6 +31,9 @@ public:
     // the watch looked at this often.
     static constexpr UINT_PTR kPlaceTimer = 351;
     static constexpr UINT kPlaceCheckDelay = 500;
+    // A folder clicked after another program removed or renamed it: its
+    // parent is read again once the click is over.
+    static constexpr UINT_PTR kGoneTimer = 352;
 
     UIShellFolderCtrl();
     ~UIShellFolderCtrl() override;
@@ -129,6 +132,7 @@ private:
     };
     std::vector<PlaceWatch> m_placeWatches;
     UINT_PTR m_placeTimer { 0 };
+    std::string m_goneParent; // the folder to read again for kGoneTimer
     bool m_placeFirstLook { false };
     UIDropTargetAdapter m_dropTarget;
     std::unique_ptr<ScrollBarPainter> m_scrollPainter;

@@ -3,6 +3,9 @@
 #include "photodb/DbManager.h"
 #include "photodb/DbStrings.h"
 #include "photodb/FolderRecords.h"
+#include "photodb/KeywordRecords.h"
+#include "photodb/KeywordTreeCache.h"
+#include "photodb/LinkRecords.h"
 #include "photodb/PhotoRecords.h"
 #include "photodb/RecordRef.h"
 
@@ -149,10 +152,10 @@ public:
         case PhotoFileChange::Kind::Moved: Moved(change.from, change.to); break;
         case PhotoFileChange::Kind::Copied:
             if (IsRegularFile(change.to))
-                Written(change.to);
+                Written(change.to, true);
             break;
         case PhotoFileChange::Kind::Deleted: Deleted(change.from); break;
-        case PhotoFileChange::Kind::Written: Written(change.from); break;
+        case PhotoFileChange::Kind::Written: Written(change.from, false); break;
         }
     }
 
@@ -161,8 +164,15 @@ public:
         AccessorList* children = m_batch->GetChildren();
         const bool any = children && children->GetCount() > 0;
         if (changed)
-            *changed = any;
-        return any ? m_library.Submit(m_batch.Get(), nullptr, TRUE) : 1;
+            *changed = any || !m_keywordRenames.empty();
+        BOOL done = any ? m_library.Submit(m_batch.Get(), nullptr, TRUE) : 1;
+        // The keyword's new name reaches the trees that show it.
+        for (const auto& [keywordId, name] : m_keywordRenames) {
+            RecordRef rename(new UpdateKeywordName(&m_library.GetListenerWindows(), keywordId, name.c_str()));
+            if (!m_library.Submit(rename.Get(), nullptr, TRUE))
+                done = 0;
+        }
+        return done;
     }
 
 private:
@@ -204,6 +214,8 @@ private:
         }
         if (!whole)
             return;
+        if (IsRegistered(from))
+            FolderRenamed(from, to);
         for (RegisteredFolderRow& folder : m_folders) {
             const std::string path = RemoveBackslash(folder.FolderPath.c_str());
             if (!IsAtOrBelow(path, from))
@@ -212,7 +224,7 @@ private:
             Add(new UpdateRegisteredFolderPath(folder.FolderID, folder.FolderPath));
         }
         if (IsRegularFile(to))
-            NewPhoto(to);
+            NewPhoto(to, nullptr, true);
     }
 
     void Deleted(const std::string& path)
@@ -229,20 +241,24 @@ private:
                 Add(new DeleteRegisteredFolder(folder.FolderID));
     }
 
-    void Written(const std::string& path)
+    // `arrived`: a copy made there, not the photo saved over.
+    void Written(const std::string& path, bool arrived)
     {
         PhotoRow row;
         if (!IsRegularFile(path) || !DbManager::BuildPhotoRowOfFile(path.c_str(), &row))
             return;
         Add(new UpdatePhotoFileSize(path, row.FileSize));
-        NewPhoto(path, &row);
+        NewPhoto(path, &row, arrived);
     }
 
     // A photo without a row that is now in a registered folder gets one (a
-    // photo that has one keeps it: the insert leaves a known path alone).
-    void NewPhoto(const std::string& path, const PhotoRow* built = nullptr)
+    // photo that has one keeps it: the insert leaves a known path alone). One
+    // that arrived there is filed under the folder's keyword too, as an
+    // import into the folder files its photos.
+    void NewPhoto(const std::string& path, const PhotoRow* built, bool arrived)
     {
-        if (!IsRegistered(RemoveBackslash(GetDirectoryPart(path.c_str()).c_str())))
+        const std::string folder = RemoveBackslash(GetDirectoryPart(path.c_str()).c_str());
+        if (!IsRegistered(folder))
             return;
         PhotoRow row;
         if (built)
@@ -250,11 +266,70 @@ private:
         else if (!DbManager::BuildPhotoRowOfFile(path.c_str(), &row))
             return;
         Add(new CreatePhotoRecord(nullptr, &row));
+        if (!arrived)
+            return;
+        if (const int keywordId = FolderKeywordId(FolderName(folder)); keywordId > 0)
+            Add(new CreatePhotoKeyword(nullptr, path.c_str(), keywordId));
+    }
+
+    static std::string FolderName(const std::string& folder) { return GetFileNamePtr(folder.c_str()); }
+
+    // The keyword an import or the first run filed a registered folder's
+    // photos under: the one of the folder's name below the folders' keyword.
+    // 0 when there is none.
+    int FolderKeywordId(const std::string& name)
+    {
+        for (const auto& [keywordId, renamed] : m_keywordRenames)
+            if (renamed == name)
+                return keywordId;
+        KeywordTree* tree = m_keywords.GetTree();
+        if (!tree || name.empty())
+            return 0;
+        const std::string folders = LoadDbString(IDS_KEYWORD_FOLDERS);
+        for (int i = 0; i < tree->GetTopCount(); ++i) {
+            KeywordNode* top = tree->GetAt(i);
+            if (!top || folders != top->GetName())
+                continue;
+            KeywordTree* children = top->GetChildren();
+            KeywordNode* node = children ? children->FindByName(name.c_str()) : nullptr;
+            if (!node)
+                return 0;
+            for (const auto& [keywordId, renamed] : m_keywordRenames)
+                if (keywordId == node->GetID())
+                    return 0; // its name is the folder's old one
+            return node->GetID();
+        }
+        return 0;
+    }
+
+    // A registered folder renamed takes its keyword's name along: an import
+    // into the earlier import then goes into the folder its photos are in,
+    // not into a new folder of the old name. Only a keyword that is surely
+    // this folder's follows (no other registered folder has the old name),
+    // and only to a name no other keyword has.
+    void FolderRenamed(const std::string& from, const std::string& to)
+    {
+        const std::string oldName = FolderName(from);
+        const std::string newName = FolderName(RemoveBackslash(to.c_str()));
+        if (oldName == newName || newName.empty())
+            return;
+        for (const RegisteredFolderRow& row : m_folders) {
+            const std::string path = RemoveBackslash(row.FolderPath.c_str());
+            if (!IsAtOrBelow(path, from) && FolderName(path) == oldName)
+                return;
+        }
+        const int keywordId = FolderKeywordId(oldName);
+        std::string refusal;
+        if (keywordId > 0 && m_library.CheckKeywordRename(keywordId, newName.c_str(), refusal))
+            m_keywordRenames.emplace_back(keywordId, newName);
     }
 
     DbManager& m_library;
     RecordRef<FollowBatch> m_batch;
     std::vector<RegisteredFolderRow> m_folders;
+    KeywordTreeCache m_keywords { &m_library };
+    // Folder keywords to be given their folder's new name: id, name.
+    std::vector<std::pair<int, std::string>> m_keywordRenames;
 };
 
 } // namespace

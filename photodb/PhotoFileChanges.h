@@ -1,9 +1,11 @@
 // The program's own changes to photo files and folders (moves, renames,
 // copies, deletions, photos written over), with the library following them:
 // rows go where their photos went, with their keywords and the rest of their
-// data; a photo that arrives in a registered folder gets a row; a row whose
-// photo was deleted goes; a registered folder renamed or moved keeps its
-// registration.
+// data; a photo that arrives in a registered folder gets a row and the
+// folder's keyword (the one of its name under "Folders"); a row whose photo
+// was deleted goes; a registered folder renamed or moved keeps its
+// registration, and a rename gives its keyword the new name where that name
+// is free, so that an import into the earlier import finds the folder.
 //
 // Each change is recorded beside the library before the files are touched
 // and the record is removed once the library has followed. A process killed

@@ -841,6 +841,12 @@ int WrapCoreFinderFolder::Drop(COleDataObject* data, DROPEFFECT effect, DROPEFFE
         *handled = 0;
     if (!data || (effect != DROPEFFECT_COPY && effect != DROPEFFECT_MOVE) || !m_hasFolder)
         return 0;
+    // A folder removed while it was shown takes nothing: one file moved to
+    // its name would become a file of that name, a photo without its
+    // extension that no list shows.
+    struct stat folder {};
+    if (::stat(m_folder.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return 0;
     const std::vector<std::string> paths = DroppedFilePaths(data);
     std::string sources;
     std::vector<std::string> usable;

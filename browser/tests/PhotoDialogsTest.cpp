@@ -170,6 +170,20 @@ TEST_F(PhotoDialogs, ASlashInTheNameIsRefusedAndTheSameNameChangesNothing)
     EXPECT_TRUE(fs::exists(old));
     EXPECT_FALSE(same.IsLibraryChanged()) << "nothing to move";
     EXPECT_EQ(DbManager::Instance()->GetPhotoID(old.c_str(), TRUE), id);
+
+    // A name of bytes that are no valid text shows with stand-ins; OK on it
+    // untouched keeps the bytes, a name typed over it renames.
+    const std::string latin = AddPhoto("\xE9t\xE9 latin1.jpg", "");
+    UIRenameFileDlg untouched(latin.c_str());
+    EXPECT_EQ(RunSteps(untouched, { [&](CDialog& d) { ClickControl(d, IDOK); } }), IDOK);
+    EXPECT_TRUE(fs::exists(latin)) << "the name was not changed";
+    UIRenameFileDlg retyped(latin.c_str());
+    EXPECT_EQ(RunSteps(retyped, {
+        [&](CDialog& d) { Retype(d, IDC_RENAME_NAME, "ete"); },
+        [&](CDialog& d) { ClickControl(d, IDOK); },
+    }), IDOK);
+    EXPECT_FALSE(fs::exists(latin));
+    EXPECT_TRUE(fs::exists(fs::path(latin).parent_path() / "ete.jpg"));
 }
 
 TEST_F(PhotoDialogs, AKeywordIsRenamedTrimmedAndOnlyToANewName)

@@ -143,6 +143,34 @@ TEST_F(ShellFolderTree, AClickReportsAtOnceAndKeysOnlyWhereTheSelectionRests)
     EXPECT_EQ(Reports().size(), 2u) << "the selection came back to the folder reported last";
 }
 
+// Another program removes a folder the tree shows and makes one beside it: a
+// click on the one gone chooses nothing (the list would show a folder that
+// is not there), and the folder is read again without it, with the new one.
+TEST_F(ShellFolderTree, AFolderRemovedElsewhereIsNotChosenAndLeavesTheTreeWhenClicked)
+{
+    MakeFolder("a");
+    MakeFolder("b");
+    HTREEITEM a = m_tree.FindPath((m_folder / "a").c_str());
+    HTREEITEM b = m_tree.FindPath((m_folder / "b").c_str());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    HTREEITEM parent = m_tree.GetParentItem(b);
+    m_tree.EnsureVisible(b);
+    lum::user::PumpUntilIdle();
+    ClickItem(a);
+    ASSERT_EQ(Reports(), std::vector<std::string>({ m_folder / "a" }));
+
+    std::filesystem::remove(m_folder / "b");
+    MakeFolder("made meanwhile");
+    ClickItem(b);
+    browsertest::Settle(700);
+    EXPECT_EQ(Reports().size(), 1u) << "a folder that is gone is not chosen";
+    EXPECT_EQ(ChildNamed(parent, "b"), nullptr) << "it left the tree";
+    EXPECT_NE(ChildNamed(parent, "made meanwhile"), nullptr);
+    EXPECT_EQ(m_tree.GetItemPath(m_tree.GetSelectedItem()), m_folder / "a") << "the folder chosen stays";
+    EXPECT_EQ(Reports().size(), 1u);
+}
+
 TEST_F(ShellFolderTree, AVolumeMountedMeanwhileAppearsUnderTheComputer)
 {
     HTREEITEM top = m_tree.GetRootItem();

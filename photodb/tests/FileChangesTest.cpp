@@ -411,6 +411,92 @@ TEST_F(FileChanges, FoldersRenamedByAnotherProgramAreFollowed)
     EXPECT_EQ(Db().GetPhotoID((twice + "/Trip B/a.jpg").c_str(), TRUE), aId);
 }
 
+// An import's folder is registered and its photos filed under a keyword of
+// its name below "Folders"; an import into that earlier import goes into the
+// folder of the keyword's name. Renaming the folder renames the keyword with
+// it (unless the name is another keyword's, or the keyword may be another
+// registered folder's of the same name), and a photo that arrives in the
+// folder is filed under its keyword as an import would file it.
+TEST_F(FileChanges, AnImportFolderKeepsItsKeywordThroughRenamesAndArrivals)
+{
+    const std::string pictures = m_dir + "/Pictures";
+    const std::string trip = pictures + "/Trip";
+    const std::string loose = pictures + "/Loose";
+    const std::string elsewhere = m_dir + "/Card/Sea";
+    for (const std::string& folder : { trip, loose, elsewhere })
+        fs::create_directories(folder);
+    const int folders = Db().CreateKeyword(0, LoadDbString(IDS_KEYWORD_FOLDERS).c_str());
+    ASSERT_GT(folders, 0);
+    const int tripKeyword = Db().CreateKeyword(folders, "Trip");
+    const int seaKeyword = Db().CreateKeyword(folders, "Sea");
+    ASSERT_GT(tripKeyword, 0);
+    ASSERT_GT(seaKeyword, 0);
+    ASSERT_GT(Db().CreateKeyword(0, "Beach"), 0);
+    for (const std::string& folder : { trip, elsewhere }) {
+        RecordRef registration(new CreateRegisterFolderRecor(nullptr, folder.c_str(), FALSE));
+        ASSERT_TRUE(Db().Submit(registration.Get(), nullptr, TRUE));
+    }
+    phototest::WriteBytes(trip + "/a.jpg", phototest::PlainJpeg());
+    ASSERT_TRUE(Db().AddPhotoFile((trip + "/a.jpg").c_str()));
+    RecordRef link(new CreatePhotoKeyword(nullptr, (trip + "/a.jpg").c_str(), tripKeyword));
+    ASSERT_TRUE(Db().Submit(link.Get(), nullptr, TRUE));
+    for (const char* name : { "c.jpg", "d.jpg", "e.jpg" })
+        phototest::WriteBytes(loose + "/" + name, phototest::PlainJpeg());
+
+    auto run = [&](UINT function, const std::string& from, const std::string& to, FILEOP_FLAGS flags = 0) {
+        const std::string source = from + '\0' + '\0';
+        const std::string target = to + '\0' + '\0';
+        SHFILEOPSTRUCT op { nullptr, function, source.c_str(), target.c_str(), flags, FALSE, nullptr, nullptr };
+        return RunPhotoFileOperation(&op, &Db());
+    };
+    auto nameOf = [&](int keywordId) {
+        std::string name;
+        EXPECT_TRUE(Db().GetKeywordName(keywordId, name, TRUE));
+        return name;
+    };
+
+    // Renamed: the keyword follows, and its photos stay under it.
+    const std::string holiday = pictures + "/Holiday";
+    ASSERT_EQ(run(FO_RENAME, trip, holiday), 0);
+    EXPECT_EQ(nameOf(tripKeyword), "Holiday");
+    EXPECT_EQ(KeywordsOf(Db(), holiday + "/a.jpg"), std::vector<std::string> { "Holiday" });
+
+    // Arrivals, moved or copied in, are filed under it; one moved out of the
+    // library's folders gets no keyword.
+    ASSERT_EQ(run(FO_MOVE, loose + "/c.jpg", holiday), 0);
+    ASSERT_EQ(run(FO_COPY, loose + "/d.jpg", holiday), 0);
+    EXPECT_EQ(KeywordsOf(Db(), holiday + "/c.jpg"), std::vector<std::string> { "Holiday" });
+    EXPECT_EQ(KeywordsOf(Db(), holiday + "/d.jpg"), std::vector<std::string> { "Holiday" });
+    EXPECT_EQ(Db().GetPhotoID((loose + "/d.jpg").c_str(), TRUE), 0);
+
+    // A name another keyword has: the folder is renamed, the keyword keeps its name.
+    const std::string beach = pictures + "/Beach";
+    ASSERT_EQ(run(FO_RENAME, holiday, beach), 0);
+    EXPECT_EQ(nameOf(tripKeyword), "Holiday");
+    EXPECT_GT(Db().GetPhotoID((beach + "/a.jpg").c_str(), TRUE), 0);
+    EXPECT_EQ(RegisteredPaths(Db()), (std::vector<std::string> { elsewhere, beach }));
+
+    // A second registered folder named like the keyword: whose keyword it is
+    // cannot be told, so it stays.
+    const std::string sea = pictures + "/Sea";
+    ASSERT_EQ(run(FO_RENAME, beach, sea), 0);
+    ASSERT_EQ(run(FO_RENAME, sea, pictures + "/Shore"), 0);
+    EXPECT_EQ(nameOf(seaKeyword), "Sea");
+    EXPECT_EQ(nameOf(tripKeyword), "Holiday");
+
+    // A photo saved over in place gains nothing.
+    ASSERT_EQ(run(FO_MOVE, loose + "/e.jpg", elsewhere), 0);
+    EXPECT_EQ(KeywordsOf(Db(), elsewhere + "/e.jpg"), std::vector<std::string> { "Sea" });
+    RecordRef unlink(new DeleteKeywordRecordByPhotoID(nullptr, Db().GetPhotoID((elsewhere + "/e.jpg").c_str(), TRUE), 0));
+    ASSERT_TRUE(Db().Submit(unlink.Get(), nullptr, TRUE));
+    EXPECT_TRUE(WritePhotoFile(elsewhere + "/e.jpg", [&] {
+        phototest::WriteBytes(elsewhere + "/e.jpg", phototest::PlainJpeg());
+        return true;
+    }, &Db()));
+    EXPECT_TRUE(KeywordsOf(Db(), elsewhere + "/e.jpg").empty()) << "the user took the keyword away";
+    EXPECT_TRUE(fs::is_empty(Db().FileChangesFolder()));
+}
+
 TEST_F(FileChanges, ARecordHeldByARunningProgramIsLeftToIt)
 {
     ChangeScene scene(m_dir);

@@ -927,6 +927,19 @@ TEST_F(FolderFinder, ADropCopiesIntoTheFolderAndACopyInPlaceGetsANewName)
         finder.Drop(link.Data(), DROPEFFECT_LINK, DROPEFFECT_LINK, 5, 5, nullptr);
     }
     EXPECT_TRUE(RenderTestDir::Exists(m_dir / "card/new.jpg")) << "only copy and move act";
+
+    // The folder shown was removed meanwhile: a photo moved or copied there
+    // would take the folder's name as a file of its own.
+    const std::filesystem::path gone = m_dir / "gone";
+    std::filesystem::create_directories(gone);
+    WrapCoreFinderFolder goneFinder(gone.c_str());
+    std::filesystem::remove(gone);
+    for (DROPEFFECT effect : { DROPEFFECT_MOVE, DROPEFFECT_COPY }) {
+        DroppedFiles files({ m_dir / "card/new.jpg" });
+        EXPECT_EQ(goneFinder.Drop(files.Data(), effect, effect, 5, 5, nullptr), 0);
+        EXPECT_FALSE(std::filesystem::exists(gone)) << "effect " << effect;
+        EXPECT_TRUE(RenderTestDir::Exists(m_dir / "card/new.jpg"));
+    }
 }
 
 // Puts a DIB of a small picture alone on the clipboard.
