@@ -1965,7 +1965,6 @@ void UIThumbnailListWnd::BeginDrag()
 {
     m_pendingClick = FALSE;
     m_dragging = TRUE;
-    m_dragScroll = GetScrollPosition();
     m_hotSpot = CPoint(0, 0);
     if (m_pressedCell) {
         const RECT& rect = *m_pressedCell->GetItemRect();
@@ -2044,8 +2043,9 @@ DROPEFFECT UIThumbnailListWnd::OnDragOver(COleDataObject* data, DWORD keyState, 
             break;
         }
         if (m_dragImageWnd && m_dragImageWnd->m_hWnd) {
-            const CPoint at = CPoint(x, y) + m_dragScroll - m_hotSpot;
-            m_dragImageWnd->MoveTo(this, at);
+            // The image puts the hot spot (where the press caught the cell)
+            // on the pointer itself; the list's scroll has no part in it.
+            m_dragImageWnd->MoveTo(this, CPoint(x, y));
         }
         Invalidate(FALSE);
         return DROPEFFECT_MOVE;

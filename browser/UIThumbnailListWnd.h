@@ -378,7 +378,6 @@ private:
     std::unique_ptr<UIDragImageWnd> m_dragImageWnd;
     std::unique_ptr<TImage> m_dragImage;
     CPoint m_hotSpot;
-    CPoint m_dragScroll;
     RenderCell* m_dropHitCell { nullptr };
     RenderCell* m_insertBefore { nullptr };
     bool m_insertAtEnd { false };

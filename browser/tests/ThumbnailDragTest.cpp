@@ -193,6 +193,56 @@ TEST_F(ThumbnailDragTest, ThePhotoADragChoseIsToldWhenTheDragEnds)
     EXPECT_EQ(m_frame.Entries().back().wParam, 1u);
 }
 
+// The picture that follows the pointer during a drag within the list: the
+// pressed cell with its photo, held where the press caught the cell. It
+// hung away from the pointer, up and left by the press point's offset.
+TEST_F(ThumbnailDragTest, TheDragImageShowsThePhotoHeldWhereThePressCaughtIt)
+{
+    ShowPhotos(3);
+    const RECT pressed = *m_list->GetCells()[0]->GetItemRect();
+    POINT cellOrigin { pressed.left, pressed.top };
+    ClientToScreen(m_list->m_hWnd, &cellOrigin);
+    const POINT press = OnCell(0);
+    const POINT over = OnCell(2);
+    HWND image = nullptr;
+    RECT imageRect {};
+    lum::user::WindowPixels shown;
+    DragFrom(0, {
+        [&] { lum::user::InjectMouse(WM_MOUSEMOVE, over, MK_LBUTTON); },
+        [&] {
+            EnumThreadWindows(
+                GetCurrentThreadId(),
+                [](HWND hwnd, LPARAM found) {
+                    if ((GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) && IsWindowVisible(hwnd))
+                        *reinterpret_cast<HWND*>(found) = hwnd;
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&image));
+            if (image) {
+                GetWindowRect(image, &imageRect);
+                shown = lum::user::GrabWindowPixels(image);
+            }
+        },
+        [&] { lum::user::InjectMouse(WM_LBUTTONUP, over); },
+    });
+    ASSERT_NE(image, nullptr) << "no drag image was shown";
+    EXPECT_EQ(imageRect.left, over.x - (press.x - cellOrigin.x));
+    EXPECT_EQ(imageRect.top, over.y - (press.y - cellOrigin.y));
+    ASSERT_EQ(shown.width, pressed.right - pressed.left);
+    ASSERT_EQ(shown.height, pressed.bottom - pressed.top);
+    lum::user::SaveTestPicture(shown, "thumbnail-drag-image");
+    // The photo is a blend of red across and green down over blue 40: most
+    // of the picture's pixels are of neither the white background nor a grey
+    // of the frame or the caption.
+    int photo = 0;
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x) {
+            const COLORREF c = shown.ColorAt(x, y);
+            photo += std::abs(GetRValue(c) - GetGValue(c)) > 24 || std::abs(GetGValue(c) - GetBValue(c)) > 24;
+        }
+    EXPECT_GT(photo, shown.width * shown.height / 4) << "the drag image lacks the photo";
+}
+
 TEST_F(ThumbnailDragTest, AFileDroppedFromElsewhereIsMovedOrWithCtrlCopiedIntoTheFolder)
 {
     struct Case {

@@ -85,24 +85,34 @@ bool IsBar(const std::vector<LineLevel>& run, LONG size)
 // give or take a line or two. The bars must end where the picture begins on
 // at least one side: a thumbnail whose own picture is dark at both edges may
 // be no letterbox at all (a filled thumbnail of a night sky), and is left
-// alone. Answers the first line of the picture, or -1.
-LONG LetterboxStart(const TImage& picture, bool rows, LONG lines, LONG content)
+// alone. Answers the picture's lines [first, end), or false.
+bool FindLetterboxed(const TImage& picture, bool rows, LONG lines, LONG content, LONG& first, LONG& end)
 {
     const LONG bars = lines - content;
     const LONG least = std::max<LONG>(1, bars / 2 - 1), most = std::min<LONG>(bars - 1, (bars + 1) / 2 + 1);
     if (least > most)
-        return -1;
+        return false;
     const std::vector<LineLevel> before = DarkRun(picture, rows, lines, most + 1, true);
     const std::vector<LineLevel> after = DarkRun(picture, rows, lines, most + 1, false);
     // The picture begins right after the bar on one side (the run ends
     // there), and the other bar lies within the dark lines of its side.
     for (const LONG edge : { LONG(before.size()), bars - LONG(after.size()) }) {
-        if (edge < least || edge > most)
+        if (edge < least || edge > most || !IsBar(before, edge) || !IsBar(after, bars - edge))
             continue;
-        if (IsBar(before, edge) && IsBar(after, bars - edge))
-            return edge;
+        first = edge;
+        end = edge + content;
+        // Cameras round the picture's size down: a bar may be a line or two
+        // deeper than the photo's shape leaves it. Where a run ends (the
+        // picture begins) a line or two within the content, those lines are
+        // the bar's and are cut off too.
+        const LONG beforeEnds = LONG(before.size()), afterEnds = lines - LONG(after.size());
+        if (beforeEnds <= most && beforeEnds > first && beforeEnds - first <= kEdgeLines)
+            first = beforeEnds;
+        if (LONG(after.size()) <= most && afterEnds < end && end - afterEnds <= kEdgeLines)
+            end = afterEnds;
+        return end > first;
     }
-    return -1;
+    return false;
 }
 
 // The part of a thumbnail that holds the photo's picture: the photo fitted
@@ -137,15 +147,16 @@ bool CutToContent(TImage& picture, const Content& content)
         return true;
     if (content.width <= 0 || content.height <= 0 || picture.GetBitCount() != 24)
         return false;
-    const LONG start = LetterboxStart(picture, content.barsAbove, content.Lines(width, height), content.Across());
-    if (start < 0)
+    LONG first = 0, end = 0;
+    if (!FindLetterboxed(picture, content.barsAbove, content.Lines(width, height), content.Across(), first, end))
         return false;
+    const LONG cutWidth = content.barsAbove ? width : end - first, cutHeight = content.barsAbove ? end - first : height;
     TImage cut;
-    if (!cut.CreateForOverwrite(content.width, content.height, DUZO_PF_24BIT))
+    if (!cut.CreateForOverwrite(cutWidth, cutHeight, DUZO_PF_24BIT))
         return false;
-    const LONG left = content.barsAbove ? 0 : start, top = content.barsAbove ? start : 0;
-    for (LONG y = 0; y < content.height; ++y)
-        std::memcpy(cut.GetLine(y), picture.GetLine(top + y) + left * 3, size_t(content.width) * 3);
+    const LONG left = content.barsAbove ? 0 : first, top = content.barsAbove ? first : 0;
+    for (LONG y = 0; y < cutHeight; ++y)
+        std::memcpy(cut.GetLine(y), picture.GetLine(top + y) + left * 3, size_t(cutWidth) * 3);
     picture.SwapPixels(cut);
     return true;
 }

@@ -10,10 +10,12 @@
 #include "user/QtKeys.h"
 #include "user/Window.h"
 
-#include <QBitmap>
 #include <QInputMethodQueryEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QWindowStateChangeEvent>
+
+#include <vector>
 
 namespace lum::user {
 
@@ -62,10 +64,36 @@ void DisplayWindow::ApplyGeometry(const QRect& rect)
     m_applying = false;
 }
 
+namespace {
+
+// The pixels of `image` that are not of the colour `key`, one rectangle per
+// run along each row (in the order QRegion::setRects asks for).
+QRegion AllButColour(const QImage& image, QRgb key)
+{
+    const QImage rows = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    key &= 0xFFFFFF;
+    std::vector<QRect> runs;
+    for (int y = 0; y < rows.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rows.constScanLine(y));
+        for (int x = 0; x < rows.width();) {
+            while (x < rows.width() && (line[x] & 0xFFFFFF) == key)
+                ++x;
+            const int start = x;
+            while (x < rows.width() && (line[x] & 0xFFFFFF) != key)
+                ++x;
+            if (x > start)
+                runs.emplace_back(start, y, x - start, 1);
+        }
+    }
+    QRegion region;
+    region.setRects(runs.data(), int(runs.size()));
+    return region;
+}
+
+} // namespace
+
 void DisplayWindow::ApplyShape()
 {
-    QRegion region;
-    bool hasRegion = false;
     BYTE alpha = 255;
     bool layered = false;
     {
@@ -73,17 +101,37 @@ void DisplayWindow::ApplyShape()
         auto window = FindWindowObject(m_hwnd);
         if (!window)
             return;
-        hasRegion = window->hasWindowRegion;
-        region = window->windowRegion;
         layered = (window->exStyle & WS_EX_LAYERED) && (window->layeredFlags & LWA_ALPHA);
         alpha = window->layeredAlpha;
     }
-    QRegion mask = hasRegion ? region : QRegion();
-    if (this->mask() != mask)
-        setMask(mask);
+    SetShownMask();
     qreal opacity = layered ? alpha / 255.0 : 1.0;
     if (!qFuzzyCompare(this->opacity(), opacity))
         setOpacity(opacity);
+}
+
+void DisplayWindow::SetShownMask()
+{
+    QRegion region;
+    bool hasRegion = false;
+    {
+        lum::RecursiveMutexLock guard(TreeLock());
+        auto window = FindWindowObject(m_hwnd);
+        if (!window)
+            return;
+        hasRegion = window->hasWindowRegion;
+        region = window->windowRegion;
+        m_keyed = (window->exStyle & WS_EX_LAYERED) && (window->layeredFlags & LWA_COLORKEY);
+    }
+    QRegion mask = hasRegion ? region : QRegion();
+    if (m_keyed) {
+        mask = hasRegion ? mask & m_keyShape : m_keyShape;
+        // An empty mask would show the whole window: nothing shows instead.
+        if (mask.isEmpty())
+            mask = QRegion(-1, -1, 1, 1);
+    }
+    if (this->mask() != mask)
+        setMask(mask);
 }
 
 void DisplayWindow::SetSurface(std::shared_ptr<lum::gdi::Surface> surface)
@@ -139,15 +187,16 @@ void DisplayWindow::Render(const QRegion& area)
                 painter.drawImage(rect, surface.image, rect);
             if (key != CLR_INVALID && !surface.image.isNull()) {
                 // Pixels of the key colour let what is behind show through.
-                QRgb rgb = qRgb(GetRValue(key), GetGValue(key), GetBValue(key));
-                keep = QRegion(QBitmap::fromImage(surface.image.createMaskFromColor(rgb, Qt::MaskOutColor)));
+                keep = AllButColour(surface.image, qRgb(GetRValue(key), GetGValue(key), GetBValue(key)));
             }
         }
     }
     m_store.endPaint();
     m_store.flush(region);
-    if (key != CLR_INVALID)
-        setMask(keep);
+    if (key != CLR_INVALID) {
+        m_keyShape = keep;
+        SetShownMask();
+    }
     ++m_frames;
 }
 

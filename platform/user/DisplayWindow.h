@@ -56,6 +56,8 @@ private:
     // Copies the area of the backing image to the screen (window coordinates).
     void Render(const QRegion& area);
     void GeometryFromWindowManager();
+    // The window region and the pixels not of the key colour, together.
+    void SetShownMask();
 
     HWND m_hwnd { nullptr };
     std::shared_ptr<lum::gdi::Surface> m_surface;
@@ -63,6 +65,8 @@ private:
     QRect m_applied;         // the geometry we last gave Qt
     bool m_applying { false };
     int m_frames { 0 };
+    bool m_keyed { false };  // a layered window with a key colour
+    QRegion m_keyShape;      // its pixels not of the key colour, as last rendered
 };
 
 } // namespace lum::user

@@ -151,6 +151,12 @@ TEST(EmbeddedPreview, ALetterboxedThumbnailIsCutToThePhotosShapeAndDarkEdgesOfTh
         { "turned as the photo", 6, 600, 400, LetterboxedQuartersJpeg(160, 120, { 0, 7, 160, 114 }), { 160, 107 }, 0 },
         { "16:9 photo, bars of 15 rows", 1, 1600, 900, LetterboxedQuartersJpeg(160, 120, { 0, 15, 160, 105 }),
           { 160, 90 }, 0 },
+        // Cameras round the picture's height down and centre it: a line
+        // short of the photo's shape, with a bar's line more below it.
+        { "bars of 7 and 7 rows", 1, 600, 400, LetterboxedQuartersJpeg(160, 120, { 0, 7, 160, 113 }), { 160, 106 },
+          0 },
+        { "16:9 photo, bars of 16 and 15 rows", 1, 1600, 900, LetterboxedQuartersJpeg(160, 120, { 0, 16, 160, 105 }),
+          { 160, 89 }, 0 },
         { "square photo, bars left and right", 1, 400, 400, LetterboxedQuartersJpeg(160, 120, { 20, 0, 140, 120 }),
           { 120, 120 }, 0 },
         // The picture's own top is black where it meets the bar: the lower

@@ -95,6 +95,27 @@ const char* SolidClass()
     return name;
 }
 
+// Paints its client area's left half magenta and its right half green.
+LRESULT CALLBACK HalfMagentaProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT client {};
+        GetClientRect(hwnd, &client);
+        RECT left = client, right = client;
+        left.right = right.left = client.right / 2;
+        HBRUSH magenta = CreateSolidBrush(RGB(255, 0, 255)), green = CreateSolidBrush(RGB(0, 160, 0));
+        FillRect(dc, &left, magenta);
+        FillRect(dc, &right, green);
+        DeleteObject(magenta);
+        DeleteObject(green);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
 HWND MakeSolid(COLORREF color, int x, int y, int w, int h, DWORD exStyle = 0)
 {
     HWND hwnd = CreateWindowEx(exStyle, SolidClass(), "solid", WS_POPUP, x, y, w, h, nullptr, nullptr, nullptr,
@@ -333,6 +354,36 @@ TEST_F(DisplayTest, ShapesTransparencyAndTheWindowManagersRequestsReachTheQtWind
     }
     EXPECT_EQ(rect.left, 70);
     EXPECT_EQ(rect.top, 60);
+    DestroyWindow(hwnd);
+}
+
+// A layered window with a key colour (a drag image) shows every pixel but
+// those of the key colour, also after it moves: it showed the key's pixels
+// alone, and a move showed them all.
+TEST_F(DisplayTest, ALayeredWindowShowsAllButItsKeyColourWhereverItMoves)
+{
+    WNDCLASS wc {};
+    wc.lpfnWndProc = HalfMagentaProc;
+    wc.lpszClassName = "DisplayTestHalfMagenta";
+    RegisterClass(&wc);
+    HWND hwnd = CreateWindowEx(WS_EX_LAYERED | WS_EX_TRANSPARENT, "DisplayTestHalfMagenta", "", WS_POPUP, 60, 40,
+                               100, 80, nullptr, nullptr, nullptr, nullptr);
+    SetLayeredWindowAttributes(hwnd, RGB(255, 0, 255), 128, LWA_ALPHA | LWA_COLORKEY);
+    ShowWindow(hwnd, SW_SHOWNA);
+    UpdateWindow(hwnd);
+    Settle();
+    QWindow* shown = QtWindowOf(hwnd);
+    ASSERT_NE(shown, nullptr);
+    for (const char* step : { "shown", "moved" }) {
+        SCOPED_TRACE(step);
+        EXPECT_FALSE(shown->mask().isEmpty()) << "the whole window shows, key colour and all";
+        EXPECT_FALSE(shown->mask().contains(QPoint(10, 40))) << "the key colour shows";
+        EXPECT_FALSE(shown->mask().contains(QPoint(49, 0)));
+        EXPECT_TRUE(shown->mask().contains(QPoint(50, 0))) << "the picture is left out";
+        EXPECT_TRUE(shown->mask().contains(QPoint(99, 79)));
+        SetWindowPos(hwnd, nullptr, 90, 70, 0, 0, SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOSIZE);
+        Settle();
+    }
     DestroyWindow(hwnd);
 }
 
