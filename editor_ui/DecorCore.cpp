@@ -184,7 +184,7 @@ public:
 
 } // namespace
 
-bool DecorCore::RenderToFile(const char* outputPath, SIZE* writtenSize, bool allowReduced)
+bool DecorCore::RenderToFile(const char* outputPath, SIZE* writtenSize, bool allowReduced, bool heldOnly)
 {
     // A failure before the write has no cause the user could mend (the
     // message's own words tell it): no earlier call's error is left as one.
@@ -212,12 +212,19 @@ bool DecorCore::RenderToFile(const char* outputPath, SIZE* writtenSize, bool all
     int32_t height = m_imageHeight;
     {
         EditLockGuard guard(GetEditLock());
-        if (!photo->GetImageHandle() || photo->GetWidth() != m_imageWidth || photo->GetHeight() != m_imageHeight) {
-            auto* image = dynamic_cast<MaterialImage*>(photo);
+        auto* image = dynamic_cast<MaterialImage*>(photo);
+        if (heldOnly) {
+            if (!image || !image->GetHeldPicture())
+                return failed();
+            image->StopDecoding();
+        }
+        if (heldOnly || !photo->GetImageHandle() || photo->GetWidth() != m_imageWidth
+            || photo->GetHeight() != m_imageHeight) {
             const TImage* held = image ? image->GetHeldPicture() : nullptr;
             const int32_t sourceWidth = image ? image->GetImageWidth() : 0;
             if (!allowReduced || !held || !held->IsValid() || sourceWidth <= MaterialImage::kPlaceholderSide
-                || held->GetWidth() <= MaterialImage::kPlaceholderSide || held->GetWidth() >= sourceWidth)
+                || held->GetWidth() <= MaterialImage::kPlaceholderSide || held->GetWidth() > sourceWidth
+                || (held->GetWidth() == sourceWidth && !heldOnly))
                 return failed();
             const double share = static_cast<double>(held->GetWidth()) / sourceWidth;
             width = std::max<int32_t>(1, static_cast<int32_t>(m_imageWidth * share + 0.5));
@@ -238,7 +245,9 @@ bool DecorCore::RenderToFile(const char* outputPath, SIZE* writtenSize, bool all
     // made read-only, by its owner or another program meanwhile, for good). The
     // decorated photo keeps the shooting data of the photo it was made of;
     // its pixels stand as they were decorated, which no viewer may turn.
-    composite->SetFileName(m_path.c_str());
+    // (Not the shooting data of a picture another program put in its place.)
+    if (!heldOnly)
+        composite->SetFileName(m_path.c_str());
     composite->AddInt32("exif_orientation", 1);
     if (!ReplaceWithPicture(outputPath, *composite))
         return false;

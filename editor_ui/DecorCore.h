@@ -49,7 +49,10 @@ public:
     // whole, at the size of the reduced decode the page was drawn from, when
     // `allowReduced` (never over the photo itself: that would shrink it);
     // `writtenSize` (may be null) receives the size written (0 x 0 on failure).
-    bool RenderToFile(const char* outputPath, SIZE* writtenSize = nullptr, bool allowReduced = false);
+    // `heldOnly`: the photo's file holds another picture now; only the picture
+    // the page was drawn from is used, whole or reduced, and nothing is decoded.
+    bool RenderToFile(const char* outputPath, SIZE* writtenSize = nullptr, bool allowReduced = false,
+                      bool heldOnly = false);
     bool IsModified() const;
     // The photo's file is there but not as it was opened (or last saved over
     // from here): another program replaced or rewrote it meanwhile, and a save

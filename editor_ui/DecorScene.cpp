@@ -396,7 +396,13 @@ int LumarcSceneDecor::AskSave(bool inPlace, bool saveAs)
         savedAs = true;
         result = SaveChangesDlg::kSave;
     }
-    if (document.IsPhotoChangedElsewhere()) {
+    // Another program put another picture in the photo's place: nothing goes
+    // over its file, but a copy under another name is drawn from the picture
+    // shown here (never from that program's file), so that the decoration is
+    // not lost.
+    const bool changedElsewhere = document.IsPhotoChangedElsewhere();
+    const bool heldOnly = changedElsewhere && savedAs && !IsSameShortPath(target.c_str(), document.GetPath().c_str());
+    if (changedElsewhere && !heldOnly) {
         CString refusal;
         refusal.Format(LoadText(IDS_DECOR_SOURCE_CHANGED).c_str(),
                        std::filesystem::path(document.GetPath()).filename().string().c_str());
@@ -420,11 +426,11 @@ int LumarcSceneDecor::AskSave(bool inPlace, bool saveAs)
     // Only a copy elsewhere may be smaller than the photo (its file gone, the
     // page drawn from a reduced decode); the photo itself is never shrunk.
     const std::string photoPath = document.GetPath();
-    const bool allowReduced = ::GetFileAttributes(photoPath.c_str()) == INVALID_FILE_ATTRIBUTES
+    const bool allowReduced = heldOnly || ::GetFileAttributes(photoPath.c_str()) == INVALID_FILE_ATTRIBUTES
         || !IsSameShortPath(target.c_str(), photoPath.c_str());
     SIZE writtenSize {};
     const bool written = WritePhotoFile(
-        target, [&] { return document.RenderToFile(target.c_str(), &writtenSize, allowReduced); });
+        target, [&] { return document.RenderToFile(target.c_str(), &writtenSize, allowReduced, heldOnly); });
     const DWORD cause = written ? ERROR_SUCCESS : ::GetLastError();
     if (written) {
         if (IsSameShortPath(target.c_str(), document.GetPath().c_str()))

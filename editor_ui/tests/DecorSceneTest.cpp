@@ -863,9 +863,11 @@ TEST_F(DecorSceneTest, APhotoMovedAwayWhileTheSaveQuestionStandsIsSavedUnderANew
 // Another program put another photo in the place of the one being decorated
 // (as an editor saves: a new file renamed over it). The save decoded that
 // file whole, drew the strokes on it, wrote it over the other program's photo
-// and said saved. Now neither Save nor Save As writes anything and the user is
-// told why; the decoration's own saves over the photo before that go through.
-TEST_F(DecorSceneTest, APhotoAnotherProgramReplacedIsNeitherDecoratedNorSavedOver)
+// and said saved; then Save As was refused too and the decoration could be
+// kept nowhere. Now Save writes nothing and says why, and Save As writes a
+// copy drawn from the picture shown here, never from the other program's
+// file; the decoration's own saves over the photo before that go through.
+TEST_F(DecorSceneTest, APhotoAnotherProgramReplacedIsNotSavedOverButSavedAsFromWhatWasShown)
 {
     LumarcSceneDecor* scene = OpenStripes("Replaced.jpg");
     ASSERT_NE(scene, nullptr);
@@ -878,22 +880,77 @@ TEST_F(DecorSceneTest, APhotoAnotherProgramReplacedIsNeitherDecoratedNorSavedOve
         EXPECT_EQ(prompts.messages.back(), Text(IDS_DECOR_SAVED)) << "its own save over the photo is no other's";
     }
     DrawWithThePen(scene);
+    const TImage* held = DocumentPhoto()->GetHeldPicture();
+    ASSERT_NE(held, nullptr);
+    const LONG heldWidth = held->GetWidth(), heldHeight = held->GetHeight();
     const fs::path theirs = m_folder.Path() / "theirs.jpg";
     ASSERT_TRUE(WriteTestPhoto(theirs.string(), 4000, 3000, RGB(250, 240, 20)));
     const std::string written = TempDir::Read(theirs.string());
     fs::rename(theirs, source);
     prompts.messages.clear();
-    prompts.paths = { (m_folder.Path() / "copy.jpg").string() };
+    const std::string copy = (m_folder.Path() / "copy.png").string();
+    prompts.paths = { copy, source.string() };
     EXPECT_EQ(scene->AskSave(true, false), SaveChangesDlg::kDontSave);
-    EXPECT_EQ(scene->AskSave(false, true), SaveChangesDlg::kCancel);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_NE(prompts.messages[0].find("changed by another program"), std::string::npos) << prompts.messages[0];
+    EXPECT_NE(prompts.messages[0].find("Replaced.jpg"), std::string::npos) << prompts.messages[0];
+
+    EXPECT_EQ(scene->AskSave(false, true), SaveChangesDlg::kSave);
     ASSERT_EQ(prompts.messages.size(), 2u);
-    for (const std::string& said : prompts.messages) {
-        EXPECT_NE(said.find("changed by another program"), std::string::npos) << said;
-        EXPECT_NE(said.find("Replaced.jpg"), std::string::npos) << said;
-    }
+    EXPECT_EQ(heldWidth, 4000) << "the saves before decoded the photo whole";
+    EXPECT_EQ(prompts.messages[1], Text(IDS_DECOR_SAVED));
+    TImage saved;
+    ASSERT_GE(saved.Open(copy.c_str(), DUZO_OPEN_PATH), 0);
+    ASSERT_GE(saved.GetImage(0), 0);
+    ASSERT_EQ(saved.GetWidth(), heldWidth);
+    // The photo shown (grey stripes), not the other program's yellow.
+    const COLORREF corner = ::GetPixel(saved.GetDC(), 3, heldHeight - 4);
+    EXPECT_LT(std::abs(int(GetRValue(corner)) - int(GetBValue(corner))), 40) << std::hex << corner;
+    saved.Close();
+
+    // Save As onto the photo's own name is no way round: still refused.
+    prompts.messageAnswers = { IDOK };
+    EXPECT_EQ(scene->AskSave(false, true), SaveChangesDlg::kCancel);
+    EXPECT_NE(prompts.messages.back().find("changed by another program"), std::string::npos);
     EXPECT_TRUE(TempDir::Read(source.string()) == written) << "the other program's photo as it wrote it";
-    EXPECT_FALSE(fs::exists(m_folder.Path() / "copy.jpg"));
     EXPECT_TRUE(DecorCore::Instance().IsModified());
+}
+
+// The same with the photo shown only reduced: the copy is the reduced picture
+// shown, said to be smaller, and the page goes on without decoding the other
+// program's file.
+TEST_F(DecorSceneTest, APhotoReplacedWhileShownReducedIsSavedAsFromTheReducedPicture)
+{
+    LumarcSceneDecor* scene = OpenStripes("Replaced.jpg");
+    ASSERT_NE(scene, nullptr);
+    DrawWithThePen(scene);
+    const TImage* held = DocumentPhoto()->GetHeldPicture();
+    ASSERT_NE(held, nullptr);
+    const LONG heldWidth = held->GetWidth(), heldHeight = held->GetHeight();
+    ASSERT_LT(heldWidth, 4000);
+    const fs::path theirs = m_folder.Path() / "theirs.jpg";
+    ASSERT_TRUE(WriteTestPhoto(theirs.string(), 4000, 3000, RGB(250, 240, 20)));
+    fs::rename(theirs, m_folder.Path() / "Replaced.jpg");
+    ScriptedDecorPrompts prompts;
+    const std::string copy = (m_folder.Path() / "copy.png").string();
+    prompts.paths = { copy };
+    EXPECT_EQ(scene->AskSave(false, true), SaveChangesDlg::kSave);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    CString smaller;
+    smaller.Format(Text(IDS_DECOR_SAVED_SMALLER).c_str(), int(heldWidth), int(heldHeight), 4000, 3000,
+                   "Replaced.jpg");
+    EXPECT_EQ(prompts.messages[0], static_cast<LPCSTR>(smaller));
+    TImage saved;
+    ASSERT_GE(saved.Open(copy.c_str(), DUZO_OPEN_PATH), 0);
+    ASSERT_GE(saved.GetImage(0), 0);
+    ASSERT_EQ(saved.GetWidth(), heldWidth);
+    for (const POINT at : { POINT { 3, 3 }, POINT { heldWidth - 4, heldHeight - 4 } }) {
+        const COLORREF pixel = ::GetPixel(saved.GetDC(), at.x, at.y);
+        EXPECT_LT(std::abs(int(GetRValue(pixel)) - int(GetBValue(pixel))), 40) << "not yellow: " << std::hex << pixel;
+    }
+    saved.Close();
+    ASSERT_NE(DocumentPhoto()->GetHeldPicture(), nullptr);
+    EXPECT_EQ(DocumentPhoto()->GetHeldPicture()->GetWidth(), heldWidth) << "nothing decoded from their file";
 }
 
 // The document is emptied (as going back to the photo does before the scene
