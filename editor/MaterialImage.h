@@ -72,6 +72,10 @@ public:
     const TImage* GetImageHandle() override;
     // The held full-resolution picture as it is now, decoding nothing; null when none.
     const TImage* GetHeldPicture() const { return m_full.get(); }
+    // Drawings keep to the held picture (or the thumbnail) and decode nothing
+    // from the source until full resolution begins again: the source's file
+    // now holds another picture than the one shown.
+    void StopDecoding() { m_fullFailed = true; }
 
     // (Re)makes the thumbnail; each kind has its own pipeline.
     virtual void BuildThumbnail() = 0;

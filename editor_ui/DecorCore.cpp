@@ -11,6 +11,7 @@
 #include "editor/GlyphMaterial.h"
 #include "editor/GlyphPage.h"
 #include "editor/Material.h"
+#include "editor/MaterialImage.h"
 #include "editor/MaterialStocker.h"
 #include "editor/SelectedGlyph.h"
 
@@ -24,6 +25,7 @@
 #include "kernel.h"
 #include "winerror.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -182,7 +184,7 @@ public:
 
 } // namespace
 
-bool DecorCore::RenderToFile(const char* outputPath)
+bool DecorCore::RenderToFile(const char* outputPath, SIZE* writtenSize, bool allowReduced, bool heldOnly)
 {
     // A failure before the write has no cause the user could mend (the
     // message's own words tell it): no earlier call's error is left as one.
@@ -190,6 +192,8 @@ bool DecorCore::RenderToFile(const char* outputPath)
         ::SetLastError(ERROR_SUCCESS);
         return false;
     };
+    if (writtenSize)
+        *writtenSize = SIZE { 0, 0 };
     if (!outputPath || !*outputPath)
         return failed();
     Glyph* picture = m_photoLayer->GetChildCount() > 0 ? m_photoLayer->GetChild(0) : nullptr;
@@ -200,16 +204,37 @@ bool DecorCore::RenderToFile(const char* outputPath)
     WaitCursor wait;
     // The editor shows the photo from a decode at the screen's scale; the saved
     // copy needs it whole. A photo that can no longer be read whole (its file
-    // gone, a placeholder in its place) is not written at all.
+    // gone) is saved elsewhere from the smaller decode the page was drawn from,
+    // at that decode's size: the decoration is kept, if smaller, rather than
+    // lost with the scene. Without such a decode nothing is written: a
+    // placeholder in the photo's place would be a blank picture.
+    int32_t width = m_imageWidth;
+    int32_t height = m_imageHeight;
     {
         EditLockGuard guard(GetEditLock());
-        if (!photo->GetImageHandle() || photo->GetWidth() != m_imageWidth || photo->GetHeight() != m_imageHeight)
-            return failed();
+        auto* image = dynamic_cast<MaterialImage*>(photo);
+        if (heldOnly) {
+            if (!image || !image->GetHeldPicture())
+                return failed();
+            image->StopDecoding();
+        }
+        if (heldOnly || !photo->GetImageHandle() || photo->GetWidth() != m_imageWidth
+            || photo->GetHeight() != m_imageHeight) {
+            const TImage* held = image ? image->GetHeldPicture() : nullptr;
+            const int32_t sourceWidth = image ? image->GetImageWidth() : 0;
+            if (!allowReduced || !held || !held->IsValid() || sourceWidth <= MaterialImage::kPlaceholderSide
+                || held->GetWidth() <= MaterialImage::kPlaceholderSide || held->GetWidth() > sourceWidth
+                || (held->GetWidth() == sourceWidth && !heldOnly))
+                return failed();
+            const double share = static_cast<double>(held->GetWidth()) / sourceWidth;
+            width = std::max<int32_t>(1, static_cast<int32_t>(m_imageWidth * share + 0.5));
+            height = std::max<int32_t>(1, static_cast<int32_t>(m_imageHeight * share + 0.5));
+        }
     }
     SavedPhotoCanvas canvas;
-    const float scaleX = static_cast<float>(m_imageWidth) / static_cast<float>(m_pageWidth);
-    const float scaleY = static_cast<float>(m_imageHeight) / static_cast<float>(m_pageHeight);
-    if (!canvas.Create(m_pageWidth, m_pageHeight, scaleX, scaleY, m_imageWidth, m_imageHeight, 32))
+    const float scaleX = static_cast<float>(width) / static_cast<float>(m_pageWidth);
+    const float scaleY = static_cast<float>(height) / static_cast<float>(m_pageHeight);
+    if (!canvas.Create(m_pageWidth, m_pageHeight, scaleX, scaleY, width, height, 32))
         return failed();
     canvas.Render(m_page.get());
     TImage* composite = canvas.GetCompositeImage();
@@ -220,9 +245,15 @@ bool DecorCore::RenderToFile(const char* outputPath)
     // made read-only, by its owner or another program meanwhile, for good). The
     // decorated photo keeps the shooting data of the photo it was made of;
     // its pixels stand as they were decorated, which no viewer may turn.
-    composite->SetFileName(m_path.c_str());
+    // (Not the shooting data of a picture another program put in its place.)
+    if (!heldOnly)
+        composite->SetFileName(m_path.c_str());
     composite->AddInt32("exif_orientation", 1);
-    return ReplaceWithPicture(outputPath, *composite);
+    if (!ReplaceWithPicture(outputPath, *composite))
+        return false;
+    if (writtenSize)
+        *writtenSize = SIZE { width, height };
+    return true;
 }
 
 } // namespace lum::editor

@@ -45,7 +45,14 @@ public:
     // Writes the decorated photo in the format of the output's extension,
     // through a temporary file renamed over the output; false when nothing
     // could be written (no photo, no writer for the extension, a failed write).
-    bool RenderToFile(const char* outputPath);
+    // At the photo's own pixel size, or, when its file can no longer be read
+    // whole, at the size of the reduced decode the page was drawn from, when
+    // `allowReduced` (never over the photo itself: that would shrink it);
+    // `writtenSize` (may be null) receives the size written (0 x 0 on failure).
+    // `heldOnly`: the photo's file holds another picture now; only the picture
+    // the page was drawn from is used, whole or reduced, and nothing is decoded.
+    bool RenderToFile(const char* outputPath, SIZE* writtenSize = nullptr, bool allowReduced = false,
+                      bool heldOnly = false);
     bool IsModified() const;
     // The photo's file is there but not as it was opened (or last saved over
     // from here): another program replaced or rewrote it meanwhile, and a save

@@ -28,7 +28,6 @@
 #include "resources/editor_ids.h"
 #include "resources/import_wizard_ids.h"
 #include "resources/resource.h"
-#include "resources/viewer_ids.h"
 #include "uikit/FlatPopupMenu.h"
 #include "uikit/FlatPopupMenuManager.h"
 #include "uikit/FontManager.h"
@@ -93,6 +92,14 @@ const ToolRow kTools[] = {
     { "Tool_ZoomOut.bmp", IDS_DECOR_ZOOM_OUT, IDS_DECOR_TIP_ZOOM_OUT, 220, kToolWidth + 8, 0 },
     { "Tool_Zorder.bmp", IDS_DECOR_ZORDER, IDS_DECOR_TIP_ZORDER, 276, kToolWidth, IDR_DECOR_ZORDER_POPUP },
 };
+
+// The text `id` with the file name of `path` in place of its %s.
+std::string FormatWithName(UINT id, const std::string& path)
+{
+    CString text;
+    text.Format(LoadText(id).c_str(), std::filesystem::path(path).filename().string().c_str());
+    return static_cast<LPCSTR>(text);
+}
 
 // "Description|*.jpg|..." from the five descriptions of string 11500.
 std::string SaveFilter()
@@ -351,6 +358,14 @@ int LumarcSceneDecor::AskSave(bool inPlace, bool saveAs)
     // saved over: that copy goes when the program ends.
     if (!saveAs && lum::IsInProgramScratch(target))
         saveAs = true;
+    // Yes to saving on the way out, and the photo moved or deleted by another
+    // program meanwhile: nothing is written in its place (where the user no
+    // longer keeps it), but the decoration is offered a name of the user's
+    // choosing instead of being lost with the scene.
+    if (!saveAs && !inPlace && ::GetFileAttributes(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        g_prompts->Show(this, FormatWithName(IDS_DECOR_PHOTO_GONE_CHOOSE_NAME, target), MB_ICONWARNING);
+        saveAs = true;
+    }
     if (saveAs) {
         const std::string filter = SaveFilter();
         // The photo's own folder (else one of the user's) and its name
@@ -381,7 +396,13 @@ int LumarcSceneDecor::AskSave(bool inPlace, bool saveAs)
         savedAs = true;
         result = SaveChangesDlg::kSave;
     }
-    if (document.IsPhotoChangedElsewhere()) {
+    // Another program put another picture in the photo's place: nothing goes
+    // over its file, but a copy under another name is drawn from the picture
+    // shown here (never from that program's file), so that the decoration is
+    // not lost.
+    const bool changedElsewhere = document.IsPhotoChangedElsewhere();
+    const bool heldOnly = changedElsewhere && savedAs && !IsSameShortPath(target.c_str(), document.GetPath().c_str());
+    if (changedElsewhere && !heldOnly) {
         CString refusal;
         refusal.Format(LoadText(IDS_DECOR_SOURCE_CHANGED).c_str(),
                        std::filesystem::path(document.GetPath()).filename().string().c_str());
@@ -396,35 +417,47 @@ int LumarcSceneDecor::AskSave(bool inPlace, bool saveAs)
     // file where the user no longer keeps it. Nothing is written; the user
     // stays with the decoration and can save it with Save As.
     if (!savedAs && ::GetFileAttributes(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        CString text;
-        text.Format(LoadText(IDS_VIEW_SOURCE_CHANGED).c_str(), std::filesystem::path(target).filename().string().c_str());
-        g_prompts->Show(this, static_cast<LPCSTR>(text), MB_ICONWARNING);
+        g_prompts->Show(this, FormatWithName(IDS_DECOR_PHOTO_GONE_USE_SAVE_AS, target), MB_ICONWARNING);
         if (!inPlace)
             result = SaveChangesDlg::kCancel;
         UpdateToolButtons();
         return result;
     }
-    const bool written = WritePhotoFile(target, [&] { return document.RenderToFile(target.c_str()); });
+    // Only a copy elsewhere may be smaller than the photo (its file gone, the
+    // page drawn from a reduced decode); the photo itself is never shrunk.
+    const std::string photoPath = document.GetPath();
+    const bool allowReduced = heldOnly || ::GetFileAttributes(photoPath.c_str()) == INVALID_FILE_ATTRIBUTES
+        || !IsSameShortPath(target.c_str(), photoPath.c_str());
+    SIZE writtenSize {};
+    const bool written = WritePhotoFile(
+        target, [&] { return document.RenderToFile(target.c_str(), &writtenSize, allowReduced, heldOnly); });
     const DWORD cause = written ? ERROR_SUCCESS : ::GetLastError();
     if (written) {
         if (IsSameShortPath(target.c_str(), document.GetPath().c_str()))
             document.NotePhotoWritten();
         lum::RememberSaveFolder(std::filesystem::path(target).parent_path().string());
-        g_prompts->Show(this, LoadText(IDS_DECOR_SAVED), MB_ICONINFORMATION);
+        if (writtenSize.cx < document.GetImageWidth() || writtenSize.cy < document.GetImageHeight()) {
+            CString text;
+            text.Format(LoadText(IDS_DECOR_SAVED_SMALLER).c_str(), static_cast<int>(writtenSize.cx),
+                        static_cast<int>(writtenSize.cy), static_cast<int>(document.GetImageWidth()),
+                        static_cast<int>(document.GetImageHeight()),
+                        std::filesystem::path(photoPath).filename().string().c_str());
+            g_prompts->Show(this, static_cast<LPCSTR>(text), MB_ICONWARNING);
+        } else {
+            g_prompts->Show(this, LoadText(IDS_DECOR_SAVED), MB_ICONINFORMATION);
+        }
         if (!savedAs)
             EditHistory::Instance().SetSavePoint();
         else if (!IsSameShortPath(target.c_str(), document.GetPath().c_str()))
             m_savedCopies.push_back(target);
     } else {
         // Why, for the user to mend: the photo the decoration was made of
-        // gone (nothing can be saved from it until it is back), or the
-        // system's cause of the failed write (access denied, a full disk).
-        const std::string photo = document.GetPath();
-        if (cause == ERROR_SUCCESS && !photo.empty() && ::GetFileAttributes(photo.c_str()) == INVALID_FILE_ATTRIBUTES) {
-            CString text;
-            text.Format(LoadText(IDS_VIEW_SOURCE_CHANGED).c_str(),
-                        std::filesystem::path(photo).filename().string().c_str());
-            g_prompts->Show(this, static_cast<LPCSTR>(text), MB_ICONWARNING);
+        // gone with nothing of it held to save from (nothing can be saved
+        // until it is back), or the system's cause of the failed write
+        // (access denied, a full disk).
+        if (cause == ERROR_SUCCESS && !photoPath.empty()
+            && ::GetFileAttributes(photoPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            g_prompts->Show(this, FormatWithName(IDS_DECOR_PHOTO_GONE_NOTHING_HELD, photoPath), MB_ICONWARNING);
         } else {
             g_prompts->Show(this, WithSystemCause(LoadText(IDS_DECOR_SAVE_FAILED), cause), MB_ICONWARNING);
         }

@@ -23,6 +23,11 @@
 #define IDS_DECOR_CANNOT_PLACE 13060 // %s: the picture's file name
 #define IDS_DECOR_PASTE_LEFT_OUT 15400 // %d: how many pictures
 #define IDS_DECOR_PASTE_DAMAGED 15401
+// The photo's file moved or removed while it is decorated.
+#define IDS_DECOR_SAVED_SMALLER 15480 // %d x %d written, %d x %d the photo's size, %s its file name
+#define IDS_DECOR_PHOTO_GONE_NOTHING_HELD 15481 // %s: the photo's file name
+#define IDS_DECOR_PHOTO_GONE_USE_SAVE_AS 15482 // %s: the photo's file name
+#define IDS_DECOR_PHOTO_GONE_CHOOSE_NAME 15483 // %s: the photo's file name
 #define IDS_DECOR_TIP_REDO 12502
 #define IDS_DECOR_TIP_ZORDER 12504
 #define IDS_DECOR_TIP_ZOOM_IN 12507

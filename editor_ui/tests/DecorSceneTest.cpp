@@ -9,6 +9,7 @@
 #include "editor_ui/SaveChangesDlg.h"
 
 #include "editor/GlyphFactory.h"
+#include "editor/EditLock.h"
 #include "editor/GlyphMaterial.h"
 #include "editor/MaterialImage.h"
 #include "editor/MaterialStocker.h"
@@ -723,50 +724,121 @@ TEST_F(DecorSceneTest, ALargePhotoShownReducedIsSavedAtItsFullResolution)
     EXPECT_GT(GetRValue(::GetPixel(written.GetDC(), 2000, 1500)), 200);
 }
 
-// A photo whose file went away after it was shown reduced is not saved from
-// what the screen holds: the save fails, says that the photo was removed,
-// and writes nothing; the page still shows the photo, and once the file is
-// back the save goes through.
-TEST_F(DecorSceneTest, APhotoGoneBeforeTheSaveIsNotWrittenFromTheReducedPicture)
+// The file name of `path` put into the text `id`.
+std::string WithName(UINT id, const char* name)
+{
+    CString text;
+    text.Format(Text(id).c_str(), name);
+    return static_cast<LPCSTR>(text);
+}
+
+// A photo whose file went away after it was shown reduced. Save As refused
+// the copy ("the file was left as it was"), and the decoration could be kept
+// nowhere: leaving the scene lost it. Now Save As writes the decorated page
+// from the decode it was drawn from, whole and at that decode's size, and says
+// that the copy is smaller than the photo; the photo's own place still takes
+// nothing, and once the file is back a copy is written at full size again.
+TEST_F(DecorSceneTest, APhotoGoneBeforeTheSaveIsSavedAsFromTheReducedPicture)
 {
     LumarcSceneDecor* scene = OpenStripes("Gone.jpg");
     ASSERT_NE(scene, nullptr);
-    AddShape(14000, 10500, 7000, 7000);
+    AddShape(14000, 10500, 7000, 7000, 0xFF2040F0);
+    MaterialImage* photo = DocumentPhoto();
+    ASSERT_NE(photo->GetHeldPicture(), nullptr);
+    const LONG heldWidth = photo->GetHeldPicture()->GetWidth(), heldHeight = photo->GetHeldPicture()->GetHeight();
     const fs::path source = m_folder.Path() / "Gone.jpg";
     const fs::path away = m_folder.Path() / "away.jpg";
     fs::rename(source, away);
     ScriptedDecorPrompts prompts;
-    const std::string output = (m_folder.Path() / "gone-decorated.jpg").string();
-    prompts.paths = { output, output };
-    scene->AskSave(false, true);
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    CString gone;
-    gone.Format(Text(IDS_VIEW_SOURCE_CHANGED).c_str(), "Gone.jpg");
-    EXPECT_EQ(prompts.messages[0], static_cast<LPCSTR>(gone));
-    EXPECT_FALSE(fs::exists(output));
-    EXPECT_TRUE(DecorCore::Instance().IsModified());
-    MaterialImage* photo = DocumentPhoto();
-    ASSERT_NE(photo->GetHeldPicture(), nullptr) << "the page keeps showing the photo";
-    EXPECT_EQ(photo->GetWidth(), 4000);
-
-    fs::rename(away, source);
+    EXPECT_EQ(scene->AskSave(true, false), SaveChangesDlg::kDontSave) << "the toolbar's save";
+    EXPECT_FALSE(fs::exists(source)) << "nothing written where the photo was";
+    const std::string output = (m_folder.Path() / "gone-decorated.png").string();
+    prompts.paths = { output };
     EXPECT_EQ(scene->AskSave(false, true), SaveChangesDlg::kSave);
     ASSERT_EQ(prompts.messages.size(), 2u);
-    EXPECT_EQ(prompts.messages[1], Text(IDS_DECOR_SAVED));
+    EXPECT_EQ(prompts.messages[0], WithName(IDS_DECOR_PHOTO_GONE_USE_SAVE_AS, "Gone.jpg"));
+    CString smaller;
+    smaller.Format(Text(IDS_DECOR_SAVED_SMALLER).c_str(), int(heldWidth), int(heldHeight), 4000, 3000, "Gone.jpg");
+    EXPECT_EQ(prompts.messages[1], static_cast<LPCSTR>(smaller));
+    EXPECT_EQ(prompts.styles[1], static_cast<UINT>(MB_ICONWARNING));
+    EXPECT_TRUE(DecorCore::Instance().IsModified()) << "the photo itself was not saved";
+
     TImage written;
     ASSERT_GE(written.Open(output.c_str(), DUZO_OPEN_PATH), 0);
-    LONG width = 0, height = 0;
-    ASSERT_GE(written.GetDimension(width, height), 0);
-    EXPECT_EQ(width, 4000);
+    ASSERT_GE(written.GetImage(0), 0);
+    ASSERT_EQ(written.GetWidth(), heldWidth);
+    ASSERT_EQ(written.GetHeight(), heldHeight);
+    // The photo to every edge (its reduced stripes are grey, neither black
+    // nor the blank page's white), and the shape in the middle.
+    for (const POINT at : { POINT { 2, 2 }, POINT { heldWidth - 3, 2 }, POINT { 2, heldHeight - 3 },
+                            POINT { heldWidth - 3, heldHeight - 3 } }) {
+        const int grey = GetGValue(::GetPixel(written.GetDC(), at.x, at.y));
+        EXPECT_GT(grey, 40) << at.x << "," << at.y;
+        EXPECT_LT(grey, 215) << at.x << "," << at.y;
+    }
+    const COLORREF middle = ::GetPixel(written.GetDC(), heldWidth / 2, heldHeight / 2);
+    EXPECT_GT(GetRValue(middle), 200);
+    EXPECT_LT(GetGValue(middle), 100);
     written.Close();
+
+    fs::rename(away, source);
+    const std::string whole = (m_folder.Path() / "back-decorated.jpg").string();
+    prompts.paths = { whole };
+    EXPECT_EQ(scene->AskSave(false, true), SaveChangesDlg::kSave);
+    EXPECT_EQ(prompts.messages.back(), Text(IDS_DECOR_SAVED));
+    TImage again;
+    ASSERT_GE(again.Open(whole.c_str(), DUZO_OPEN_PATH), 0);
+    LONG width = 0, height = 0;
+    ASSERT_GE(again.GetDimension(width, height), 0);
+    EXPECT_EQ(width, 4000);
+    again.Close();
+}
+
+// The photo gone and nothing of it held to draw the page from (the decode
+// dropped): no blank or placeholder picture is written, the user is told that
+// nothing was saved and why, and stays with the decoration, by the back
+// button as by Save As.
+TEST_F(DecorSceneTest, APhotoGoneWithNothingHeldIsNotSavedAndTheSceneStays)
+{
+    LumarcSceneDecor* scene = OpenStripes("Gone.jpg");
+    ASSERT_NE(scene, nullptr);
+    AddShape(14000, 10500, 7000, 7000);
+    fs::rename(m_folder.Path() / "Gone.jpg", m_folder.Path() / "away.jpg");
+    MaterialImage* photo = DocumentPhoto();
+    {
+        EditLockGuard guard(GetEditLock());
+        photo->EndFullResolution();
+        photo->BeginFullResolution();
+    }
+    ASSERT_EQ(photo->GetHeldPicture(), nullptr);
+    ScriptedDecorPrompts prompts;
+    const std::string output = (m_folder.Path() / "gone-decorated.jpg").string();
+    prompts.paths = { output };
+    EXPECT_EQ(scene->AskSave(false, true), SaveChangesDlg::kCancel);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0], WithName(IDS_DECOR_PHOTO_GONE_NOTHING_HELD, "Gone.jpg"));
+
+    prompts.saveAnswer = SaveChangesDlg::kSave;
+    prompts.paths = { output };
+    const HWND back = scene->GetBackButton()->GetSafeHwnd();
+    RECT client {};
+    ::GetClientRect(back, &client);
+    uitest::Click(back, POINT { client.right / 2, client.bottom / 2 });
+    uitest::Pump();
+    EXPECT_EQ(prompts.questions, 1);
+    EXPECT_EQ(Manager()->GetCurrentSceneWnd(), scene) << "the scene stays";
+    EXPECT_EQ(prompts.messages.back(), WithName(IDS_DECOR_PHOTO_GONE_NOTHING_HELD, "Gone.jpg"));
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_TRUE(DecorCore::Instance().IsModified()) << "the decoration is still there";
 }
 
 // Another program moved the photo away while the save question stood open.
 // The save drew the page from the picture it held and wrote it where the photo
-// had been, a new file the user no longer keeps there. Now the save says why
-// it writes nothing, the decoration stays, and Save As puts it where the user
-// chooses.
-TEST_F(DecorSceneTest, APhotoMovedAwayWhileTheSaveQuestionStandsIsNotWrittenBackInItsPlace)
+// had been, a new file the user no longer keeps there; then it refused and the
+// user could only leave without the decoration. Now Yes to the question says
+// why nothing goes in the photo's place and offers a name instead: the
+// decoration is saved there, or, with the name dialog cancelled, the user stays.
+TEST_F(DecorSceneTest, APhotoMovedAwayWhileTheSaveQuestionStandsIsSavedUnderANewName)
 {
     LumarcSceneDecor* scene = Open(m_photo);
     ASSERT_NE(scene, nullptr);
@@ -778,23 +850,26 @@ TEST_F(DecorSceneTest, APhotoMovedAwayWhileTheSaveQuestionStandsIsNotWrittenBack
     ScriptedDecorPrompts prompts;
     prompts.saveAnswer = SaveChangesDlg::kSave;
     prompts.whileAsked = [&] { fs::rename(m_photo, away); };
-    EXPECT_EQ(scene->AskSave(false, false), SaveChangesDlg::kCancel) << "the user stays with the decoration";
+    EXPECT_EQ(scene->AskSave(false, false), SaveChangesDlg::kCancel) << "the name dialog cancelled";
     prompts.whileAsked = nullptr;
-    EXPECT_EQ(scene->AskSave(true, false), SaveChangesDlg::kDontSave) << "the toolbar's save";
-    CString gone;
-    gone.Format(Text(IDS_VIEW_SOURCE_CHANGED).c_str(), "Holiday.jpg");
-    ASSERT_EQ(prompts.messages.size(), 2u);
-    for (const std::string& said : prompts.messages)
-        EXPECT_EQ(said, static_cast<LPCSTR>(gone));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0], WithName(IDS_DECOR_PHOTO_GONE_CHOOSE_NAME, "Holiday.jpg"));
+    EXPECT_EQ(prompts.initialPaths.size(), 1u) << "a name was offered";
     EXPECT_FALSE(fs::exists(m_photo)) << "nothing written where the photo was";
     EXPECT_TRUE(TempDir::Read(away.string()) == original) << "the moved photo as it was";
     EXPECT_TRUE(DecorCore::Instance().IsModified());
 
+    // Leaving by the back button, Yes, and a name.
     const std::string copy = (m_folder.Path() / "decorated.jpg").string();
-    prompts.saveAnswer = SaveChangesDlg::kSaveAs;
     prompts.paths = { copy };
-    EXPECT_EQ(scene->AskSave(false, false), SaveChangesDlg::kSave);
-    EXPECT_EQ(prompts.messages.back(), Text(IDS_DECOR_SAVED));
+    const HWND back = scene->GetBackButton()->GetSafeHwnd();
+    RECT client {};
+    ::GetClientRect(back, &client);
+    uitest::Click(back, POINT { client.right / 2, client.bottom / 2 });
+    uitest::Pump();
+    ASSERT_EQ(prompts.messages.size(), 3u);
+    EXPECT_EQ(prompts.messages[1], WithName(IDS_DECOR_PHOTO_GONE_CHOOSE_NAME, "Holiday.jpg"));
+    EXPECT_EQ(prompts.messages[2], Text(IDS_DECOR_SAVED)) << "the small photo was held whole";
     TImage written;
     ASSERT_GE(written.Open(copy.c_str(), DUZO_OPEN_PATH), 0);
     LONG width = 0, height = 0;
@@ -802,14 +877,17 @@ TEST_F(DecorSceneTest, APhotoMovedAwayWhileTheSaveQuestionStandsIsNotWrittenBack
     EXPECT_EQ(width, 1200);
     written.Close();
     EXPECT_FALSE(fs::exists(m_photo));
+    EXPECT_NE(Manager()->GetCurrentSceneWnd(), scene) << "the scene was left";
 }
 
 // Another program put another photo in the place of the one being decorated
 // (as an editor saves: a new file renamed over it). The save decoded that
 // file whole, drew the strokes on it, wrote it over the other program's photo
-// and said saved. Now neither Save nor Save As writes anything and the user is
-// told why; the decoration's own saves over the photo before that go through.
-TEST_F(DecorSceneTest, APhotoAnotherProgramReplacedIsNeitherDecoratedNorSavedOver)
+// and said saved; then Save As was refused too and the decoration could be
+// kept nowhere. Now Save writes nothing and says why, and Save As writes a
+// copy drawn from the picture shown here, never from the other program's
+// file; the decoration's own saves over the photo before that go through.
+TEST_F(DecorSceneTest, APhotoAnotherProgramReplacedIsNotSavedOverButSavedAsFromWhatWasShown)
 {
     LumarcSceneDecor* scene = OpenStripes("Replaced.jpg");
     ASSERT_NE(scene, nullptr);
@@ -822,22 +900,77 @@ TEST_F(DecorSceneTest, APhotoAnotherProgramReplacedIsNeitherDecoratedNorSavedOve
         EXPECT_EQ(prompts.messages.back(), Text(IDS_DECOR_SAVED)) << "its own save over the photo is no other's";
     }
     DrawWithThePen(scene);
+    const TImage* held = DocumentPhoto()->GetHeldPicture();
+    ASSERT_NE(held, nullptr);
+    const LONG heldWidth = held->GetWidth(), heldHeight = held->GetHeight();
     const fs::path theirs = m_folder.Path() / "theirs.jpg";
     ASSERT_TRUE(WriteTestPhoto(theirs.string(), 4000, 3000, RGB(250, 240, 20)));
     const std::string written = TempDir::Read(theirs.string());
     fs::rename(theirs, source);
     prompts.messages.clear();
-    prompts.paths = { (m_folder.Path() / "copy.jpg").string() };
+    const std::string copy = (m_folder.Path() / "copy.png").string();
+    prompts.paths = { copy, source.string() };
     EXPECT_EQ(scene->AskSave(true, false), SaveChangesDlg::kDontSave);
-    EXPECT_EQ(scene->AskSave(false, true), SaveChangesDlg::kCancel);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_NE(prompts.messages[0].find("changed by another program"), std::string::npos) << prompts.messages[0];
+    EXPECT_NE(prompts.messages[0].find("Replaced.jpg"), std::string::npos) << prompts.messages[0];
+
+    EXPECT_EQ(scene->AskSave(false, true), SaveChangesDlg::kSave);
     ASSERT_EQ(prompts.messages.size(), 2u);
-    for (const std::string& said : prompts.messages) {
-        EXPECT_NE(said.find("changed by another program"), std::string::npos) << said;
-        EXPECT_NE(said.find("Replaced.jpg"), std::string::npos) << said;
-    }
+    EXPECT_EQ(heldWidth, 4000) << "the saves before decoded the photo whole";
+    EXPECT_EQ(prompts.messages[1], Text(IDS_DECOR_SAVED));
+    TImage saved;
+    ASSERT_GE(saved.Open(copy.c_str(), DUZO_OPEN_PATH), 0);
+    ASSERT_GE(saved.GetImage(0), 0);
+    ASSERT_EQ(saved.GetWidth(), heldWidth);
+    // The photo shown (grey stripes), not the other program's yellow.
+    const COLORREF corner = ::GetPixel(saved.GetDC(), 3, heldHeight - 4);
+    EXPECT_LT(std::abs(int(GetRValue(corner)) - int(GetBValue(corner))), 40) << std::hex << corner;
+    saved.Close();
+
+    // Save As onto the photo's own name is no way round: still refused.
+    prompts.messageAnswers = { IDOK };
+    EXPECT_EQ(scene->AskSave(false, true), SaveChangesDlg::kCancel);
+    EXPECT_NE(prompts.messages.back().find("changed by another program"), std::string::npos);
     EXPECT_TRUE(TempDir::Read(source.string()) == written) << "the other program's photo as it wrote it";
-    EXPECT_FALSE(fs::exists(m_folder.Path() / "copy.jpg"));
     EXPECT_TRUE(DecorCore::Instance().IsModified());
+}
+
+// The same with the photo shown only reduced: the copy is the reduced picture
+// shown, said to be smaller, and the page goes on without decoding the other
+// program's file.
+TEST_F(DecorSceneTest, APhotoReplacedWhileShownReducedIsSavedAsFromTheReducedPicture)
+{
+    LumarcSceneDecor* scene = OpenStripes("Replaced.jpg");
+    ASSERT_NE(scene, nullptr);
+    DrawWithThePen(scene);
+    const TImage* held = DocumentPhoto()->GetHeldPicture();
+    ASSERT_NE(held, nullptr);
+    const LONG heldWidth = held->GetWidth(), heldHeight = held->GetHeight();
+    ASSERT_LT(heldWidth, 4000);
+    const fs::path theirs = m_folder.Path() / "theirs.jpg";
+    ASSERT_TRUE(WriteTestPhoto(theirs.string(), 4000, 3000, RGB(250, 240, 20)));
+    fs::rename(theirs, m_folder.Path() / "Replaced.jpg");
+    ScriptedDecorPrompts prompts;
+    const std::string copy = (m_folder.Path() / "copy.png").string();
+    prompts.paths = { copy };
+    EXPECT_EQ(scene->AskSave(false, true), SaveChangesDlg::kSave);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    CString smaller;
+    smaller.Format(Text(IDS_DECOR_SAVED_SMALLER).c_str(), int(heldWidth), int(heldHeight), 4000, 3000,
+                   "Replaced.jpg");
+    EXPECT_EQ(prompts.messages[0], static_cast<LPCSTR>(smaller));
+    TImage saved;
+    ASSERT_GE(saved.Open(copy.c_str(), DUZO_OPEN_PATH), 0);
+    ASSERT_GE(saved.GetImage(0), 0);
+    ASSERT_EQ(saved.GetWidth(), heldWidth);
+    for (const POINT at : { POINT { 3, 3 }, POINT { heldWidth - 4, heldHeight - 4 } }) {
+        const COLORREF pixel = ::GetPixel(saved.GetDC(), at.x, at.y);
+        EXPECT_LT(std::abs(int(GetRValue(pixel)) - int(GetBValue(pixel))), 40) << "not yellow: " << std::hex << pixel;
+    }
+    saved.Close();
+    ASSERT_NE(DocumentPhoto()->GetHeldPicture(), nullptr);
+    EXPECT_EQ(DocumentPhoto()->GetHeldPicture()->GetWidth(), heldWidth) << "nothing decoded from their file";
 }
 
 // The document is emptied (as going back to the photo does before the scene
