@@ -228,13 +228,14 @@ LumarcSceneViewer::Shown LumarcSceneViewer::ShowPreview(WrapCore* item)
     // thumbnail is handed over meanwhile).
     SIZE fullFor {};
     bool coming = false;
-    std::unique_ptr<TImage> preview(m_loader ? m_loader->TakePreview(item->GetPath(), &fullFor, &coming) : nullptr);
+    std::unique_ptr<ViewScaledPicture> scaled;
+    std::unique_ptr<TImage> preview(m_loader ? m_loader->TakePreview(item->GetPath(), &fullFor, &coming, &scaled) : nullptr);
     CRect view;
     if (m_view.GetSafeHwnd())
         m_view.GetClientRect(&view);
     if (!coming && preview && fullFor.cx == view.Width() && fullFor.cy == view.Height() && fullFor.cx > 0
         && fullFor.cy > 0) {
-        ShowFull(std::move(preview));
+        ShowFull(std::move(preview), std::move(scaled));
         return Shown::Full;
     }
     bool leftToLoader = false;
@@ -497,7 +498,8 @@ LRESULT LumarcSceneViewer::OnImageLoaded(WPARAM wParam, LPARAM lParam)
 {
     // A null picture: the photo did not decode.
     auto* image = reinterpret_cast<TImage*>(wParam);
-    if (image && (!m_loader || !m_loader->TakeImage(image)))
+    std::unique_ptr<ViewScaledPicture> scaled;
+    if (image && (!m_loader || !m_loader->TakeImage(image, &scaled)))
         return 0;
     std::unique_ptr<TImage> owned(image);
     if (static_cast<int>(lParam) != m_showing || m_cannotShow)
@@ -515,11 +517,11 @@ LRESULT LumarcSceneViewer::OnImageLoaded(WPARAM wParam, LPARAM lParam)
         ShowCannotShow();
         return 0;
     }
-    ShowFull(std::move(owned));
+    ShowFull(std::move(owned), std::move(scaled));
     return 0;
 }
 
-void LumarcSceneViewer::ShowFull(std::unique_ptr<TImage> owned)
+void LumarcSceneViewer::ShowFull(std::unique_ptr<TImage> owned, std::unique_ptr<ViewScaledPicture> scaled)
 {
     m_view.SetImage(nullptr, 0, 0);
     AskSaveChanges(FALSE, FALSE);
@@ -531,6 +533,9 @@ void LumarcSceneViewer::ShowFull(std::unique_ptr<TImage> owned)
     m_realHeight = realHeight > 0 ? realHeight : m_full->GetHeight();
     m_operations.SetImageSize(m_realWidth, m_realHeight);
     m_view.SetImage(m_full.get(), m_realWidth, m_realHeight);
+    // The view takes it only if it still fits what it shows at the paint.
+    if (scaled && m_view.GetFitMode())
+        m_view.SetReadyScaled(std::move(scaled));
     ResetZoomLimits();
     UpdateButtons();
     // Stepped on while zoomed in, the zoom stays: the photo is shown at it,

@@ -119,7 +119,8 @@ private:
     // view: the photo is decoded at its own size, once, to stay sharp.
     void AskSharperPicture();
     // The photo's full picture on show, from the loader or made ahead.
-    void ShowFull(std::unique_ptr<TImage> full);
+    // `scaled`: the picture smoothed for the fitted view by the loader.
+    void ShowFull(std::unique_ptr<TImage> full, std::unique_ptr<ViewScaledPicture> scaled = {});
     void ShowCannotShow();
     // The photo on show and those of the strip's cells in sight whose files
     // another program replaced (size or time changed) make new thumbnails:

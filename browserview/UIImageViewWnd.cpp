@@ -159,6 +159,7 @@ void UIImageViewWnd::UpdateScrollSizes()
 
 void UIImageViewWnd::SetImage(const TImage* image, int realWidth, int realHeight)
 {
+    m_ready.reset();
     m_imageMode = 1;
     m_path.clear();
     m_noticeLine.clear();
@@ -180,6 +181,7 @@ void UIImageViewWnd::SetImage(const TImage* image, int realWidth, int realHeight
 
 void UIImageViewWnd::SetPath(const char* path, int realWidth, int realHeight)
 {
+    m_ready.reset();
     m_imageMode = 0;
     m_image = nullptr;
     m_scaledFrom = nullptr;
@@ -196,6 +198,7 @@ void UIImageViewWnd::SetPath(const char* path, int realWidth, int realHeight)
 
 void UIImageViewWnd::SetCannotShow(const char* path)
 {
+    m_ready.reset();
     m_imageMode = 2;
     m_image = nullptr;
     m_scaledFrom = nullptr;
@@ -429,6 +432,32 @@ bool UIImageViewWnd::MakeScaled(int width, int height)
     return true;
 }
 
+std::unique_ptr<ViewScaledPicture> UIImageViewWnd::MakeFittedPicture(const TImage& image, SIZE client)
+{
+    const LONG realWidth = image.FindInt32("real_width", 0);
+    const LONG realHeight = image.FindInt32("real_height", 0);
+    const LONG pictureWidth = realWidth > 0 ? realWidth : image.GetWidth();
+    const LONG pictureHeight = realHeight > 0 ? realHeight : image.GetHeight();
+    if (client.cx <= 0 || client.cy <= 0 || pictureWidth <= 0 || pictureHeight <= 0)
+        return nullptr;
+    const int zoom = FitZoom(client.cx, client.cy, pictureWidth, pictureHeight);
+    auto ready = std::make_unique<ViewScaledPicture>();
+    ready->width = pictureWidth * zoom / 100;
+    ready->height = pictureHeight * zoom / 100;
+    if (ready->width <= 0 || ready->height <= 0
+        || LONGLONG(ready->width) * ready->height > 4LL * LONGLONG(client.cx) * client.cy)
+        return nullptr;
+    ready->bits.resize(size_t(ready->width) * ready->height * 4);
+    if (!TEffectImage::ResizeToRgb32(image, CRect(0, 0, image.GetWidth(), image.GetHeight()), ready->bits.data(),
+                                     ready->width * 4, ready->width, ready->height))
+        return nullptr;
+    ready->from = &image;
+    ready->fromBits = image.GetBits();
+    return ready;
+}
+
+void UIImageViewWnd::SetReadyScaled(std::unique_ptr<ViewScaledPicture> ready) { m_ready = std::move(ready); }
+
 HDC UIImageViewWnd::ScaledPicture(const CRect& source, int width, int height)
 {
     // The picture at its displayed size, made once per picture, zoom and
@@ -442,6 +471,18 @@ HDC UIImageViewWnd::ScaledPicture(const CRect& source, int width, int height)
     if (m_scaledDc && m_scaledFrom == m_image && m_scaledBits == m_image->GetBits() && m_scaledSource == source
         && m_scaledSize == CSize(width, height))
         return m_scaledDc;
+    // Made ready with the picture (once: any later change of the picture,
+    // its area or its size smooths it here again).
+    if (std::unique_ptr<ViewScaledPicture> ready = std::move(m_ready);
+        ready && ready->from == m_image && ready->fromBits == m_image->GetBits()
+        && source == CRect(0, 0, m_image->GetWidth(), m_image->GetHeight()) && ready->width == width
+        && ready->height == height && MakeScaled(width, height)) {
+        std::memcpy(m_sectionBits, ready->bits.data(), ready->bits.size());
+        m_scaledFrom = m_image;
+        m_scaledBits = m_image->GetBits();
+        m_scaledSource = source;
+        return m_scaledDc;
+    }
     if (!MakeScaled(width, height))
         return nullptr;
     // Smoothed straight from the source area into the kept section's rows:

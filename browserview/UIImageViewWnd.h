@@ -12,7 +12,20 @@
 
 #include "duzo_image.h"
 
+#include <memory>
 #include <string>
+#include <vector>
+
+// The whole of a picture smoothed to the size it is shown at fitted into a
+// client, made off the interface thread as the view's own smoothing would
+// make it, and handed to the view with the picture.
+struct ViewScaledPicture {
+    const TImage* from { nullptr };
+    const BYTE* fromBits { nullptr }; // the picture's pixels when it was made
+    LONG width { 0 };
+    LONG height { 0 };
+    std::vector<BYTE> bits; // 32 bits a pixel, top row first, width * 4 apart
+};
 
 class UIImageViewWnd : public CScrollWnd {
 public:
@@ -30,6 +43,14 @@ public:
     // rectangle is given in. A null picture changes nothing on the screen
     // until the owner repaints.
     void SetImage(const TImage* image, int realWidth, int realHeight);
+    // The picture at the size it is shown at fitted into a client of that
+    // size (its "real_width"/"real_height" taken as SetImage's real size);
+    // null where the view would not keep one. Any thread.
+    static std::unique_ptr<ViewScaledPicture> MakeFittedPicture(const TImage& image, SIZE client);
+    // Taken at the next paint instead of smoothing the picture there, when it
+    // was made of the picture on show as it is now, whole, at the size shown;
+    // dropped otherwise (and by SetImage, SetPath and SetCannotShow).
+    void SetReadyScaled(std::unique_ptr<ViewScaledPicture> ready);
     // The picture shown (the owner's); null in path mode or without one.
     const TImage* GetImage() const { return m_image; }
     // Path mode: facts about the file, no picture.
@@ -138,4 +159,5 @@ private:
     const TImage* m_scaledFrom { nullptr };
     const BYTE* m_scaledBits { nullptr };
     CRect m_scaledSource;
+    std::unique_ptr<ViewScaledPicture> m_ready;
 };

@@ -3,6 +3,8 @@
 #include "render/UIWrapCoreProgressDlg.h"
 #include "render/WrapCoreList.h"
 
+#include "browserview/UIImageViewWnd.h"
+
 #include "duzo_effect.h"
 #include "duzo_exif.h"
 #include "duzo_image.h"
@@ -39,8 +41,8 @@ ViewerImageLoader::~ViewerImageLoader()
         if (ahead.joinable())
             ahead.join();
     lum::MutexLock hold(m_lock);
-    for (TImage* image : m_posted)
-        delete image;
+    for (auto& posted : m_posted)
+        delete posted.first;
     m_posted.clear();
 }
 
@@ -53,10 +55,16 @@ void ViewerImageLoader::Request(int index, WrapCore* item, SIZE view)
     m_work.NotifyAll();
 }
 
-bool ViewerImageLoader::TakeImage(TImage* image)
+bool ViewerImageLoader::TakeImage(TImage* image, std::unique_ptr<ViewScaledPicture>* scaled)
 {
     lum::MutexLock hold(m_lock);
-    return m_posted.erase(image) == 1;
+    const auto posted = m_posted.find(image);
+    if (posted == m_posted.end())
+        return false;
+    if (scaled)
+        *scaled = std::move(posted->second);
+    m_posted.erase(posted);
+    return true;
 }
 
 namespace {
@@ -130,10 +138,13 @@ void ViewerImageLoader::PreviewAhead(WrapCore* item, SIZE view)
     m_work.NotifyAll();
 }
 
-TImage* ViewerImageLoader::TakePreview(const char* path, SIZE* fullFor, bool* coming)
+TImage* ViewerImageLoader::TakePreview(const char* path, SIZE* fullFor, bool* coming,
+                                       std::unique_ptr<ViewScaledPicture>* scaled)
 {
     if (fullFor)
         *fullFor = SIZE {};
+    if (scaled)
+        scaled->reset();
     if (coming)
         *coming = false;
     FileVersion now;
@@ -170,6 +181,9 @@ TImage* ViewerImageLoader::TakePreview(const char* path, SIZE* fullFor, bool* co
     made.path.clear();
     if (fullFor)
         *fullFor = made.fullFor;
+    if (scaled)
+        *scaled = std::move(made.scaled);
+    made.scaled.reset();
     return made.preview.release();
 }
 
@@ -380,14 +394,21 @@ void ViewerImageLoader::RunAhead(int lane)
                     slot.version = made.version;
                     slot.preview = std::move(made.preview);
                     slot.fullFor = SIZE {};
+                    slot.scaled.reset();
                     previewHandedOver = true;
                 }
                 m_lanes[lane].makingFull = true;
                 m_aheadDone.NotifyAll(); // a step waiting for it waits no more
                 hold.Unlock();
                 made.preview.reset(LoadViewerImage(made.path.c_str(), view));
-                if (made.preview)
+                if (made.preview) {
                     made.fullFor = view;
+                    hold.Lock();
+                    const bool awaited = m_lanes[lane].postIndex >= 0;
+                    hold.Unlock();
+                    if (!awaited && !TDecodeCancel::Stopped())
+                        made.scaled = UIImageViewWnd::MakeFittedPicture(*made.preview, view);
+                }
             }
             if (!made.preview && !previewHandedOver && !quick.Refused() && !TDecodeCancel::Stopped())
                 made.preview.reset(LoadPreviewImage(made.path.c_str(), kPreviewSide));
@@ -404,7 +425,7 @@ void ViewerImageLoader::RunAhead(int lane)
             // loader's picture would, or, not made, the loader decodes it.
             TImage* image = made.fullFor.cx > 0 && unchanged ? made.preview.release() : nullptr;
             if (image) {
-                m_posted.insert(image);
+                m_posted.emplace(image, std::move(made.scaled));
                 if (!::PostMessage(m_window, WM_IMAGE_LOADED, reinterpret_cast<WPARAM>(image), postTo)) {
                     m_posted.erase(image);
                     delete image;
@@ -488,7 +509,7 @@ void ViewerImageLoader::Run()
             ::PostMessage(m_window, WM_IMAGE_LOADED, 0, request.index);
             continue;
         }
-        m_posted.insert(image);
+        m_posted.emplace(image, nullptr);
         if (!::PostMessage(m_window, WM_IMAGE_LOADED, reinterpret_cast<WPARAM>(image), request.index)) {
             m_posted.erase(image);
             delete image;

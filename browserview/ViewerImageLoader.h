@@ -45,12 +45,13 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <thread>
 
 class TImage;
+struct ViewScaledPicture;
 
 class ViewerImageLoader {
 public:
@@ -72,8 +73,10 @@ public:
     void SetCurrent(int index) { m_current.store(index); }
     int GetCurrent() const { return m_current.load(); }
     // The window owns the picture from here; false for one it does not know
-    // (never posted, or taken already).
-    bool TakeImage(TImage* image) EXCLUDES(m_lock);
+    // (never posted, or taken already). `scaled` gets the picture smoothed to
+    // the size it is shown at in the fitted view, when one was made (see
+    // PreviewAhead).
+    bool TakeImage(TImage* image, std::unique_ptr<ViewScaledPicture>* scaled = nullptr) EXCLUDES(m_lock);
     // How many full pictures were decoded since the start.
     int GetDecodeCount() const { return m_decodes.load(); }
     // How many decodes were given up part way, the user having left their photo.
@@ -91,7 +94,11 @@ public:
     // too (its full picture, as LoadViewerImage(path, view) makes it), after
     // its Exif thumbnail, which is handed over first, so that the step to it
     // needs no decode of its own. One without an Exif thumbnail gets no
-    // reduced decode: that would cost as much as its full picture.
+    // reduced decode: that would cost as much as its full picture. A full
+    // picture made before its step comes is also smoothed to the size it is
+    // shown at in the fitted view, so that the step only copies it; one a
+    // step already waits for goes to the window at once instead (stepping
+    // back to back, the preview threads are what the steps wait for).
     void PreviewAhead(WrapCore* item, SIZE view = {}) EXCLUDES(m_lock);
     // The preview made ahead of the file at `path` when it is that file as it
     // is now, else null; a preview being made of it is waited for. The caller
@@ -101,7 +108,10 @@ public:
     // window as the loader's picture for the current index when made (or
     // that index is queued for the loader, should it not be made), `coming`
     // is set, and the Exif thumbnail made before it, if any, is returned.
-    TImage* TakePreview(const char* path, SIZE* fullFor = nullptr, bool* coming = nullptr) EXCLUDES(m_lock);
+    // `scaled` gets a full picture's smoothing to the size it is shown at in
+    // its view, when one was made.
+    TImage* TakePreview(const char* path, SIZE* fullFor = nullptr, bool* coming = nullptr,
+                        std::unique_ptr<ViewScaledPicture>* scaled = nullptr) EXCLUDES(m_lock);
     // Whether a preview made ahead of `path` waits to be taken (with `whole`:
     // its full picture for a view).
     bool HasPreviewOf(const char* path, bool whole = false) const EXCLUDES(m_lock);
@@ -173,12 +183,14 @@ private:
     mutable lum::Mutex m_lock;
     lum::CondVar m_work;
     std::deque<Request_> m_queue GUARDED_BY(m_lock);
-    std::set<TImage*> m_posted GUARDED_BY(m_lock);
+    // The pictures posted, each with its smoothing for the fitted view (or none).
+    std::map<TImage*, std::unique_ptr<ViewScaledPicture>> m_posted GUARDED_BY(m_lock);
     struct Ahead {
         std::string path;
         FileVersion version; // of the file it was made of
         std::unique_ptr<TImage> preview;
         SIZE fullFor {}; // the view it is the full picture for (zero: a preview)
+        std::unique_ptr<ViewScaledPicture> scaled; // the full picture at its fitted size
     };
     // A preview thread's work: the photo wished for (at most one lane holds
     // a wish), the file being made (empty: none), whether that is its full

@@ -1,7 +1,9 @@
 // The single image view on a real window: the fit zoom, centring, the source
-// rectangle in the information texts, and dragging.
+// rectangle in the information texts, dragging, and the picture smoothed
+// elsewhere taken only while it fits.
 #include "browserview/UIImageViewWnd.h"
 
+#include "duzo_effect.h"
 #include "duzo_image.h"
 #include "uikit/tests/UiTest.h"
 
@@ -146,6 +148,92 @@ TEST_F(ImageView, DraggingPansALargePictureButNotAFittedOne)
     uitest::MouseMove(m_view.GetSafeHwnd(), { 200, 200 }, MK_LBUTTON);
     uitest::MouseUp(m_view.GetSafeHwnd(), { 200, 200 });
     EXPECT_EQ(m_view.GetScrollPosition(), before);
+}
+
+// A picture smoothed for the view off its thread is shown only when it was
+// made of the picture on show, whole, at the size shown at the paint; any
+// change in between (a resize, a trim, a zoom, another picture, the picture
+// turned) has the view smooth the picture itself. Here the ready picture is
+// painted over in green, so that the window shows which was used.
+TEST_F(ImageView, APictureSmoothedElsewhereIsShownOnlyWhileItFits)
+{
+    TImage picture = Picture(400, 300);
+    TImage other = Picture(400, 300);
+    auto readyOf = [](const TImage& of, SIZE client) {
+        std::unique_ptr<ViewScaledPicture> ready = UIImageViewWnd::MakeFittedPicture(of, client);
+        if (ready)
+            for (size_t i = 0; i < ready->bits.size(); i += 4) {
+                ready->bits[i] = 0;
+                ready->bits[i + 1] = 255;
+                ready->bits[i + 2] = 0;
+            }
+        return ready;
+    };
+    auto centre = [this] {
+        uitest::Pump();
+        CRect client;
+        m_view.GetClientRect(&client);
+        return uitest::Shot(m_view.GetSafeHwnd()).Client(client.Width() / 2, client.Height() / 2);
+    };
+    const COLORREF kReady = RGB(0, 255, 0);
+    struct Case {
+        const char* name;
+        const TImage* madeOf;
+        SIZE madeFor;
+        void (*between)(UIImageViewWnd& view, TImage& picture);
+        bool used;
+    } cases[] = {
+        { "made for what is shown", &picture, { 800, 600 }, nullptr, true },
+        { "made for another window size", &picture, { 700, 500 }, nullptr, false },
+        { "made of another picture", &other, { 800, 600 }, nullptr, false },
+        { "the window resized before the paint", &picture, { 800, 600 },
+          [](UIImageViewWnd& view, TImage&) { view.MoveWindow(0, 0, 640, 480); }, false },
+        { "trimmed before the paint", &picture, { 800, 600 },
+          [](UIImageViewWnd& view, TImage&) { view.SetSourceRect(CRect(0, 0, 200, 150)); }, false },
+        { "zoomed before the paint", &picture, { 800, 600 },
+          [](UIImageViewWnd& view, TImage&) {
+              view.SetFitMode(0);
+              view.SetZoom(150);
+          },
+          false },
+        { "the picture turned in place", &picture, { 800, 600 },
+          [](UIImageViewWnd&, TImage& turned) { TEffectImage::RotateLeft90(&turned); }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        picture = Picture(400, 300);
+        m_view.MoveWindow(0, 0, 800, 600);
+        m_view.SetFitMode(1);
+        m_view.SetImage(&picture, 0, 0);
+        std::unique_ptr<ViewScaledPicture> ready = readyOf(*c.madeOf, c.madeFor);
+        ASSERT_TRUE(ready);
+        m_view.SetReadyScaled(std::move(ready));
+        if (c.between)
+            c.between(m_view, picture);
+        const COLORREF shown = centre();
+        if (c.used) {
+            EXPECT_EQ(shown, kReady);
+        } else {
+            EXPECT_NE(shown, kReady);
+            EXPECT_EQ(GetRValue(shown), 200) << "the picture itself";
+        }
+        m_view.SetImage(nullptr, 0, 0);
+    }
+
+    // Taken once: after a resize and back the view smooths the picture again.
+    picture = Picture(400, 300);
+    m_view.MoveWindow(0, 0, 800, 600);
+    m_view.SetImage(&picture, 0, 0);
+    m_view.SetReadyScaled(readyOf(picture, { 800, 600 }));
+    EXPECT_EQ(centre(), kReady);
+    m_view.MoveWindow(0, 0, 700, 500);
+    EXPECT_EQ(GetRValue(centre()), 200);
+    m_view.MoveWindow(0, 0, 800, 600);
+    EXPECT_EQ(GetRValue(centre()), 200);
+    m_view.SetImage(nullptr, 0, 0);
+
+    // None is made where the view would not keep one.
+    EXPECT_FALSE(UIImageViewWnd::MakeFittedPicture(picture, { 0, 600 }));
 }
 
 } // namespace

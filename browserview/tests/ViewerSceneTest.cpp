@@ -660,7 +660,14 @@ TEST_F(ViewerScene, AStepToAPhotoBeingMadeWholeShowsItsStripThumbnailMeanwhile)
     const int before = m_viewer.GetLoader()->GetDecodeCount();
     Command(ID_VIEW_NEXT);
     ASSERT_TRUE(m_viewer.GetFullImage()) << "made whole ahead";
-    // At once on to the next, which is being made whole now.
+    // At once on to the next, which is being made whole now (once its lane
+    // has begun it: a step before that leaves it to the loader).
+    const char* next = items->At(2)->GetPath();
+    ASSERT_TRUE(lum::test::WaitFor(
+        [&] {
+            return m_viewer.GetLoader()->IsDecoding(next) || m_viewer.GetLoader()->HasPreviewOf(next, true);
+        },
+        30000, "photo 2 begun ahead"));
     Command(ID_VIEW_NEXT);
     const TImage* first = FirstShown();
     ASSERT_TRUE(first) << "something of the photo shows at the step";
