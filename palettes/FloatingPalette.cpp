@@ -184,7 +184,10 @@ void FloatingPalette::KeepOnScreen()
         return;
     RECT window {};
     GetWindowRect(&window);
-    const RECT fitted = FitIntoWorkArea(FitIntoMainWindow(window, MainClientArea()), WorkArea());
+    // Only onto the screen: where the user let the palette go stands, even
+    // if that reaches past the main window's edge; the main window pushes it
+    // back inside only when the main window itself shrinks.
+    const RECT fitted = FitIntoWorkArea(window, WorkArea());
     if (fitted.left != window.left || fitted.top != window.top)
         SetWindowPos(nullptr, fitted.left, fitted.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

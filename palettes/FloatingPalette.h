@@ -29,11 +29,12 @@ public:
     // The modeless dialog of the floating template, owned by `owner`.
     BOOL CreateFloating(CWnd* owner);
     // Moves the window by the least amount that brings it into the work area
-    // of the main window's screen, and into the main window's client area
-    // when it starts inside that area (a palette placed beside the main
-    // window stays beside it).
+    // of the main window's screen.
     void KeepOnScreen();
     static RECT FitIntoWorkArea(RECT window, const RECT& work);
+    // `window` moved into `area` (the main window's client area) when its
+    // corner lies inside it; a palette placed beside the main window stays
+    // beside it. Used when the main window changes, not after the user's drag.
     static RECT FitIntoMainWindow(RECT window, const RECT& area);
 
 protected:
