@@ -80,6 +80,25 @@ void AddPhotoItem(WrapCoreList& items, const std::string& path)
     items.Add(new WrapCoreForImage(path.c_str(), nullptr, nullptr, FALSE));
 }
 
+// `count` photos "photos/p0.jpg", "photos/p1.jpg", ... of width x height in
+// `dir`, each an item of `items`.
+void AddNumberedPhotos(const TempDir& dir, WrapCoreList& items, int count, int width, int height)
+{
+    for (int i = 0; i < count; ++i) {
+        const std::string path = dir / ("photos/p" + std::to_string(i) + ".jpg");
+        MakeConverterPhoto(path, width, height);
+        AddPhotoItem(items, path);
+    }
+}
+
+// The dialog's destination: the folder "out" in `dir`, made and stored as
+// the one folder of its list.
+void ConvertIntoOut(const TempDir& dir)
+{
+    std::filesystem::create_directories(dir / "out");
+    uitest::PrivateRegistry::SetUserString(ImageConverterDlg::kSettingsKey, "FolderList", (dir / "out").c_str());
+}
+
 std::string StoredString(const char* name)
 {
     std::string value;
@@ -654,11 +673,7 @@ TEST(ImageConverterDialog, CancelDuringTheRunLeavesTheFolderAsItWasAndTheDialogO
     uitest::PrivateRegistry registry;
     TempDir dir { "converter-dialog" };
     WrapCoreList items;
-    for (int i = 0; i < 5; ++i) {
-        const std::string path = dir / ("photos/p" + std::to_string(i) + ".jpg");
-        MakeConverterPhoto(path, 1200, 900);
-        AddPhotoItem(items, path);
-    }
+    AddNumberedPhotos(dir, items, 5, 1200, 900);
     std::filesystem::create_directories(dir / "out");
     TempDir::Write(dir / "out/p3.jpg", "older p3");
     uitest::PrivateRegistry::SetUserString(ImageConverterDlg::kSettingsKey, "FolderList", (dir / "out").c_str());
@@ -728,8 +743,7 @@ TEST(ImageConverterDialog, CancelIsHeardWhileAPhotoIsStillBeingMade)
     TempDir dir { "converter-slow" };
     MakeConverterPhoto(dir / "photos/large.jpg", 2000, 1500);
     MakeConverterPhoto(dir / "photos/after.jpg", 320, 240);
-    std::filesystem::create_directories(dir / "out");
-    uitest::PrivateRegistry::SetUserString(ImageConverterDlg::kSettingsKey, "FolderList", (dir / "out").c_str());
+    ConvertIntoOut(dir);
     StoreSetting("ImageConvertFormat", 2); // PNG
 
     WrapCoreList items;
@@ -795,13 +809,8 @@ TEST(ImageConverterDialog, TheBarsMoveWhileSixPhotosAreMadeSideBySide)
     uitest::PrivateRegistry registry;
     TempDir dir { "converter-bars" };
     WrapCoreList items;
-    for (int i = 0; i < 6; ++i) {
-        const std::string path = dir / ("photos/p" + std::to_string(i) + ".jpg");
-        MakeConverterPhoto(path, 2000, 1400);
-        AddPhotoItem(items, path);
-    }
-    std::filesystem::create_directories(dir / "out");
-    uitest::PrivateRegistry::SetUserString(ImageConverterDlg::kSettingsKey, "FolderList", (dir / "out").c_str());
+    AddNumberedPhotos(dir, items, 6, 2000, 1400);
+    ConvertIntoOut(dir);
     StoreSetting("ImageConvertFormat", 2); // PNG: a slow encoding, which the bars must show
 
     WatchingBarsConverterDlg dialog;
@@ -848,8 +857,7 @@ TEST(ImageConverterDialog, ACancelAfterTheLastPhotoIsDoneEndsTheRunAsFinished)
         MakeConverterPhoto(dir / ("photos/" + std::string(name)), 320, 240);
         AddPhotoItem(items, dir / ("photos/" + std::string(name)));
     }
-    std::filesystem::create_directories(dir / "out");
-    uitest::PrivateRegistry::SetUserString(ImageConverterDlg::kSettingsKey, "FolderList", (dir / "out").c_str());
+    ConvertIntoOut(dir);
 
     CancelAtTheEndConverterDlg dialog;
     dialog.SetSourceItems(&items);
@@ -902,13 +910,8 @@ TEST(ImageConverterDialog, AfterCancelTheRunKeepsTheWindowsAnsweringUntilItEnds)
     uitest::PrivateRegistry registry;
     TempDir dir { "converter-cancel-wait" };
     WrapCoreList items;
-    for (int i = 0; i < 4; ++i) {
-        const std::string path = dir / ("photos/p" + std::to_string(i) + ".jpg");
-        MakeConverterPhoto(path, 2400, 1600);
-        AddPhotoItem(items, path);
-    }
-    std::filesystem::create_directories(dir / "out");
-    uitest::PrivateRegistry::SetUserString(ImageConverterDlg::kSettingsKey, "FolderList", (dir / "out").c_str());
+    AddNumberedPhotos(dir, items, 4, 2400, 1600);
+    ConvertIntoOut(dir);
     StoreSetting("ImageConvertFormat", 2); // PNG: seconds of encoding per photo
 
     CancelWhileMakingConverterDlg dialog;
@@ -970,8 +973,7 @@ TEST(ImageConverterDialog, PhotosNotConvertedAreNamedAndNoneConvertedKeepsTheDia
                 MakeConverterPhoto(path, 64, 48);
             AddPhotoItem(items, path);
         }
-        std::filesystem::create_directories(dir / "out");
-        uitest::PrivateRegistry::SetUserString(ImageConverterDlg::kSettingsKey, "FolderList", (dir / "out").c_str());
+        ConvertIntoOut(dir);
 
         ImageConverterDlg dialog;
         dialog.SetSourceItems(&items);
