@@ -393,13 +393,16 @@ void SendMailDlg::OnOK()
             ready.DoModal();
         }
         // A photo moved or deleted since it was chosen would reach the mail
-        // program as a name without a file.
+        // program as a name without a file, and an empty file as an empty
+        // attachment: both are named as not attached, as reduced copies are.
         for (int i = 0; i < m_items->Count(); ++i) {
             const char* path = m_items->At(i)->GetPath();
             if (!path)
                 continue;
             std::error_code error;
-            if (std::filesystem::is_regular_file(path, error) && ::access(path, R_OK) == 0)
+            std::error_code sizeError;
+            if (std::filesystem::is_regular_file(path, error) && ::access(path, R_OK) == 0
+                && std::filesystem::file_size(path, sizeError) > 0 && !sizeError)
                 attachments.emplace_back(path);
             else
                 unread.emplace_back(path);

@@ -269,6 +269,38 @@ TEST_F(SendMail, APhotoWithoutACopyIsNamedAndTheOthersAreSent)
     ExpectNothingSentWithNoneLeft(bad, "send-mail-nothing-left", [] { });
 }
 
+// Files sent as they are: an empty photo file is named as not attached, like
+// a photo with no reduced copy, rather than handed over as an empty
+// attachment; the other photos still go.
+TEST_F(SendMail, AnEmptyUnchangedFileIsNamedAndNotAttached)
+{
+    RegKey(RegKey::UserProgramVersion, SendMailDlg::kSettingsKey).SetDWORD("Original", 1);
+    WritePhoto(m_dir / "a.jpg", 64, 48);
+    TempDir::Write(m_dir / "empty.jpg", "");
+    WrapCoreList items;
+    items.Add(PhotoItem(m_dir / "a.jpg"));
+    items.Add(PhotoItem(m_dir / "empty.jpg"));
+    SendMailDlg dialog;
+    dialog.SetItems(&items);
+    modalsteps::MessageBoxWatch::Seen().clear();
+    modalsteps::MessageBoxWatch answers(&dialog, "send-mail-unchanged-empty-file");
+    const INT_PTR result = uitest::RunModal(dialog, {
+        [&] {
+            uitest::ClickItem(dialog, IDOK);
+            return true;
+        },
+    });
+    EXPECT_EQ(result, IDOK);
+    ASSERT_EQ(modalsteps::MessageBoxWatch::Seen().size(), 1u) << "the empty file is named";
+    EXPECT_NE(modalsteps::MessageBoxWatch::Seen()[0].find("empty.jpg"), std::string::npos)
+        << modalsteps::MessageBoxWatch::Seen()[0];
+    EXPECT_EQ(Recorded(), (std::vector<std::string> { "--attach", m_dir / "a.jpg" }));
+
+    WrapCoreList none;
+    none.Add(PhotoItem(m_dir / "empty.jpg"));
+    ExpectNothingSentWithNoneLeft(none, "send-mail-unchanged-empty-only", [] { });
+}
+
 // Files sent as they are: one moved away while the dialog shows is named and
 // left out, not handed to the mail program as a name without a file; with
 // none left, nothing is sent and the dialog stays.
