@@ -335,6 +335,23 @@ int32_t ReadMaterialRecord(CFile* stream, const uint8_t* record, int32_t size, L
             if (!ok && !path.empty())
                 std::remove(path.c_str());
         }
+        // A stamp is blended by its picture's own transparency: pasted with a
+        // picture that has none (a photo, a 24-bit illustration) it would be
+        // an invisible object, so it arrives as the ordinary picture it is,
+        // as placing such a file as a stamp makes it.
+        if (ok && checkPicture && kind == StampMaterial::kKind) {
+            const int bits = static_cast<MaterialImage*>(material)->DecodedBitCount();
+            if (bits > 0 && bits != 32) {
+                const std::string picturePath = WriteTemporary(ext, data, size_t(length));
+                MaterialRef picture(new PictureMaterial);
+                if (!picturePath.empty() && picture->SetSource(picturePath.c_str(), true)) {
+                    material = picture.get();
+                    holder = std::move(picture);
+                } else if (!picturePath.empty()) {
+                    std::remove(picturePath.c_str());
+                }
+            }
+        }
     }
     if (!ok)
         return 0;

@@ -302,6 +302,44 @@ TEST_F(GlyphStreamTest, APartOfAPictureWhoseFileIsGoneIsCopiedAsItIsShown)
     EXPECT_NEAR(test::WorkingBlue(*canvas, 90, 50), 150, 20);
 }
 
+// A stamp is blended by its picture's transparency: one whose picture has
+// none (a JPEG, a 24-bit PNG) pasted as an invisible object. It pastes as the
+// ordinary picture it is, as placing such a file as a stamp makes it.
+TEST_F(GlyphStreamTest, AStampWithoutTransparencyPastesAsAVisiblePicture)
+{
+    for (const bool png : { false, true }) {
+        SCOPED_TRACE(png ? "24-bit PNG" : "JPEG");
+        test::MaterialFiles files;
+        const std::string path = files.WritePicture(png ? "opaque.png" : "opaque.jpg", 64, 48, 40, 220, 24, png);
+        auto* stamp = new StampMaterial;
+        ASSERT_TRUE(stamp->SetSource(path.c_str(), false));
+        GlyphComposite root;
+        auto* glyph = root.AddChild(new GlyphMaterial);
+        SetGlyphGeometry(glyph, 500, 500, 1000, 1000, 0);
+        glyph->SetInt(tag::MaterialId, MaterialStocker::Instance().Add(stamp));
+
+        CMemFile file;
+        ASSERT_EQ(WriteGlyphSelection(&file, GlyphList { glyph }), S_OK);
+        std::vector<uint8_t> bytes = Bytes(file);
+        CMemFile pasteFile(bytes.data(), UINT(bytes.size()));
+        int32_t leftOut = 0;
+        GlyphStreamOptions paste;
+        paste.flags = 1;
+        paste.unreadablePictures = &leftOut;
+        GlyphComposite target;
+        ASSERT_EQ(ReadGlyphStream(&pasteFile, &target, &paste), S_OK);
+        EXPECT_EQ(leftOut, 0);
+        ASSERT_EQ(target.GetChildCount(), 1u);
+        Material* pasted = MaterialStocker::Instance().Get(target.GetChild(0)->GetInt(tag::MaterialId));
+        ASSERT_NE(pasted, nullptr);
+        EXPECT_EQ(pasted->GetType(), PictureMaterial::kKind);
+        auto canvas = test::MakeCanvas(1000, 1000, 0.1f);
+        target.GetChild(0)->Draw(canvas.get());
+        EXPECT_NEAR(test::WorkingBlue(*canvas, 10, 50), 40, 20) << "the picture shows";
+        EXPECT_NEAR(test::WorkingBlue(*canvas, 90, 50), 220, 20);
+    }
+}
+
 // A stamp whose file is gone is copied as it is shown, and with its
 // transparency: a JPEG would paste it as an opaque box, an empty record as
 // the invisible placeholder. Shown whole (held) or as its thumbnail, and the
