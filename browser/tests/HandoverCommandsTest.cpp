@@ -115,7 +115,12 @@ protected:
             ASSERT_TRUE(browsertest::WriteJpeg(path, 160, 120, static_cast<BYTE>(40 + 40 * i)));
             m_paths.push_back(path);
         }
-        m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
+        ShowLocation(m_folder.path(), count);
+    }
+    // Opens `location` and waits until its `count` items are listed.
+    void ShowLocation(const std::string& location, int count)
+    {
+        m_scene->Navigate(location.c_str(), TRUE, nullptr);
         ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == count; }));
         browsertest::Settle(300);
     }
@@ -683,9 +688,7 @@ TEST_F(HandoverCommands, ConvertingIntoThePhotoFolderShownAsksNotToShowIt)
 {
     // The folder as the folder pane opens it: a photo folder.
     ShowPhotos(2);
-    m_scene->Navigate(("PF://" + m_folder.path()).c_str(), TRUE, nullptr);
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 2; }));
-    browsertest::Settle(300);
+    ASSERT_NO_FATAL_FAILURE(ShowLocation("PF://" + m_folder.path(), 2));
     m_scene->RunCommand(ID_BROWSE_SELECT_ALL);
     // PNG copies beside the photos: none takes a photo's place.
     ASSERT_TRUE(RegKey(RegKey::UserProgramVersion, "Settings\\ImageConverter").SetDWORD("ImageConvertFormat", 2));
@@ -945,9 +948,7 @@ TEST_F(HandoverCommands, SharingSendsTheSelectedPhotosIntoANewAlbumAsJpegFiles)
             writer = std::make_unique<TImageBMP>();
         ASSERT_GE(picture.SetImage(writer.get(), path->c_str()), 0);
     }
-    m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 3; }));
-    browsertest::Settle(300);
+    ASSERT_NO_FATAL_FAILURE(ShowLocation(m_folder.path(), 3));
     m_scene->RunCommand(ID_BROWSE_SELECT_ALL);
 
     FakeGPCore core;
@@ -1018,9 +1019,7 @@ TEST_F(HandoverCommands, SharingNamesThePhotosItCouldNotSendAndSendsTheRest)
     ASSERT_TRUE(browsertest::WriteJpeg(jpeg, 160, 120, 40));
     std::ofstream(m_folder / "broken.png") << "not a picture";
     std::ofstream(m_folder / "empty.jpg").close();
-    m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 3; }));
-    browsertest::Settle(300);
+    ASSERT_NO_FATAL_FAILURE(ShowLocation(m_folder.path(), 3));
     m_scene->RunCommand(ID_BROWSE_SELECT_ALL);
 
     FakeGPCore core;
@@ -1064,9 +1063,7 @@ TEST_F(HandoverCommands, AShareThatFailsMidwayIsToldAndLeavesNoCopyBehind)
         ASSERT_GE(picture.SetImage(&writer, png.c_str()), 0);
     }
     const std::uintmax_t pngSize = std::filesystem::file_size(png);
-    m_scene->Navigate(m_folder.path().c_str(), TRUE, nullptr);
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 2; }));
-    browsertest::Settle(300);
+    ASSERT_NO_FATAL_FAILURE(ShowLocation(m_folder.path(), 2));
     m_scene->RunCommand(ID_BROWSE_SELECT_ALL);
 
     FakeGPCore core;
@@ -1115,9 +1112,7 @@ TEST_F(HandoverCommands, SharingFromAnOnlineAlbumAsksForALinkToTheSelectedPhotos
     ASSERT_NE(service, nullptr);
     int count = 0;
     ASSERT_EQ(service->Login("", "member", "secret", nullptr, &count), 0);
-    m_scene->Navigate("YRK://abc", TRUE, nullptr);
-    ASSERT_TRUE(browsertest::PumpUntil([&] { return List().Count() == 2; }));
-    browsertest::Settle(300);
+    ASSERT_NO_FATAL_FAILURE(ShowLocation("YRK://abc", 2));
     m_scene->RunCommand(ID_BROWSE_SELECT_ALL);
     EXPECT_TRUE(m_scene->RunCommand(ID_SHARE_ONLINE));
     EXPECT_TRUE(MessageBoxWatch::Seen().empty());
